@@ -1,0 +1,105 @@
+#include "platform/Prompter.h"
+
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace {
+
+QString ShownText(const QString& text)
+{
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return t;
+}
+
+QMessageBox::Icon ToQt(Prompter::Icon icon)
+{
+    switch (icon) {
+    case Prompter::Icon::Information: return QMessageBox::Information;
+    case Prompter::Icon::Exclamation: return QMessageBox::Warning;
+    case Prompter::Icon::Question: return QMessageBox::Question;
+    case Prompter::Icon::Critical: return QMessageBox::Critical;
+    case Prompter::Icon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+Prompter* g_prompter = nullptr;
+
+} // namespace
+
+void QtPrompter::Message(const QString& text, Icon icon, const QString& title)
+{
+    QMessageBox box(ToQt(icon), title, ShownText(text), QMessageBox::Ok, parent_);
+    box.exec();
+}
+
+Prompter::Answer QtPrompter::Question(const QString& text, Buttons buttons, Icon icon, const QString& title)
+{
+    QMessageBox::StandardButtons qb = QMessageBox::Ok;
+    switch (buttons) {
+    case Buttons::Ok: qb = QMessageBox::Ok; break;
+    case Buttons::OkCancel: qb = QMessageBox::Ok | QMessageBox::Cancel; break;
+    case Buttons::YesNo: qb = QMessageBox::Yes | QMessageBox::No; break;
+    case Buttons::YesNoCancel: qb = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
+    }
+    QMessageBox box(ToQt(icon), title, ShownText(text), qb, parent_);
+    switch (box.exec()) {
+    case QMessageBox::Ok: return Answer::Ok;
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    default: return Answer::Cancel;
+    }
+}
+
+std::optional<QString> QtPrompter::Input(const QString& prompt, const QString& title, const QString& defaultText)
+{
+    bool ok = false;
+    const QString text =
+        QInputDialog::getText(parent_, title, ShownText(prompt), QLineEdit::Normal, defaultText, &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
+}
+
+void ScriptedPrompter::Message(const QString& text, Icon icon, const QString& title)
+{
+    shown.append({text, title, icon, false});
+}
+
+Prompter::Answer ScriptedPrompter::Question(const QString& text, Buttons buttons, Icon icon, const QString& title)
+{
+    shown.append({text, title, icon, true});
+    if (!answers_.isEmpty())
+        return answers_.takeFirst();
+    return buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel ? Answer::Yes : Answer::Ok;
+}
+
+std::optional<QString> ScriptedPrompter::Input(const QString& prompt, const QString& title,
+                                               const QString& defaultText)
+{
+    shown.append({prompt, title, Icon::None, true});
+    if (!inputs_.isEmpty())
+        return inputs_.takeFirst();
+    return defaultText;
+}
+
+QStringList ScriptedPrompter::Texts() const
+{
+    QStringList out;
+    for (const Shown& s : shown)
+        out.append(s.text);
+    return out;
+}
+
+Prompter& Prompt()
+{
+    static QtPrompter fallback;
+    return g_prompter ? *g_prompter : fallback;
+}
+
+void SetPrompter(Prompter* prompter)
+{
+    g_prompter = prompter;
+}

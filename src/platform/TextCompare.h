@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QCollatorSortKey>
+#include <QString>
+
+// The one name comparison of the program: case-blind and locale-aware.
+// Two names compare equal exactly when they are equal after Unicode case
+// folding; among names that differ otherwise the locale's collation decides,
+// with the folded code points breaking its ties so the order is total.
+int CompareNames(const QString& a, const QString& b);
+
+// True when the names are the same but for letter case (all of Unicode).
+bool SameName(const QString& a, const QString& b);
+
+// A precomputed key whose order equals CompareNames' order, for sorting many
+// names without running the collator O(n log n) times.
+struct NameKey
+{
+    QCollatorSortKey collated;
+    QString folded;
+};
+NameKey MakeNameKey(const QString& name);
+int CompareNameKeys(const NameKey& a, const NameKey& b);
