@@ -1,0 +1,182 @@
+#pragma once
+
+#include "app/MainLayout.h"
+#include "app/MainMenus.h"
+#include "app/Settings.h"
+#include "browse/FolderListing.h"
+
+#include <QMainWindow>
+#include <functional>
+
+class FolderTree;
+class PanelBar;
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QRadioButton;
+class QTimer;
+class QTreeWidgetItem;
+class RegisteredList;
+class SettingsStore;
+class ThumbnailGrid;
+class SplitterBar;
+
+// The main window: folder tree, thumbnail grid (or the registered files
+// panel), the two status bars, menus and toolbar. Options live in the
+// Settings record it holds.
+class FileSelect : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // Builds the window hidden and runs its load step: centred on the screen,
+    // the grid panel shown, the tree filled with the volumes.
+    explicit FileSelect(SettingsStore* store, QWidget* parent = nullptr);
+    ~FileSelect() override;
+
+    Settings& Options() { return settings_; }
+    const Settings& Options() const { return settings_; }
+    const DerivedValues& Derived() const { return derived_; }
+    RegisteredList* Registered() const { return registered_; }
+    FolderTree* Tree() const { return tree_; }
+    ThumbnailGrid* Grid() const { return grid_; }
+    PanelBar* StatusBar1() const { return statusBar1_; }
+    PanelBar* StatusBar2() const { return statusBar2_; }
+    QProgressBar* ProgressBar1() const { return progress_; }
+    const MainMenus& Menus() const { return menus_; }
+    FolderListing& Listing() { return listing_; }
+    QTimer* Timer1() const { return timer1_; }
+    QTimer* Timer2() const { return timer2_; }
+
+    // Twips per pixel of the screen, x and y.
+    double Tpx() const { return tpx_; }
+    double Tpy() const { return tpy_; }
+
+    // Window position and size in twips (outer size).
+    QRectF FormGeometryTwips() const;
+    void SetFormGeometryTwips(double top, double left, double height, double width);
+    // 0 normal, 1 minimized, 2 maximized.
+    int FormWindowState() const;
+    void SetFormWindowState(int state);
+
+    // Takes the record into the window: caption font, cell size, colours,
+    // gaps, bevels, caption items, tree width. Recomputes the derived values.
+    void ApplySettings();
+    // Places the splitter bar between tree and grid (last step before showing).
+    void PlaceSplitter();
+    // The regions on a resize.
+    void LayoutWindow();
+
+    // The current folder as shown in StatusBar2's panel 2, ending in '/'.
+    QString CurrentFolder() const;
+
+    // The tree's node click (folder path, listing, children, grid, catalog).
+    void NodeClick(QTreeWidgetItem* item);
+    // Lists folder files into the grid: listing, sort, counts. Throws.
+    void ListFolder(const QString& folder);
+    // The grid's cells, layout and the catalog load for the current listing.
+    void ShowListingInGrid();
+
+    // Commands.
+    void ExitCommand();
+    void StopCommand();
+    void ShowGridPanel();
+    void ShowRegisteredPanel();
+    void VersionInfo();
+    void SortCommand(int key);
+    void SortOrderCommand(int order);
+    void SelectAllCommand();
+    void ChangeFontCommand();
+    void OpenCell(int i);
+    void ProgramJikkou();
+    // A toolbar click dispatched on its key; an unknown key does nothing.
+    void ToolbarClick(const QString& key);
+
+    // RunFlag and the stop button.
+    bool RunFlag() const { return runFlag_; }
+    void SetRunFlag(bool value) { runFlag_ = value; }
+    bool StopButtonRunning() const;
+    void SetStopButtonRunning(bool running);
+    // One long operation at a time: while it runs the commands that would
+    // change the listing, the grid or the catalog are unavailable.
+    bool BeginLongOperation();
+    void EndLongOperation();
+    bool LongOperationRunning() const { return longOperation_; }
+
+    // Hooks for the parts that fill the grid from the catalog and open
+    // pictures; unset until those parts are wired.
+    std::function<void()> loadThumbnailsHook;
+    std::function<void(int cell)> openPictureHook;
+    // The hand-over of a drop on the tree: source folder, destination folder, copy.
+    std::function<void(const QString&, const QString&, bool)> dropHook;
+
+    int MaximizedWidth() const { return maximizedWidth_; }
+    int MaximizedHeight() const { return maximizedHeight_; }
+    SplitterDrag& Splitter() { return splitterDrag_; }
+    QWidget* SplitterWidget() const;
+    QWidget* RegisteredPanel() const { return panel3_; }
+    QLabel* Label19() const { return label19_; }
+    QLabel* Label20() const { return label20_; }
+    QLabel* Label21() const { return label21_; }
+
+    // Splitter mouse handling in twips (the bar widget calls these).
+    void SplitterDown();
+    void SplitterMove(double xTwips);
+    void SplitterUp();
+
+signals:
+    void exitRequested();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildWidgets();
+    void WireCommands();
+    void Connect(const QString& name, std::function<void()> handler);
+    void ConnectButton(const QString& key, std::function<void()> handler);
+    void UpdateSortChecks();
+    void UpdateCounts();
+    void OnCellsDropped(QTreeWidgetItem* item, bool copy);
+    void SetBusyCursor(Qt::CursorShape shape);
+    void RestoreCursor();
+    void ShowError(const QString& label, const QString& description);
+
+    SettingsStore* store_;
+    Settings settings_;
+    DerivedValues derived_;
+    RegisteredList* registered_;
+    FolderListing listing_;
+    SortKey sortKey_ = SortKey::Name;
+    SortOrder sortOrder_ = SortOrder::Ascending;
+
+    MainMenus menus_;
+    QWidget* client_ = nullptr;
+    FolderTree* tree_ = nullptr;
+    ThumbnailGrid* grid_ = nullptr;
+    QWidget* panel3_ = nullptr;
+    QListWidget* list1_ = nullptr;
+    QLabel* label19_ = nullptr;
+    QLabel* label20_ = nullptr;
+    QLabel* label21_ = nullptr;
+    QRadioButton* childOption_[2] = {nullptr, nullptr};
+    PanelBar* statusBar1_ = nullptr;
+    PanelBar* statusBar2_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    SplitterBar* splitter_ = nullptr;
+    QTimer* timer1_ = nullptr;
+    QTimer* timer2_ = nullptr;
+
+    double tpx_ = 15;
+    double tpy_ = 15;
+    double treeLeftTwips_ = 0;
+    double treeWidthTwips_ = 3375;
+    int maximizedWidth_ = 0;
+    int maximizedHeight_ = 0;
+    SplitterDrag splitterDrag_;
+    bool runFlag_ = false;
+    bool longOperation_ = false;
+    bool exiting_ = false;
+    bool inLayout_ = false;
+};

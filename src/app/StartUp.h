@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+class FileSelect;
+class SettingsStore;
+
+struct StartUpPaths
+{
+    QString appFolder;       // ends in '/'
+    QString catalogPath;     // DBPath + "PicFile.mdb"
+    QString compactTempPath; // DBTempPath + "temp.mdb"
+};
+
+// Everything between making the main window and showing it: the options,
+// the registered list, the cell looks, the catalog, the window state and the
+// start function. A step that fails is skipped silently.
+StartUpPaths RunStartUp(FileSelect& window, SettingsStore& store);
+
+// The whole program: ends at once (status 0) when another instance runs.
+int RunProgram(int argc, char** argv);

@@ -1,0 +1,363 @@
+#include "browse/FolderTree.h"
+
+#include "platform/Error.h"
+#include "platform/Prompter.h"
+#include "platform/TextCompare.h"
+
+#include <QApplication>
+#include <QDragMoveEvent>
+#include <QFile>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QMouseEvent>
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int kPictureRole = Qt::UserRole + 1;
+const char* const kCellsMime = "application/x-tarnivo-cells";
+
+QString ErrnoText(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+enum class EntryKind { Other, Folder, LinkToFolder };
+
+// Reads one folder's entries of every kind, hidden ones included.
+QList<QPair<QString, EntryKind>> ReadEntries(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    DIR* dir = opendir(path.constData());
+    if (!dir)
+        throw TarnivoError(ErrnoText(errno));
+    QList<QPair<QString, EntryKind>> out;
+    errno = 0;
+    while (dirent* e = readdir(dir)) {
+        const char* n = e->d_name;
+        if ((n[0] == '.' && n[1] == 0) || (n[0] == '.' && n[1] == '.' && n[2] == 0))
+            continue;
+        EntryKind kind = EntryKind::Other;
+        unsigned char type = e->d_type;
+        if (type == DT_UNKNOWN || type == DT_LNK) {
+            struct stat st;
+            const QByteArray full = path + (path.endsWith('/') ? "" : "/") + n;
+            if (lstat(full.constData(), &st) == 0) {
+                if (S_ISDIR(st.st_mode))
+                    kind = EntryKind::Folder;
+                else if (S_ISLNK(st.st_mode) && stat(full.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+                    kind = EntryKind::LinkToFolder;
+            }
+        } else if (type == DT_DIR) {
+            kind = EntryKind::Folder;
+        }
+        if (kind != EntryKind::Other)
+            out.append({QFile::decodeName(n), kind});
+        errno = 0;
+    }
+    const int err = errno;
+    closedir(dir);
+    if (err != 0)
+        throw TarnivoError(ErrnoText(err));
+    return out;
+}
+
+QString CleanSeparators(QString p)
+{
+    while (p.contains(QLatin1String("//")))
+        p.replace(QLatin1String("//"), QLatin1String("/"));
+    return p;
+}
+
+} // namespace
+
+QString LabelForTree(const QString& label)
+{
+    if (label.isEmpty())
+        return label;
+    return label.left(1) + label.mid(1).toLower();
+}
+
+QStringList SubfolderNames(const QString& folder)
+{
+    QStringList names;
+    for (const auto& e : ReadEntries(folder))
+        names.append(e.first);
+    return names;
+}
+
+void ListSubfolders(const QString& folder, QStringList& out, const std::function<bool()>& keepGoing)
+{
+    QStringList names;
+    try {
+        // The whole listing of this level first; links to folders are not walked.
+        const auto entries = ReadEntries(folder);
+        for (const auto& e : entries) {
+            if (!keepGoing())
+                break;
+            if (e.second == EntryKind::Folder)
+                names.append(e.first);
+            QCoreApplication::processEvents();
+        }
+    } catch (const TarnivoError& e) {
+        Prompt().Message(QStringLiteral("ListsbDirs  ") + e.Description());
+        return;
+    }
+    const QString base = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    for (const QString& n : names) {
+        QCoreApplication::processEvents();
+        out.append(base + n + QLatin1Char('/'));
+    }
+    for (const QString& n : names) {
+        if (!keepGoing())
+            break;
+        ListSubfolders(base + n + QLatin1Char('/'), out, keepGoing);
+        QCoreApplication::processEvents();
+    }
+}
+
+FolderTree::FolderTree(QWidget* parent) : QTreeWidget(parent)
+{
+    setObjectName(QStringLiteral("TreeView1"));
+    setAccessibleDescription(QStringLiteral("TreeView1"));
+    setAccessibleName(QStringLiteral("TreeView1"));
+    setColumnCount(1);
+    header()->hide();
+    setRootIsDecorated(true);
+    setSortingEnabled(false);
+    setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DropOnly);
+    setExpandsOnDoubleClick(false);
+    setItemsExpandable(true);
+    connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) { emit nodeClicked(item); });
+}
+
+QIcon FolderTree::IconFor(int picture) const
+{
+    const char* name = "folder";
+    switch (picture) {
+    case 2: name = "drive-removable-media"; break;
+    case 3: name = "drive-harddisk"; break;
+    case 4: name = "folder-remote"; break;
+    case 5: name = "drive-optical"; break;
+    case 6: name = "media-flash"; break;
+    case OpenFolderPicture: name = "folder-open"; break;
+    default: break;
+    }
+    QIcon icon = QIcon::fromTheme(QLatin1String(name));
+    if (icon.isNull())
+        icon = style()->standardIcon(picture >= FolderPicture ? QStyle::SP_DirIcon : QStyle::SP_DriveHDIcon);
+    return icon;
+}
+
+void FolderTree::SetPicture(QTreeWidgetItem* item, int picture)
+{
+    item->setData(0, kPictureRole, picture);
+    item->setIcon(0, IconFor(picture));
+}
+
+int FolderTree::PictureOf(const QTreeWidgetItem* item) const
+{
+    return item->data(0, kPictureRole).toInt();
+}
+
+void FolderTree::FillDrives(const QList<::Volume>& volumes)
+{
+    volumes_ = volumes;
+    driveLetters_.clear();
+    driveLabels_.clear();
+    for (const ::Volume& v : volumes) {
+        QString letter = v.mountPath;
+        if (letter.size() > 1 && letter.endsWith(QLatin1Char('/')))
+            letter.chop(1);
+        driveLetters_.append(letter);
+        // Removable media are not touched at start-up.
+        const QString label = v.typeCode == 2 ? QString() : LabelForTree(v.label);
+        driveLabels_.append(label.isEmpty() ? QString() : QStringLiteral(" [") + label + QLatin1Char(']'));
+        auto* item = new QTreeWidgetItem(this, QStringList(driveLetters_.last() + driveLabels_.last()));
+        SetPicture(item, v.typeCode);
+        item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    }
+}
+
+QString FolderTree::FullPath(const QTreeWidgetItem* item)
+{
+    QStringList parts;
+    for (const QTreeWidgetItem* i = item; i; i = i->parent())
+        parts.prepend(i->text(0));
+    return parts.join(QLatin1Char('/'));
+}
+
+QString FolderTree::NodeFolderPath(const QString& fullPath) const
+{
+    // The volume whose node text begins the path; the longest wins, so the
+    // home folder is not taken for the root file system.
+    int best = -1;
+    for (int i = 0; i < driveLetters_.size(); ++i) {
+        const QString head = driveLetters_[i] + driveLabels_[i];
+        const bool matches = fullPath.compare(head, Qt::CaseInsensitive) == 0 ||
+                             fullPath.startsWith(head + QLatin1Char('/'), Qt::CaseInsensitive);
+        if (matches && (best < 0 || head.size() > (driveLetters_[best] + driveLabels_[best]).size()))
+            best = i;
+    }
+    if (best < 0)
+        return {};
+    QString result = fullPath;
+    const QString& label = driveLabels_[best];
+    if (!label.isEmpty()) {
+        const qsizetype p = result.indexOf(label, 0, Qt::CaseInsensitive);
+        if (p >= 0)
+            result = result.left(p) + result.mid(p + label.size());
+    }
+    result = CleanSeparators(result);
+    while (result.endsWith(QLatin1Char('/')))
+        result.chop(1);
+    return result;
+}
+
+QString FolderTree::FolderOf(const QTreeWidgetItem* item) const
+{
+    return NodeFolderPath(FullPath(item)) + QLatin1Char('/');
+}
+
+void FolderTree::ReadChildrenOnce(QTreeWidgetItem* item)
+{
+    if (item->childCount() > 0)
+        return;
+    QStringList names = SubfolderNames(FolderOf(item));
+    std::stable_sort(names.begin(), names.end(),
+                     [](const QString& a, const QString& b) { return CompareNames(a, b) < 0; });
+    QList<QTreeWidgetItem*> children;
+    for (const QString& n : names) {
+        auto* child = new QTreeWidgetItem(QStringList(n));
+        SetPicture(child, FolderPicture);
+        children.append(child);
+    }
+    item->addChildren(children);
+    if (children.isEmpty())
+        item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+}
+
+QTreeWidgetItem* FolderTree::AddChildSorted(QTreeWidgetItem* parent, const QString& name)
+{
+    int at = 0;
+    while (at < parent->childCount() && CompareNames(parent->child(at)->text(0), name) <= 0)
+        ++at;
+    auto* child = new QTreeWidgetItem(QStringList(name));
+    SetPicture(child, FolderPicture);
+    parent->insertChild(at, child);
+    return child;
+}
+
+void FolderTree::SetDropHighlight(QTreeWidgetItem* item)
+{
+    if (dropHighlight_ == item)
+        return;
+    if (dropHighlight_) {
+        dropHighlight_->setBackground(0, QBrush());
+        dropHighlight_->setForeground(0, QBrush());
+    }
+    dropHighlight_ = item;
+    if (item) {
+        item->setBackground(0, palette().highlight());
+        item->setForeground(0, palette().highlightedText());
+    }
+}
+
+QTreeWidgetItem* FolderTree::NextInWalk(QTreeWidgetItem* item) const
+{
+    if (!item)
+        return nullptr;
+    if (item->childCount() > 0)
+        return item->child(0);
+    for (QTreeWidgetItem* i = item; i; i = i->parent()) {
+        QTreeWidgetItem* parent = i->parent();
+        const int index = parent ? parent->indexOfChild(i) : indexOfTopLevelItem(i);
+        const int count = parent ? parent->childCount() : topLevelItemCount();
+        if (index + 1 < count)
+            return parent ? parent->child(index + 1) : topLevelItem(index + 1);
+    }
+    return nullptr;
+}
+
+void FolderTree::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton) {
+        SetDropHighlight(itemAt(event->position().toPoint()));
+        emit folderMenuRequested(event->globalPosition().toPoint());
+        SetDropHighlight(nullptr);
+        return;
+    }
+    SetDropHighlight(nullptr);
+    QTreeWidget::mousePressEvent(event);
+}
+
+void FolderTree::UpdateDragMode(Qt::KeyboardModifiers mods)
+{
+    dragCopyMode_ = (mods & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == Qt::ShiftModifier;
+}
+
+void FolderTree::keyPressEvent(QKeyEvent* event)
+{
+    UpdateDragMode(event->modifiers());
+    QTreeWidget::keyPressEvent(event);
+}
+
+void FolderTree::keyReleaseEvent(QKeyEvent* event)
+{
+    UpdateDragMode(event->modifiers());
+    QTreeWidget::keyReleaseEvent(event);
+}
+
+void FolderTree::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!event->mimeData()->hasFormat(QLatin1String(kCellsMime))) {
+        event->ignore();
+        return;
+    }
+    dragCopyMode_ = false;
+    setFocus();
+    event->accept();
+}
+
+void FolderTree::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!event->mimeData()->hasFormat(QLatin1String(kCellsMime))) {
+        event->ignore();
+        return;
+    }
+    UpdateDragMode(event->modifiers());
+    QTreeWidgetItem* item = itemAt(event->position().toPoint());
+    SetDropHighlight(item);
+    if (!item) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(dragCopyMode_ ? Qt::CopyAction : Qt::MoveAction);
+    event->accept();
+}
+
+void FolderTree::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    SetDropHighlight(nullptr);
+    QTreeWidget::dragLeaveEvent(event);
+}
+
+void FolderTree::dropEvent(QDropEvent* event)
+{
+    QTreeWidgetItem* item = dropHighlight_;
+    if (!item || !event->mimeData()->hasFormat(QLatin1String(kCellsMime))) {
+        SetDropHighlight(nullptr);
+        event->ignore();
+        return;
+    }
+    UpdateDragMode(event->modifiers());
+    const bool copy = dragCopyMode_;
+    event->setDropAction(copy ? Qt::CopyAction : Qt::MoveAction);
+    event->accept();
+    emit cellsDropped(item, copy);
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "platform/Volumes.h"
+
+#include <QStringList>
+#include <QTreeWidget>
+#include <functional>
+
+// The folder tree TreeView1: one root node per volume, folder nodes added the
+// first time a node is clicked. Node texts joined by '/' give a node's full
+// path; NodeFolderPath turns that into a real folder path.
+class FolderTree : public QTreeWidget
+{
+    Q_OBJECT
+public:
+    // Pictures of the nodes, by index: 2..6 volume type codes, 7 folder,
+    // 8 a folder node that has been clicked.
+    enum Picture { FolderPicture = 7, OpenFolderPicture = 8 };
+
+    explicit FolderTree(QWidget* parent = nullptr);
+
+    // Fills the roots with the volumes (once, at start-up).
+    void FillDrives(const QList<Volume>& volumes);
+    const QList<Volume>& Volumes() const { return volumes_; }
+    const QStringList& DriveLetters() const { return driveLetters_; }
+    const QStringList& DriveLabels() const { return driveLabels_; }
+
+    // Texts from the root down joined by '/'.
+    static QString FullPath(const QTreeWidgetItem* item);
+    // The folder path without a trailing '/' ("" for the root file system);
+    // empty when no volume matches.
+    QString NodeFolderPath(const QString& fullPath) const;
+    // NodeFolderPath(FullPath(item)) + '/'.
+    QString FolderOf(const QTreeWidgetItem* item) const;
+
+    bool IsDriveNode(const QTreeWidgetItem* item) const { return item && !item->parent(); }
+    // Reads the folder's subfolders into the node, sorted, unless it has
+    // children already. Throws TarnivoError when the folder cannot be read.
+    void ReadChildrenOnce(QTreeWidgetItem* item);
+    // Adds one child in sorted place (folder commands).
+    QTreeWidgetItem* AddChildSorted(QTreeWidgetItem* parent, const QString& name);
+
+    void SetPicture(QTreeWidgetItem* item, int picture);
+    int PictureOf(const QTreeWidgetItem* item) const;
+
+    // The drop-highlighted node (right-click menu, drag over); null when none.
+    QTreeWidgetItem* DropHighlight() const { return dropHighlight_; }
+    void SetDropHighlight(QTreeWidgetItem* item);
+
+    // Pre-order successor for the folder walks: first child, else next
+    // sibling, else the next sibling of the nearest ancestor that has one.
+    QTreeWidgetItem* NextInWalk(QTreeWidgetItem* item) const;
+
+signals:
+    void nodeClicked(QTreeWidgetItem* item);
+    // A right-click; the handler pops the folder menu with the highlight set.
+    void folderMenuRequested(QPoint globalPos);
+    // Cells dropped on the highlighted node.
+    void cellsDropped(QTreeWidgetItem* item, bool copy);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    QIcon IconFor(int picture) const;
+    void UpdateDragMode(Qt::KeyboardModifiers mods);
+
+    QList<::Volume> volumes_;
+    QStringList driveLetters_;
+    QStringList driveLabels_;
+    QTreeWidgetItem* dropHighlight_ = nullptr;
+    bool dragCopyMode_ = false;
+
+public:
+    bool DragCopyMode() const { return dragCopyMode_; }
+};
+
+// The volume label as the tree shows it: first character as read, the rest
+// in lower case.
+QString LabelForTree(const QString& label);
+
+// Every subfolder of folder (ending in '/') at every depth, each ending in
+// '/'. Reads each folder's listing to its end before entering a subfolder,
+// never follows a link to a folder, yields to the event loop per entry and
+// stops when keepGoing() turns false. A folder that cannot be read shows
+// "ListsbDirs  " and the description, and only that level ends.
+void ListSubfolders(const QString& folder, QStringList& out, const std::function<bool()>& keepGoing);
+
+// The names of the subfolders of folder in listing order (hidden ones and
+// links to folders included). Throws TarnivoError.
+QStringList SubfolderNames(const QString& folder);

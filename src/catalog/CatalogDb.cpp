@@ -1,0 +1,89 @@
+#include "catalog/CatalogDb.h"
+
+#include <QFile>
+
+namespace CatalogDb {
+
+namespace {
+
+const char* const kSchema = R"sql(
+CREATE TABLE "画像TBL" (
+    "FileID" INTEGER PRIMARY KEY AUTOINCREMENT,
+    "DirID" INTEGER,
+    "File名" TEXT,
+    "Fileサイズ" INTEGER,
+    "File日付" TEXT,
+    "画像" BLOB,
+    "画像Width" INTEGER,
+    "画像Height" INTEGER,
+    CONSTRAINT "ddddd" FOREIGN KEY ("DirID") REFERENCES "DirTBL" ("DirID")
+);
+CREATE INDEX "aaaaa" ON "画像TBL" ("DirID");
+CREATE UNIQUE INDEX "bbbbb" ON "画像TBL" ("FileID");
+CREATE TABLE "DirTBL" (
+    "DirID" INTEGER PRIMARY KEY AUTOINCREMENT,
+    "Dir名" TEXT
+);
+CREATE UNIQUE INDEX "ccccc" ON "DirTBL" ("DirID");
+)sql";
+
+} // namespace
+
+void CreateCatalog(const QString& path)
+{
+    bool made = false;
+    try {
+        SqliteDb db(path, SqliteDb::Mode::CreateNew);
+        made = true;
+        DbTransaction tx(db);
+        db.Exec(kSchema);
+        db.Exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
+        db.Exec(("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str());
+        tx.Commit();
+    } catch (const DbError&) {
+        // Never leave a half-made catalog that a later start would take as complete.
+        if (made)
+            QFile::remove(path);
+        throw;
+    }
+}
+
+std::unique_ptr<SqliteDb> Open(const QString& path)
+{
+    auto db = std::make_unique<SqliteDb>(path, SqliteDb::Mode::OpenExisting);
+    int version = 0;
+    int appId = 0;
+    int tables = 0;
+    try {
+        auto v = db->Prepare("PRAGMA user_version");
+        if (v.Step())
+            version = int(v.Int(0));
+        auto a = db->Prepare("PRAGMA application_id");
+        if (a.Step())
+            appId = int(a.Int(0));
+        auto t = db->Prepare(
+            "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('画像TBL', 'DirTBL')");
+        if (t.Step())
+            tables = int(t.Int(0));
+    } catch (const DbError& e) {
+        throw DbError(QStringLiteral("'%1' はサムネイル データベースとして読めません (%2)。").arg(path, e.Description()));
+    }
+    if (tables != 2 || (appId != 0 && appId != kApplicationId))
+        throw DbError(QStringLiteral("'%1' はサムネイル データベースではありません。").arg(path));
+    if (version > kSchemaVersion)
+        throw DbError(
+            QStringLiteral("'%1' は新しいバージョンのプログラムで作られたデータベースです。").arg(path));
+    return db;
+}
+
+QString DateText(const QDateTime& localTime)
+{
+    return localTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QDateTime DateFromText(const QString& text)
+{
+    return QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+} // namespace CatalogDb

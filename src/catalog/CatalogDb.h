@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/SqliteDb.h"
+
+#include <QDateTime>
+#include <QString>
+#include <memory>
+
+// The thumbnail catalog PicFile.mdb: an SQLite file with the tables 画像TBL
+// and DirTBL. Every operation opens the file, works and closes it.
+namespace CatalogDb {
+
+inline constexpr int kSchemaVersion = 1;
+// "Tarn" in the SQLite header's application id marks our files.
+inline constexpr int kApplicationId = 0x5461726e;
+
+// Makes a new, empty catalog at path, which must not exist yet. Throws DbError.
+void CreateCatalog(const QString& path);
+
+// Opens an existing catalog and checks that it is one this program can use:
+// a damaged or foreign file, or one from a newer program, throws DbError with
+// a clear description.
+std::unique_ptr<SqliteDb> Open(const QString& path);
+
+// Dates are stored as local time "YYYY-MM-DD HH:MM:SS" so text order is time order.
+QString DateText(const QDateTime& localTime);
+QDateTime DateFromText(const QString& text);
+
+} // namespace CatalogDb

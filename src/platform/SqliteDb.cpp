@@ -1,0 +1,204 @@
+#include "platform/SqliteDb.h"
+
+#include "platform/NamePattern.h"
+#include "platform/TextCompare.h"
+
+#include <QFile>
+#include <sqlite3.h>
+
+namespace {
+
+QString EngineText(sqlite3* db)
+{
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}
+
+int NameCollation(void*, int la, const void* a, int lb, const void* b)
+{
+    const QString sa = QString::fromUtf8(static_cast<const char*>(a), la);
+    const QString sb = QString::fromUtf8(static_cast<const char*>(b), lb);
+    return CompareNames(sa, sb);
+}
+
+void NameLike(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (argc != 2 || sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto text = [](sqlite3_value* v) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+    };
+    sqlite3_result_int(ctx, MatchNamePattern(text(argv[0]), text(argv[1])) ? 1 : 0);
+}
+
+} // namespace
+
+SqliteStatement::SqliteStatement(sqlite3* db, const char* sql) : db_(db)
+{
+    if (sqlite3_prepare_v2(db_, sql, -1, &stmt_, nullptr) != SQLITE_OK)
+        Fail();
+}
+
+SqliteStatement::SqliteStatement(SqliteStatement&& other) noexcept : db_(other.db_), stmt_(other.stmt_)
+{
+    other.stmt_ = nullptr;
+}
+
+SqliteStatement::~SqliteStatement()
+{
+    sqlite3_finalize(stmt_);
+}
+
+void SqliteStatement::Fail() const
+{
+    throw DbError(EngineText(db_));
+}
+
+SqliteStatement& SqliteStatement::Bind(int index, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    if (sqlite3_bind_text(stmt_, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+        Fail();
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::Bind(int index, qint64 value)
+{
+    if (sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK)
+        Fail();
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::BindBlob(int index, const QByteArray& blob)
+{
+    if (sqlite3_bind_blob64(stmt_, index, blob.constData(), sqlite3_uint64(blob.size()), SQLITE_TRANSIENT) !=
+        SQLITE_OK)
+        Fail();
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::BindNull(int index)
+{
+    if (sqlite3_bind_null(stmt_, index) != SQLITE_OK)
+        Fail();
+    return *this;
+}
+
+bool SqliteStatement::Step()
+{
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    Fail();
+}
+
+void SqliteStatement::Run()
+{
+    while (Step()) {
+    }
+}
+
+void SqliteStatement::Reset()
+{
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+}
+
+QString SqliteStatement::Text(int column) const
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    return p ? QString::fromUtf8(p, sqlite3_column_bytes(stmt_, column)) : QString();
+}
+
+qint64 SqliteStatement::Int(int column) const
+{
+    return sqlite3_column_int64(stmt_, column);
+}
+
+QByteArray SqliteStatement::Blob(int column) const
+{
+    const void* p = sqlite3_column_blob(stmt_, column);
+    return p ? QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(stmt_, column)) : QByteArray();
+}
+
+bool SqliteStatement::IsNull(int column) const
+{
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
+
+SqliteDb::SqliteDb(const QString& path, Mode mode) : path_(path)
+{
+    const bool exists = QFile::exists(path);
+    if (mode == Mode::OpenExisting && !exists)
+        throw DbError(QStringLiteral("ファイル '%1' が見つかりません。").arg(path));
+    if (mode == Mode::CreateNew && exists)
+        throw DbError(QStringLiteral("ファイル '%1' は既に存在します。").arg(path));
+    const int flags = SQLITE_OPEN_READWRITE | (mode == Mode::CreateNew ? SQLITE_OPEN_CREATE : 0) |
+                      SQLITE_OPEN_NOMUTEX;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString text = db_ ? EngineText(db_) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw DbError(text);
+    }
+    sqlite3_extended_result_codes(db_, 0);
+    sqlite3_busy_timeout(db_, 5000);
+    sqlite3_create_collation(db_, "NAMECASE", SQLITE_UTF8, nullptr, NameCollation);
+    sqlite3_create_function(db_, "NAMELIKE", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, NameLike, nullptr,
+                            nullptr);
+    try {
+        Exec("PRAGMA foreign_keys = ON");
+    } catch (...) {
+        sqlite3_close(db_);
+        throw;
+    }
+}
+
+SqliteDb::~SqliteDb()
+{
+    sqlite3_close_v2(db_);
+}
+
+SqliteStatement SqliteDb::Prepare(const char* sql)
+{
+    return SqliteStatement(db_, sql);
+}
+
+void SqliteDb::Exec(const char* sql)
+{
+    char* err = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString text = err ? QString::fromUtf8(err) : EngineText(db_);
+        sqlite3_free(err);
+        throw DbError(text);
+    }
+}
+
+qint64 SqliteDb::LastInsertId() const
+{
+    return sqlite3_last_insert_rowid(db_);
+}
+
+int SqliteDb::Changes() const
+{
+    return sqlite3_changes(db_);
+}
+
+void SqliteDb::Begin()
+{
+    Exec("BEGIN IMMEDIATE");
+}
+
+void SqliteDb::Commit()
+{
+    Exec("COMMIT");
+}
+
+void SqliteDb::Rollback() noexcept
+{
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
