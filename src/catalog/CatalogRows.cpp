@@ -1,0 +1,129 @@
+#include "catalog/CatalogRows.h"
+
+#include "catalog/CatalogDb.h"
+
+namespace CatalogRows {
+
+namespace {
+
+CatalogRow ReadRow(const SqliteStatement& st, bool withPicture)
+{
+    CatalogRow r;
+    r.fileId = st.Int(0);
+    r.dirId = st.Int(1);
+    r.fileName = st.Text(2);
+    r.size = st.Int(3);
+    r.date = CatalogDb::DateFromText(st.Text(4));
+    if (withPicture)
+        r.picture = st.Blob(5);
+    r.width = int(st.Int(6));
+    r.height = int(st.Int(7));
+    return r;
+}
+
+} // namespace
+
+std::optional<qint64> FindDir(SqliteDb& db, const QString& folder)
+{
+    auto st = db.Prepare(
+        R"(SELECT "DirID" FROM "DirTBL" WHERE "Dir名" = ?1 COLLATE NAMECASE ORDER BY "DirID" LIMIT 1)");
+    st.Bind(1, folder);
+    if (st.Step())
+        return st.Int(0);
+    return std::nullopt;
+}
+
+qint64 FindOrAddDir(SqliteDb& db, const QString& folder)
+{
+    if (const auto id = FindDir(db, folder))
+        return *id;
+    auto st = db.Prepare(R"(INSERT INTO "DirTBL" ("Dir名") VALUES (?1))");
+    st.Bind(1, folder);
+    st.Run();
+    return db.LastInsertId();
+}
+
+std::vector<DirRow> AllDirs(SqliteDb& db)
+{
+    std::vector<DirRow> out;
+    auto st = db.Prepare(R"(SELECT "DirID", "Dir名" FROM "DirTBL" ORDER BY "DirID")");
+    while (st.Step())
+        out.push_back({st.Int(0), st.Text(1)});
+    return out;
+}
+
+void DeleteDir(SqliteDb& db, qint64 dirId)
+{
+    auto st = db.Prepare(R"(DELETE FROM "DirTBL" WHERE "DirID" = ?1)");
+    st.Bind(1, dirId);
+    st.Run();
+}
+
+std::vector<CatalogRow> RowsOfDir(SqliteDb& db, qint64 dirId, bool withPictures)
+{
+    std::vector<CatalogRow> out;
+    auto st = db.Prepare(withPictures
+                             ? R"(SELECT "FileID","DirID","File名","Fileサイズ","File日付","画像","画像Width","画像Height"
+                                  FROM "画像TBL" WHERE "DirID" = ?1 ORDER BY "File名" COLLATE NAMECASE, "FileID")"
+                             : R"(SELECT "FileID","DirID","File名","Fileサイズ","File日付",NULL,"画像Width","画像Height"
+                                  FROM "画像TBL" WHERE "DirID" = ?1 ORDER BY "File名" COLLATE NAMECASE, "FileID")");
+    st.Bind(1, dirId);
+    while (st.Step())
+        out.push_back(ReadRow(st, withPictures));
+    return out;
+}
+
+std::optional<CatalogRow> FindFile(SqliteDb& db, qint64 dirId, const QString& fileName)
+{
+    auto st = db.Prepare(
+        R"(SELECT "FileID","DirID","File名","Fileサイズ","File日付","画像","画像Width","画像Height"
+           FROM "画像TBL" WHERE "DirID" = ?1 AND "File名" = ?2 COLLATE NAMECASE
+           ORDER BY "File名" COLLATE NAMECASE, "FileID" LIMIT 1)");
+    st.Bind(1, dirId).Bind(2, fileName);
+    if (st.Step())
+        return ReadRow(st, true);
+    return std::nullopt;
+}
+
+qint64 Insert(SqliteDb& db, const CatalogRow& row)
+{
+    auto st = db.Prepare(
+        R"(INSERT INTO "画像TBL" ("DirID","File名","Fileサイズ","File日付","画像","画像Width","画像Height")
+           VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7))");
+    st.Bind(1, row.dirId).Bind(2, row.fileName).Bind(3, row.size).Bind(4, CatalogDb::DateText(row.date));
+    st.BindBlob(5, row.picture).Bind(6, row.width).Bind(7, row.height);
+    st.Run();
+    return db.LastInsertId();
+}
+
+void Update(SqliteDb& db, const CatalogRow& row)
+{
+    auto st = db.Prepare(
+        R"(UPDATE "画像TBL" SET "File名" = ?2, "Fileサイズ" = ?3, "File日付" = ?4, "画像" = ?5,
+           "画像Width" = ?6, "画像Height" = ?7 WHERE "FileID" = ?1)");
+    st.Bind(1, row.fileId).Bind(2, row.fileName).Bind(3, row.size).Bind(4, CatalogDb::DateText(row.date));
+    st.BindBlob(5, row.picture).Bind(6, row.width).Bind(7, row.height);
+    st.Run();
+}
+
+void SetDirOfRow(SqliteDb& db, qint64 fileId, qint64 dirId)
+{
+    auto st = db.Prepare(R"(UPDATE "画像TBL" SET "DirID" = ?2 WHERE "FileID" = ?1)");
+    st.Bind(1, fileId).Bind(2, dirId);
+    st.Run();
+}
+
+void DeleteRow(SqliteDb& db, qint64 fileId)
+{
+    auto st = db.Prepare(R"(DELETE FROM "画像TBL" WHERE "FileID" = ?1)");
+    st.Bind(1, fileId);
+    st.Run();
+}
+
+qint64 CountRows(SqliteDb& db)
+{
+    auto st = db.Prepare(R"(SELECT count(*) FROM "画像TBL")");
+    return st.Step() ? st.Int(0) : 0;
+}
+
+} // namespace CatalogRows

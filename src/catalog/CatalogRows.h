@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/SqliteDb.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <optional>
+#include <vector>
+
+// One row of 画像TBL.
+struct CatalogRow
+{
+    qint64 fileId = 0;
+    qint64 dirId = 0;
+    QString fileName;
+    qint64 size = 0;
+    QDateTime date; // local time, whole seconds
+    QByteArray picture; // PNG
+    int width = 0;      // full-size picture
+    int height = 0;
+};
+
+// Typed access to the catalog's rows on an open connection. Folders and
+// names are compared case-blind; every value is bound.
+namespace CatalogRows {
+
+struct DirRow
+{
+    qint64 dirId = 0;
+    QString dirName; // ends in '/'
+};
+
+std::optional<qint64> FindDir(SqliteDb& db, const QString& folder);
+// The folder's DirID, adding its row when there is none.
+qint64 FindOrAddDir(SqliteDb& db, const QString& folder);
+std::vector<DirRow> AllDirs(SqliteDb& db);
+// Deletes a folder row; its 画像TBL rows must be gone (the relation forbids it otherwise).
+void DeleteDir(SqliteDb& db, qint64 dirId);
+
+// The folder's rows in name order (case-blind); pictures only when asked.
+std::vector<CatalogRow> RowsOfDir(SqliteDb& db, qint64 dirId, bool withPictures);
+// The first row of the folder, in name order, whose name matches.
+std::optional<CatalogRow> FindFile(SqliteDb& db, qint64 dirId, const QString& fileName);
+
+// Adds a row (row.fileId is ignored); returns the new FileID.
+qint64 Insert(SqliteDb& db, const CatalogRow& row);
+// Rewrites name, date, size, picture and picture size of the row row.fileId.
+void Update(SqliteDb& db, const CatalogRow& row);
+void SetDirOfRow(SqliteDb& db, qint64 fileId, qint64 dirId);
+void DeleteRow(SqliteDb& db, qint64 fileId);
+qint64 CountRows(SqliteDb& db);
+
+} // namespace CatalogRows
