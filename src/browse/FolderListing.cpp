@@ -1,0 +1,147 @@
+#include "browse/FolderListing.h"
+
+#include "platform/Error.h"
+#include "platform/TextCompare.h"
+
+#include <QFile>
+#include <QLocale>
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+bool EndsWith3(const QString& s, const char (&ext)[4])
+{
+    const qsizetype n = s.size();
+    for (int k = 0; k < 3; ++k) {
+        const QChar c = s.at(n - 3 + k);
+        if (c.unicode() > 0x7f || QChar::toLower(c.unicode()) != char16_t(ext[k]))
+            return false;
+    }
+    return true;
+}
+
+QString SystemErrorText(int err)
+{
+    return qt_error_string(err);
+}
+
+// Closes the directory on every way out, also when a TarnivoError leaves.
+struct DirCloser
+{
+    DIR* dir;
+    ~DirCloser()
+    {
+        if (dir)
+            closedir(dir);
+    }
+};
+
+} // namespace
+
+int PictureKindOf(const QString& nameOrPath)
+{
+    if (nameOrPath.size() < 3)
+        return 0;
+    static const char pictures[][4] = {"bmp", "jpg", "gif", "wmf", "ico"};
+    static const char media[][4] = {"avi", "mpg", "wav", "mid", "mov"};
+    for (const auto& ext : pictures)
+        if (EndsWith3(nameOrPath, ext))
+            return 1;
+    for (const auto& ext : media)
+        if (EndsWith3(nameOrPath, ext))
+            return 2;
+    return 0;
+}
+
+void ListFolderFiles(FolderListing& listing, const QString& folder)
+{
+    listing.Clear();
+    listing.folder = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+
+    DirCloser closer{opendir(QFile::encodeName(listing.folder).constData())};
+    if (!closer.dir)
+        throw TarnivoError(SystemErrorText(errno));
+    const int dirFd = dirfd(closer.dir);
+
+    for (;;) {
+        errno = 0;
+        const dirent* d = readdir(closer.dir);
+        if (!d) {
+            if (errno != 0)
+                throw TarnivoError(SystemErrorText(errno));
+            break;
+        }
+        if (d->d_type == DT_DIR)
+            continue; // also skips "." and ".."
+        const QString name = QFile::decodeName(d->d_name);
+        if (PictureKindOf(name) == 0)
+            continue;
+
+        struct stat st;
+        if (fstatat(dirFd, d->d_name, &st, 0) != 0) {
+            const int err = errno;
+            // A link whose target is gone is still an entry of the folder;
+            // it is listed with the link's own length and date.
+            if (err != ENOENT || fstatat(dirFd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                throw TarnivoError(SystemErrorText(err));
+        }
+        if (S_ISDIR(st.st_mode))
+            continue;
+
+        ListingEntry e;
+        e.fullPath = listing.folder + name;
+        e.fileName = name;
+        e.date = QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec, Qt::LocalTime);
+        e.size = qint64(st.st_size);
+        listing.entries.push_back(std::move(e));
+    }
+}
+
+void SortListing(FolderListing& listing, SortKey key, SortOrder order)
+{
+    const size_t n = listing.entries.size();
+    if (n < 2)
+        return;
+    std::vector<int> perm(n);
+    for (size_t i = 0; i < n; ++i)
+        perm[i] = int(i);
+
+    const bool descending = order == SortOrder::Descending;
+    if (key == SortKey::Name && QLocale::system().language() == QLocale::C) {
+        // Qt's collator makes case-sensitive sort keys for the C locale even
+        // when told to ignore case (its compare() does ignore it), so there
+        // the names are compared directly.
+        std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) {
+            const int c = CompareNames(listing.entries[size_t(a)].fileName, listing.entries[size_t(b)].fileName);
+            return descending ? c > 0 : c < 0;
+        });
+    } else if (key == SortKey::Name) {
+        std::vector<NameKey> keys;
+        keys.reserve(n);
+        for (const ListingEntry& e : listing.entries)
+            keys.push_back(MakeNameKey(e.fileName));
+        std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) {
+            const int c = CompareNameKeys(keys[size_t(a)], keys[size_t(b)]);
+            return descending ? c > 0 : c < 0;
+        });
+    } else {
+        std::vector<qint64> keys(n);
+        for (size_t i = 0; i < n; ++i) {
+            const ListingEntry& e = listing.entries[i];
+            keys[i] = key == SortKey::Size ? e.size : e.date.toSecsSinceEpoch();
+        }
+        std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) {
+            return descending ? keys[size_t(a)] > keys[size_t(b)] : keys[size_t(a)] < keys[size_t(b)];
+        });
+    }
+
+    std::vector<ListingEntry> sorted;
+    sorted.reserve(n);
+    for (int i : perm)
+        sorted.push_back(std::move(listing.entries[size_t(i)]));
+    listing.entries = std::move(sorted);
+}

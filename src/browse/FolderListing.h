@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <vector>
+
+// One file of the current folder; entry i is shown by grid cell i.
+struct ListingEntry
+{
+    QString fullPath; // folder (ending in '/') + fileName
+    QString fileName; // as the folder listing gave it
+    QDateTime date;   // last modification, local time, whole seconds
+    qint64 size = 0;  // bytes
+    int picWidth = 0; // pixels; 0 until a thumbnail is made or read from the catalog
+    int picHeight = 0;
+};
+
+// The current folder's picture and media files in display order.
+class FolderListing
+{
+public:
+    QString folder; // ends in '/'
+    std::vector<ListingEntry> entries;
+
+    int Count() const { return int(entries.size()); }
+    // The name the rest of the program knows the count by.
+    int ListingCount() const { return Count(); }
+    bool IsEmpty() const { return entries.empty(); }
+    ListingEntry& operator[](int i) { return entries[size_t(i)]; }
+    const ListingEntry& operator[](int i) const { return entries[size_t(i)]; }
+    void Clear()
+    {
+        folder.clear();
+        entries.clear();
+    }
+};
+
+// 1 picture (bmp, jpg, gif, wmf, ico), 2 media file (avi, mpg, wav, mid, mov),
+// 0 anything else; only the last three characters count, case-blind, so
+// "xbmp" is a picture and "b.jpeg" is not.
+int PictureKindOf(const QString& nameOrPath);
+
+// Rebuilds the listing from every non-folder entry of the folder (dot-files
+// included) whose kind is not 0, in the order the file system lists them,
+// with picture sizes 0. Does not sort. Throws TarnivoError with the system's
+// description when the folder cannot be read or a file vanishes while it is
+// measured; the listing then holds what was built so far.
+void ListFolderFiles(FolderListing& listing, const QString& folder);
+
+enum class SortKey { Name, Size, Date };
+enum class SortOrder { Ascending, Descending };
+
+// Stable sort in place: an entry passes an earlier one only when its key is
+// strictly smaller (ascending) or greater (descending), so ties keep the
+// listing order. Names compare case-blind with the program's one comparison.
+void SortListing(FolderListing& listing, SortKey key, SortOrder order);

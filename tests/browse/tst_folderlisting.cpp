@@ -1,0 +1,317 @@
+#include "browse/FolderListing.h"
+#include "platform/Error.h"
+#include "platform/TextCompare.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+void WriteFile(const QString& path, qint64 bytes, const QDateTime& modified = QDateTime())
+{
+    QFile f(path);
+    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
+    f.write(QByteArray(bytes, 'x'));
+    f.close();
+    if (modified.isValid()) {
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+}
+
+QStringList Names(const FolderListing& listing)
+{
+    QStringList out;
+    for (const ListingEntry& e : listing.entries)
+        out << e.fileName;
+    return out;
+}
+
+ListingEntry Entry(const QString& name, qint64 size, qint64 secs)
+{
+    ListingEntry e;
+    e.fileName = name;
+    e.fullPath = QStringLiteral("/pics/") + name;
+    e.size = size;
+    e.date = QDateTime::fromSecsSinceEpoch(secs);
+    return e;
+}
+
+// The order a straight insertion sort with one moving slot gives.
+std::vector<ListingEntry> InsertionSorted(std::vector<ListingEntry> v, SortKey key, SortOrder order)
+{
+    auto after = [&](const ListingEntry& earlier, const ListingEntry& taken) {
+        int c = 0;
+        if (key == SortKey::Name)
+            c = CompareNames(earlier.fileName, taken.fileName);
+        else if (key == SortKey::Size)
+            c = earlier.size < taken.size ? -1 : earlier.size > taken.size ? 1 : 0;
+        else
+            c = earlier.date < taken.date ? -1 : earlier.date > taken.date ? 1 : 0;
+        return order == SortOrder::Ascending ? c > 0 : c < 0;
+    };
+    for (size_t i = 1; i < v.size(); ++i) {
+        ListingEntry taken = v[i];
+        size_t j = i;
+        while (j >= 1 && after(v[j - 1], taken)) {
+            v[j] = v[j - 1];
+            --j;
+        }
+        v[j] = taken;
+    }
+    return v;
+}
+
+} // namespace
+
+class TestFolderListing : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void pictureKind_data();
+    void pictureKind();
+    void listsPictureAndMediaFilesOnly();
+    void listingKeepsFileSystemOrderAndFacts();
+    void largeFileKeepsItsSize();
+    void danglingLinkListedLinkToFolderNot();
+    void unreadableFolderThrowsSystemText();
+    void sortExamples_data();
+    void sortExamples();
+    void sortEqualsInsertionSort_data();
+    void sortEqualsInsertionSort();
+};
+
+void TestFolderListing::pictureKind_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("PHOTO.JPG") << "PHOTO.JPG" << 1;
+    QTest::newRow("a.Bmp") << "a.Bmp" << 1;
+    QTest::newRow("clip.AVI") << "clip.AVI" << 2;
+    QTest::newRow("xbmp without dot") << "xbmp" << 1;
+    QTest::newRow("b.jpeg") << "b.jpeg" << 0;
+    QTest::newRow("c.png") << "c.png" << 0;
+    QTest::newRow("notes.txt") << "notes.txt" << 0;
+    QTest::newRow("gif") << "x.GiF" << 1;
+    QTest::newRow("wmf") << "x.wmf" << 1;
+    QTest::newRow("ico") << "x.ICO" << 1;
+    QTest::newRow("mpg") << "x.mpg" << 2;
+    QTest::newRow("wav") << "x.Wav" << 2;
+    QTest::newRow("mid") << "x.MID" << 2;
+    QTest::newRow("mov") << "x.mov" << 2;
+    QTest::newRow("full path") << "/home/u/写真/旅行.jpg" << 1;
+    QTest::newRow("bare three") << "mov" << 2;
+    QTest::newRow("two chars") << "pg" << 0;
+    QTest::newRow("empty") << "" << 0;
+    QTest::newRow("fullwidth") << "x.ＪＰＧ" << 0;
+}
+
+void TestFolderListing::pictureKind()
+{
+    QFETCH(QString, name);
+    QFETCH(int, kind);
+    QCOMPARE(PictureKindOf(name), kind);
+}
+
+void TestFolderListing::listsPictureAndMediaFilesOnly()
+{
+    QTemporaryDir dir;
+    const QString d = dir.path() + QLatin1Char('/');
+    for (const char* n : {"PHOTO.JPG", "a.Bmp", "clip.AVI", "b.jpeg", "c.png", "notes.txt", "xbmp", ".hidden.gif"})
+        WriteFile(d + QLatin1String(n), 10);
+    WriteFile(d + QStringLiteral("empty.jpg"), 0);
+    QVERIFY(QDir().mkdir(d + QStringLiteral("folder.jpg")));
+
+    FolderListing listing;
+    listing.entries.push_back(Entry(QStringLiteral("stale.jpg"), 1, 0));
+    ListFolderFiles(listing, dir.path()); // no trailing separator: one is added
+
+    QStringList names = Names(listing);
+    names.sort();
+    QCOMPARE(names, QStringList({".hidden.gif", "PHOTO.JPG", "a.Bmp", "clip.AVI", "empty.jpg", "xbmp"}));
+    QCOMPARE(listing.folder, d);
+    QCOMPARE(listing.ListingCount(), 6);
+    for (const ListingEntry& e : listing.entries) {
+        QCOMPARE(e.fullPath, d + e.fileName);
+        QCOMPARE(e.size, e.fileName == QLatin1String("empty.jpg") ? 0 : 10);
+        QCOMPARE(e.picWidth, 0);
+        QCOMPARE(e.picHeight, 0);
+    }
+
+    QTemporaryDir emptyDir;
+    ListFolderFiles(listing, emptyDir.path() + QLatin1Char('/'));
+    QCOMPARE(listing.Count(), 0);
+    QCOMPARE(listing.folder, emptyDir.path() + QLatin1Char('/'));
+}
+
+void TestFolderListing::listingKeepsFileSystemOrderAndFacts()
+{
+    QTemporaryDir dir;
+    const QString d = dir.path() + QLatin1Char('/');
+    QStringList made;
+    for (int k = 0; k < 40; ++k) {
+        const QString name = QStringLiteral("f%1.jpg").arg((k * 17) % 40);
+        // Half a second on top: the listing keeps whole seconds.
+        const QDateTime when = QDateTime(QDate(2021, 6, 1 + k % 28), QTime(10, k, 30, 500));
+        WriteFile(d + name, k * 3, when);
+        made << name;
+    }
+    QStringList expectedOrder;
+    QDirIterator it(dir.path(), QDir::Files | QDir::Hidden | QDir::System);
+    while (it.hasNext()) {
+        it.next();
+        expectedOrder << it.fileName();
+    }
+
+    FolderListing listing;
+    ListFolderFiles(listing, d);
+    QCOMPARE(Names(listing), expectedOrder);
+    for (const ListingEntry& e : listing.entries) {
+        const int k = int(made.indexOf(e.fileName));
+        QVERIFY(k >= 0);
+        QCOMPARE(e.size, qint64(k * 3));
+        QCOMPARE(e.date, QDateTime(QDate(2021, 6, 1 + k % 28), QTime(10, k, 30)));
+        QCOMPARE(e.date.timeSpec(), Qt::LocalTime);
+    }
+}
+
+void TestFolderListing::largeFileKeepsItsSize()
+{
+    QTemporaryDir dir;
+    QFile f(dir.path() + QStringLiteral("/big.bmp"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    const qint64 big = Q_INT64_C(5) * 1024 * 1024 * 1024 + 7; // sparse
+    if (!f.resize(big))
+        QSKIP("file system cannot hold a sparse 5 GB file");
+    f.close();
+    FolderListing listing;
+    ListFolderFiles(listing, dir.path() + QLatin1Char('/'));
+    QCOMPARE(listing.Count(), 1);
+    QCOMPARE(listing[0].size, big);
+}
+
+void TestFolderListing::danglingLinkListedLinkToFolderNot()
+{
+    QTemporaryDir dir;
+    const QString d = dir.path() + QLatin1Char('/');
+    QVERIFY(QDir().mkdir(d + QStringLiteral("sub")));
+    QVERIFY(QFile::link(d + QStringLiteral("sub"), d + QStringLiteral("folderlink.jpg")));
+    QVERIFY(QFile::link(d + QStringLiteral("missing"), d + QStringLiteral("gone.jpg")));
+    WriteFile(d + QStringLiteral("real.gif"), 5);
+    QVERIFY(QFile::link(d + QStringLiteral("real.gif"), d + QStringLiteral("alias.ico")));
+
+    FolderListing listing;
+    ListFolderFiles(listing, d);
+    QStringList names = Names(listing);
+    names.sort();
+    QCOMPARE(names, QStringList({"alias.ico", "gone.jpg", "real.gif"}));
+    for (const ListingEntry& e : listing.entries)
+        if (e.fileName == QLatin1String("alias.ico"))
+            QCOMPARE(e.size, 5); // the linked file's length
+}
+
+void TestFolderListing::unreadableFolderThrowsSystemText()
+{
+    QTemporaryDir dir;
+    FolderListing listing;
+    try {
+        ListFolderFiles(listing, dir.path() + QStringLiteral("/nothing/"));
+        QFAIL("no error for a missing folder");
+    } catch (const TarnivoError& e) {
+        QCOMPARE(e.Description(), QString::fromLocal8Bit(strerror(ENOENT)));
+    }
+    QCOMPARE(listing.Count(), 0);
+
+    WriteFile(dir.path() + QStringLiteral("/file.jpg"), 1);
+    QVERIFY_THROWS_EXCEPTION(TarnivoError, ListFolderFiles(listing, dir.path() + QStringLiteral("/file.jpg/")));
+}
+
+void TestFolderListing::sortExamples_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QList<qint64>>("sizes");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("order");
+    QTest::addColumn<QStringList>("expected");
+
+    const QList<qint64> none{0, 0, 0};
+    QTest::newRow("name ascending, case-blind")
+        << QStringList{"c.jpg", "B.jpg", "a.jpg"} << none << int(SortKey::Name) << int(SortOrder::Ascending)
+        << QStringList{"a.jpg", "B.jpg", "c.jpg"};
+    QTest::newRow("name descending")
+        << QStringList{"B.jpg", "a.jpg", "c.jpg"} << none << int(SortKey::Name) << int(SortOrder::Descending)
+        << QStringList{"c.jpg", "B.jpg", "a.jpg"};
+    QTest::newRow("names equal but for case keep order")
+        << QStringList{"X.jpg", "a.jpg", "x.JPG"} << none << int(SortKey::Name) << int(SortOrder::Ascending)
+        << QStringList{"a.jpg", "X.jpg", "x.JPG"};
+    QTest::newRow("equal sizes descending keep listing order")
+        << QStringList{"one.jpg", "two.jpg", "small.jpg", "three.jpg"} << QList<qint64>{500, 500, 10, 500}
+        << int(SortKey::Size) << int(SortOrder::Descending)
+        << QStringList{"one.jpg", "two.jpg", "three.jpg", "small.jpg"};
+    QTest::newRow("sizes beyond 32 bits")
+        << QStringList{"huge.jpg", "mid.jpg", "tiny.jpg"}
+        << QList<qint64>{Q_INT64_C(3000000000), Q_INT64_C(2147483647), 1} << int(SortKey::Size)
+        << int(SortOrder::Ascending) << QStringList{"tiny.jpg", "mid.jpg", "huge.jpg"};
+}
+
+void TestFolderListing::sortExamples()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QList<qint64>, sizes);
+    QFETCH(int, key);
+    QFETCH(int, order);
+    QFETCH(QStringList, expected);
+    FolderListing listing;
+    for (int i = 0; i < names.size(); ++i)
+        listing.entries.push_back(Entry(names[i], sizes.value(i), 1000));
+    SortListing(listing, SortKey(key), SortOrder(order));
+    QCOMPARE(Names(listing), expected);
+    for (const ListingEntry& e : listing.entries)
+        QCOMPARE(e.fullPath, QStringLiteral("/pics/") + e.fileName); // whole entries move
+}
+
+void TestFolderListing::sortEqualsInsertionSort_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("order");
+    QTest::addColumn<quint32>("seed");
+    for (int k = 0; k < 3; ++k)
+        for (int o = 0; o < 2; ++o)
+            for (quint32 seed : {1u, 77u}) {
+                const QByteArray name = QByteArray("key ") + QByteArray::number(k) + " order " +
+                                        QByteArray::number(o) + " seed " + QByteArray::number(seed);
+                QTest::newRow(name.constData()) << k << o << seed;
+            }
+}
+
+void TestFolderListing::sortEqualsInsertionSort()
+{
+    QFETCH(int, key);
+    QFETCH(int, order);
+    QFETCH(quint32, seed);
+    QRandomGenerator rng(seed);
+    // Few distinct keys, so that ties and case variants are common.
+    const QStringList stems{"a", "B", "b", "ä", "Z", "z", "10", "9", "ab", "Ab", "写真", "ｱ"};
+    std::vector<ListingEntry> entries;
+    for (int i = 0; i < 400; ++i) {
+        ListingEntry e = Entry(stems[rng.bounded(int(stems.size()))] + QStringLiteral(".jpg"),
+                               rng.bounded(6), 1600000000 + rng.bounded(5) * 60);
+        e.fullPath = QString::number(i); // tells entries with equal keys apart
+        entries.push_back(e);
+    }
+    FolderListing listing;
+    listing.entries = entries;
+    SortListing(listing, SortKey(key), SortOrder(order));
+    const std::vector<ListingEntry> expected = InsertionSorted(entries, SortKey(key), SortOrder(order));
+    QCOMPARE(listing.entries.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        QCOMPARE(listing.entries[i].fullPath, expected[i].fullPath);
+}
+
+QTEST_GUILESS_MAIN(TestFolderListing)
+#include "tst_folderlisting.moc"
