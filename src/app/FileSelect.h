@@ -3,6 +3,7 @@
 #include "app/MainLayout.h"
 #include "app/MainMenus.h"
 #include "app/Settings.h"
+#include "app/StartUp.h"
 #include "browse/FolderListing.h"
 
 #include <QMainWindow>
@@ -46,6 +47,11 @@ public:
     FolderListing& Listing() { return listing_; }
     QTimer* Timer1() const { return timer1_; }
     QTimer* Timer2() const { return timer2_; }
+
+    // AppFolder, CatalogPath and CompactTempPath, set by the start-up and by
+    // the catalog folder buttons.
+    StartUpPaths& Paths() { return paths_; }
+    const StartUpPaths& Paths() const { return paths_; }
 
     // Twips per pixel of the screen, x and y.
     double Tpx() const { return tpx_; }
@@ -144,6 +150,7 @@ private:
     void ShowError(const QString& label, const QString& description);
 
     SettingsStore* store_;
+    StartUpPaths paths_;
     Settings settings_;
     DerivedValues derived_;
     RegisteredList* registered_;

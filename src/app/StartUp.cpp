@@ -56,6 +56,7 @@ StartUpPaths RunStartUp(FileSelect& w, SettingsStore& store)
     // The start functions (wallpaper change, slideshow) come with their own
     // commands; until then the grid stays.
 
+    w.Paths() = paths;
     w.PlaceSplitter();
     return paths;
 }
