@@ -1,0 +1,471 @@
+#include "browse/ThumbnailGrid.h"
+
+#include "browse/CellCaption.h"
+#include "browse/CellPictureSource.h"
+#include "browse/GridAccessible.h"
+#include "browse/GridSheetView.h"
+
+#include <QAccessible>
+#include <QGuiApplication>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr quint8 kSelected = 1;
+constexpr quint8 kStale = 2;
+
+int ToPixels(double twips, double twipsPerPixel)
+{
+    return int(std::lround(twips / twipsPerPixel));
+}
+
+} // namespace
+
+ThumbnailGrid::ThumbnailGrid(QWidget* parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("SSPanel4"));
+    setAccessibleDescription(QStringLiteral("SSPanel4"));
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setLineWidth(1);
+    InstallGridAccessibility();
+
+    view_ = new GridSheetView(this);
+    scroll_ = new QScrollBar(Qt::Horizontal, this);
+    scroll_->setObjectName(QStringLiteral("scroll"));
+    scroll_->setAccessibleDescription(QStringLiteral("scroll"));
+    scroll_->setSingleStep(1);
+    scroll_->setPageStep(1);
+    scroll_->hide();
+    connect(scroll_, &QScrollBar::valueChanged, this, &ThumbnailGrid::OnScroll);
+    LayoutGrid();
+}
+
+ThumbnailGrid::~ThumbnailGrid() = default;
+
+QWidget* ThumbnailGrid::VisibleArea() const
+{
+    return view_;
+}
+
+int ThumbnailGrid::Count() const
+{
+    return shownCount_;
+}
+
+void ThumbnailGrid::SetStyle(const GridStyle& style)
+{
+    style_ = style;
+    if (style_.twipsPerPixelX <= 0)
+        style_.twipsPerPixelX = 15;
+    if (style_.twipsPerPixelY <= 0)
+        style_.twipsPerPixelY = 15;
+    style_.bevelWidth = std::clamp(style_.bevelWidth, 1, 3);
+    LayoutGrid();
+}
+
+void ThumbnailGrid::SetCaptionFont(const QFont& font)
+{
+    style_.captionFont = font;
+    view_->update();
+}
+
+void ThumbnailGrid::SetListing(const FolderListing* listing)
+{
+    listing_ = listing;
+}
+
+void ThumbnailGrid::LoadGridCells()
+{
+    emit statusTextChanged(QStringLiteral("コントロールの Load中．．．"));
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+
+    const int n = listing_ ? listing_->Count() : 0;
+    view_->ResetAccessibleCells();
+    captions_.resize(size_t(n));
+    pictures_.assign(size_t(n), QImage());
+    pictureSizes_.assign(size_t(n), QSize());
+    flags_.assign(size_t(n), 0);
+    shownCount_ = n;
+    for (int i = 0; i < n; ++i)
+        captions_[size_t(i)] = CellCaption((*listing_)[i], style_.captionItems);
+    UpdateVisibleRange();
+    view_->update();
+
+    QGuiApplication::restoreOverrideCursor();
+    emit statusTextChanged(QString());
+}
+
+GridLayoutInput ThumbnailGrid::LayoutInput() const
+{
+    GridLayoutInput in;
+    in.panel4Width = int(std::lround(width() * style_.twipsPerPixelX));
+    in.panel4Height = int(std::lround(height() * style_.twipsPerPixelY));
+    in.panel2Width = in.panel4Width - 30;
+    in.panel2Height = in.panel4Height - 30;
+    in.scrollHeight = ScrollHeightTwips();
+    in.frameWidth = style_.frameWidth;
+    in.frameHeight = style_.frameHeight;
+    in.captionWidth = style_.captionWidth;
+    in.captionHeight = style_.captionHeight;
+    in.cellGapX = style_.cellGapX;
+    in.cellGapY = style_.cellGapY;
+    in.count = Count();
+    return in;
+}
+
+int ThumbnailGrid::ScrollHeightTwips() const
+{
+    return int(std::lround(scroll_->sizeHint().height() * style_.twipsPerPixelY));
+}
+
+void ThumbnailGrid::LayoutGrid()
+{
+    input_ = LayoutInput();
+    layout_ = LayoutGridGeometry(input_);
+    sheetLeft_ = 0;
+    PlaceChildren();
+    UpdateVisibleRange();
+    view_->update();
+}
+
+void ThumbnailGrid::PlaceChildren()
+{
+    const double tx = style_.twipsPerPixelX;
+    const double ty = style_.twipsPerPixelY;
+    view_->setGeometry(ToPixels(15, tx), ToPixels(15, ty), std::max(0, ToPixels(input_.panel2Width, tx)),
+                       std::max(0, ToPixels(input_.panel2Height, ty)));
+
+    scroll_->hide();
+    if (!layout_.scrollVisible)
+        return;
+    {
+        const QSignalBlocker block(scroll_);
+        scroll_->setMinimum(0);
+        scroll_->setMaximum(layout_.scrollMaximum);
+        scroll_->setValue(0);
+    }
+    scroll_->setGeometry(ToPixels(layout_.scrollLeft, tx), ToPixels(layout_.scrollTop, ty),
+                         std::max(0, ToPixels(layout_.scrollWidth, tx)), scroll_->sizeHint().height());
+    scroll_->show();
+    scroll_->raise();
+}
+
+void ThumbnailGrid::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    LayoutGrid();
+}
+
+int ThumbnailGrid::ScrollValue() const
+{
+    return scroll_->value();
+}
+
+void ThumbnailGrid::SetScrollValue(int value)
+{
+    scroll_->setValue(value);
+}
+
+void ThumbnailGrid::OnScroll(int value)
+{
+    sheetLeft_ = SheetLeftForScroll(input_, value);
+    UpdateVisibleRange();
+    view_->update();
+}
+
+void ThumbnailGrid::UpdateVisibleRange()
+{
+    int first = -1;
+    int last = -1;
+    const int n = Count();
+    if (layout_.sheetVisible && n > 0 && layout_.rows > 0) {
+        const double pitch = style_.frameWidth + style_.cellGapX;
+        // A column reaches from its caption's or its frame's left edge,
+        // whichever is further left, to the further right edge.
+        const double extentLeft = std::min(0.0, layout_.offset);
+        const double extentRight = std::max(double(style_.captionWidth), layout_.offset + style_.frameWidth);
+        const double areaWidth = view_->width() * style_.twipsPerPixelX;
+        const int cols = (n + layout_.rows - 1) / layout_.rows;
+        int c0 = 0;
+        int c1 = cols - 1;
+        if (pitch > 0) {
+            c0 = std::max(0, int(std::floor((-sheetLeft_ - extentRight) / pitch)));
+            c1 = std::min(cols - 1, int(std::ceil((areaWidth - sheetLeft_ - extentLeft) / pitch)));
+            while (c0 <= c1 && sheetLeft_ + c0 * pitch + extentRight <= 0)
+                ++c0;
+            while (c1 >= c0 && sheetLeft_ + c1 * pitch + extentLeft >= areaWidth)
+                --c1;
+        }
+        if (c0 <= c1) {
+            first = c0 * layout_.rows;
+            last = std::min(n - 1, (c1 + 1) * layout_.rows - 1);
+        }
+    }
+    if (first != firstVisible_ || last != lastVisible_) {
+        firstVisible_ = first;
+        lastVisible_ = last;
+        emit visibleRangeChanged(first, last);
+    }
+}
+
+QRect ThumbnailGrid::FrameRect(int i) const
+{
+    const CellPlacement p = PlaceCell(input_, layout_, i);
+    const double tx = style_.twipsPerPixelX;
+    const double ty = style_.twipsPerPixelY;
+    return QRect(ToPixels(sheetLeft_ + p.frameLeft, tx), ToPixels(p.frameTop, ty),
+                 ToPixels(style_.frameWidth, tx), ToPixels(style_.frameHeight, ty));
+}
+
+QRect ThumbnailGrid::CaptionRect(int i) const
+{
+    const CellPlacement p = PlaceCell(input_, layout_, i);
+    const double tx = style_.twipsPerPixelX;
+    const double ty = style_.twipsPerPixelY;
+    return QRect(ToPixels(sheetLeft_ + p.captionLeft, tx), ToPixels(p.captionTop, ty),
+                 ToPixels(style_.captionWidth, tx), ToPixels(style_.captionHeight, ty));
+}
+
+QRect ThumbnailGrid::PictureRect(int i) const
+{
+    if (!HasPicture(i))
+        return QRect();
+    const QSize s = pictureSizes_[size_t(i)];
+    const QRect frame = FrameRect(i);
+    return QRect(frame.x() + (frame.width() - s.width()) / 2, frame.y() + (frame.height() - s.height()) / 2,
+                 s.width(), s.height());
+}
+
+ThumbnailGrid::Hit ThumbnailGrid::HitTest(const QPoint& pos) const
+{
+    const int n = Count();
+    if (!layout_.sheetVisible || n == 0 || !view_->rect().contains(pos))
+        return {};
+    const int rows = std::max(1, layout_.rows);
+    const int cols = (n + rows - 1) / rows;
+    const double pitch = style_.frameWidth + style_.cellGapX;
+    const int rowPitch = style_.frameHeight + style_.captionHeight + style_.cellGapY;
+    const double x = pos.x() * style_.twipsPerPixelX - sheetLeft_;
+    const double y = pos.y() * style_.twipsPerPixelY;
+    const int colGuess = pitch > 0 ? int(std::floor(x / pitch)) : 0;
+    const int rowGuess = rowPitch > 0 ? int(std::floor(y / rowPitch)) : 0;
+    // Wide captions reach under neighbouring columns; a later cell lies on
+    // top of an earlier one, and a frame on top of its caption.
+    const int reach = pitch > 0 ? int(std::ceil(std::max(style_.captionWidth, style_.frameWidth) / pitch)) + 1 : cols;
+    for (int c = std::min(cols - 1, colGuess + reach); c >= std::max(0, colGuess - reach); --c) {
+        for (int r = std::min(rows - 1, rowGuess + 1); r >= std::max(0, rowGuess - 1); --r) {
+            const int i = c * rows + r;
+            if (i >= n)
+                continue;
+            const QRect frame = FrameRect(i);
+            if (frame.contains(pos)) {
+                const bool onPicture = HasPicture(i) && PictureRect(i).intersected(frame).contains(pos);
+                return {i, onPicture ? Part::Picture : Part::Frame};
+            }
+            if (CaptionRect(i).contains(pos))
+                return {i, Part::Caption};
+        }
+    }
+    return {};
+}
+
+void ThumbnailGrid::RefreshCaptions()
+{
+    for (int i = 0; i < Count(); ++i)
+        RefreshCaption(i);
+}
+
+void ThumbnailGrid::RefreshCaption(int i)
+{
+    if (!Valid(i) || !listing_ || i >= listing_->Count())
+        return;
+    captions_[size_t(i)] = CellCaption((*listing_)[i], style_.captionItems);
+    UpdateCell(i);
+}
+
+QString ThumbnailGrid::CaptionText(int i) const
+{
+    return Valid(i) ? captions_[size_t(i)] : QString();
+}
+
+void ThumbnailGrid::SetCellPicture(int i, const QImage& picture)
+{
+    if (!Valid(i))
+        return;
+    if (picture.isNull()) {
+        ClearCellPicture(i);
+        return;
+    }
+    pictures_[size_t(i)] = picture;
+    pictureSizes_[size_t(i)] = picture.size();
+    UpdateCell(i);
+}
+
+void ThumbnailGrid::MarkCellPicture(int i, QSize pictureSize)
+{
+    if (!Valid(i))
+        return;
+    pictures_[size_t(i)] = QImage();
+    pictureSizes_[size_t(i)] = pictureSize.isValid() ? pictureSize : QSize(0, 0);
+    UpdateCell(i);
+}
+
+void ThumbnailGrid::ClearCellPicture(int i)
+{
+    if (!Valid(i))
+        return;
+    pictures_[size_t(i)] = QImage();
+    pictureSizes_[size_t(i)] = QSize();
+    UpdateCell(i);
+}
+
+bool ThumbnailGrid::HasPicture(int i) const
+{
+    return Valid(i) && pictureSizes_[size_t(i)].isValid();
+}
+
+QImage ThumbnailGrid::StoredPicture(int i) const
+{
+    return Valid(i) ? pictures_[size_t(i)] : QImage();
+}
+
+QSize ThumbnailGrid::PictureSize(int i) const
+{
+    return HasPicture(i) ? pictureSizes_[size_t(i)] : QSize();
+}
+
+void ThumbnailGrid::SetPictureSource(CellPictureSource* source)
+{
+    source_ = source;
+    view_->update();
+}
+
+QImage ThumbnailGrid::PictureForPaint(int i) const
+{
+    const QImage& stored = pictures_[size_t(i)];
+    if (!stored.isNull() || !source_)
+        return stored;
+    return source_->CellPicture(i);
+}
+
+void ThumbnailGrid::UpdateCell(int i)
+{
+    if (!Valid(i) || i < firstVisible_ || i > lastVisible_)
+        return;
+    view_->update(FrameRect(i).united(CaptionRect(i)));
+}
+
+void ThumbnailGrid::SetFrameStale(int i, bool stale)
+{
+    if (!Valid(i))
+        return;
+    quint8& f = flags_[size_t(i)];
+    f = stale ? (f | kStale) : (f & ~kStale);
+    UpdateCell(i);
+}
+
+bool ThumbnailGrid::IsFrameStale(int i) const
+{
+    return Valid(i) && (flags_[size_t(i)] & kStale);
+}
+
+bool ThumbnailGrid::IsSelected(int i) const
+{
+    return Valid(i) && (flags_[size_t(i)] & kSelected);
+}
+
+void ThumbnailGrid::SetSelected(int i, bool selected)
+{
+    quint8& f = flags_[size_t(i)];
+    const quint8 now = selected ? (f | kSelected) : (f & ~kSelected);
+    if (now == f)
+        return;
+    f = now;
+    UpdateCell(i);
+}
+
+void ThumbnailGrid::Select(int i, bool selected)
+{
+    if (!Valid(i))
+        return;
+    SetSelected(i, selected);
+    emit selectionChanged();
+}
+
+void ThumbnailGrid::SelectOnly(int i)
+{
+    for (int k = 0; k < Count(); ++k)
+        SetSelected(k, k == i);
+}
+
+void ThumbnailGrid::SelectAll()
+{
+    const int n = Count();
+    for (int k = 0; k < n; ++k)
+        SetSelected(k, true);
+    label25_ = n;
+    label26_ = n;
+    emit selectionChanged();
+}
+
+QList<int> ThumbnailGrid::SelectedIndices() const
+{
+    QList<int> out;
+    for (int k = 0; k < Count(); ++k)
+        if (flags_[size_t(k)] & kSelected)
+            out.append(k);
+    return out;
+}
+
+void ThumbnailGrid::CellMouseDown(int i, Qt::MouseButton button, int shiftState, const QPoint& globalPos)
+{
+    if (!Valid(i))
+        return;
+    if (listing_ && i < listing_->Count())
+        emit statusTextChanged(CellStatusText((*listing_)[i]));
+
+    if (button == Qt::RightButton) {
+        // After a Ctrl- or Shift-click the menu acts on the selection made.
+        if (label26_ == 0) {
+            SelectOnly(i);
+            label25_ = i + 1;
+            emit selectionChanged();
+        }
+        emit cellMenuRequested(i, globalPos);
+        return;
+    }
+
+    if (shiftState == 2) {
+        SetSelected(i, true);
+        label25_ = i + 1;
+        label26_ = i + 1;
+    } else if (shiftState == 1) {
+        label26_ = i + 1;
+        if (label25_ <= 0)
+            return;
+        // The anchor may be left over from a longer listing.
+        const int anchor = std::min(label25_ - 1, Count() - 1);
+        for (int k = std::min(anchor, i); k <= std::max(anchor, i); ++k)
+            SetSelected(k, true);
+    } else {
+        // A selected cell keeps the others, so that all of them can be dragged.
+        if (!IsSelected(i))
+            SelectOnly(i);
+        label25_ = i + 1;
+        label26_ = 0;
+    }
+    emit selectionChanged();
+}
+
+void ThumbnailGrid::CellMouseUp(int i, int shiftState)
+{
+    if (!Valid(i) || shiftState == 1 || shiftState == 2)
+        return;
+    SelectOnly(i);
+    label25_ = i + 1;
+    label26_ = 0;
+    emit selectionChanged();
+}

@@ -1,0 +1,162 @@
+#pragma once
+
+#include "browse/FolderListing.h"
+#include "browse/GridLayout.h"
+#include "browse/GridStyle.h"
+
+#include <QFrame>
+#include <QImage>
+#include <QList>
+#include <QSize>
+#include <vector>
+
+class CellPictureSource;
+class GridSheetView;
+class QScrollBar;
+
+// The grid panel SSPanel4: the visible area SSPanel2, which paints the cells
+// of the virtual sheet PictureFrame1, and the page scroll bar "scroll".
+// Cell i shows entry i of the listing set with SetListing. Cells are not
+// widgets: only the visible ones are painted, so 30,000 cost little more
+// than 30.
+//
+// Selection follows the mouse as the program always did: Label25 is the
+// current cell + 1 (0 for none, the anchor of Shift-clicks), Label26 the cell
+// + 1 last clicked with Ctrl or Shift (0 after a plain click). Neither is reset
+// by a new listing.
+class ThumbnailGrid : public QFrame
+{
+    Q_OBJECT
+
+public:
+    enum class Part { None, Frame, Picture, Caption };
+    struct Hit
+    {
+        int cell = -1;
+        Part part = Part::None;
+    };
+
+    explicit ThumbnailGrid(QWidget* parent = nullptr);
+    ~ThumbnailGrid() override;
+
+    // Looks and sizes; re-lays out the grid (paging back to the first column).
+    void SetStyle(const GridStyle& style);
+    const GridStyle& Style() const { return style_; }
+    void SetCaptionFont(const QFont& font);
+
+    // The listing the cells show. The grid keeps the pointer; call
+    // LoadGridCells whenever the listing is rebuilt or reordered.
+    void SetListing(const FolderListing* listing);
+    const FolderListing* Listing() const { return listing_; }
+    int ShownCellCount() const { return shownCount_; }
+
+    // One cell per listing entry with a fresh caption, no selection, no
+    // picture and a frame in CellBackColor.
+    void LoadGridCells();
+    // Places the cells for the current panel size and resets paging to the
+    // first column. Runs by itself when the panel changes size.
+    void LayoutGrid();
+    const GridLayoutResult& Layout() const { return layout_; }
+
+    // Captions from the listing as it is now (after a sort or new picture sizes).
+    void RefreshCaptions();
+    void RefreshCaption(int i);
+    QString CaptionText(int i) const;
+
+    // Thumbnails: shown at their own size, centred in the frame, cut off by it.
+    void SetCellPicture(int i, const QImage& picture);
+    // The cell has a picture of this size that the picture source supplies.
+    void MarkCellPicture(int i, QSize pictureSize);
+    void ClearCellPicture(int i);
+    bool HasPicture(int i) const;
+    QImage StoredPicture(int i) const;
+    QSize PictureSize(int i) const;
+    void SetPictureSource(CellPictureSource* source);
+    // Repaints one cell (a source calls it when a picture arrives).
+    void UpdateCell(int i);
+
+    void SetFrameStale(int i, bool stale);
+    bool IsFrameStale(int i) const;
+
+    bool IsSelected(int i) const;
+    void Select(int i, bool selected);
+    void SelectAll();
+    QList<int> SelectedIndices() const;
+    int Label25() const { return label25_; }
+    int Label26() const { return label26_; }
+    void SetLabel25(int value) { label25_ = value; }
+    void SetLabel26(int value) { label26_ = value; }
+
+    // Paging: the scroll bar's value is the first column shown.
+    int ScrollValue() const;
+    void SetScrollValue(int value);
+
+    // Cells whose column reaches into the visible area; both -1 when none.
+    int FirstVisibleCell() const { return firstVisible_; }
+    int LastVisibleCell() const { return lastVisible_; }
+
+    // Pixel rectangles in the visible area's coordinates.
+    QRect FrameRect(int i) const;
+    QRect CaptionRect(int i) const;
+    QRect PictureRect(int i) const; // not cut off by the frame
+    Hit HitTest(const QPoint& pos) const;
+
+    QWidget* VisibleArea() const;
+    QScrollBar* ScrollBar() const { return scroll_; }
+
+signals:
+    // The status line of a mouse-down on a cell, also the progress texts of
+    // LoadGridCells (empty when done).
+    void statusTextChanged(const QString& text);
+    // Right button on cell i, after the selection step: pop up the cell menu.
+    void cellMenuRequested(int i, const QPoint& globalPos);
+    // Double-click on the picture of cell i: open its file.
+    void cellActivated(int i);
+    // The cells now reaching into the visible area (both -1 for none), so
+    // that a picture source can decode them first.
+    void visibleRangeChanged(int first, int last);
+    void selectionChanged();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    friend class GridSheetView;
+
+    int Count() const;
+    bool Valid(int i) const { return i >= 0 && i < Count(); }
+    GridLayoutInput LayoutInput() const;
+    int ScrollHeightTwips() const;
+    void PlaceChildren();
+    void OnScroll(int value);
+    void UpdateVisibleRange();
+    QPoint CellOrigin(double sheetX, int sheetY) const;
+
+    // Mouse steps, in the order the mouse gives them.
+    void CellMouseDown(int i, Qt::MouseButton button, int shiftState, const QPoint& globalPos);
+    void CellMouseUp(int i, int shiftState);
+    void SelectOnly(int i);
+    void SetSelected(int i, bool selected);
+    QImage PictureForPaint(int i) const;
+
+    GridStyle style_;
+    const FolderListing* listing_ = nullptr;
+    CellPictureSource* source_ = nullptr;
+    int shownCount_ = 0;
+    int label25_ = 0;
+    int label26_ = 0;
+
+    std::vector<QString> captions_;
+    std::vector<QImage> pictures_;
+    std::vector<QSize> pictureSizes_; // valid = the cell has a picture
+    std::vector<quint8> flags_;       // kSelected | kStale
+
+    GridLayoutInput input_;
+    GridLayoutResult layout_;
+    double sheetLeft_ = 0; // twips, 0 or negative when paged
+    int firstVisible_ = -1;
+    int lastVisible_ = -1;
+
+    GridSheetView* view_ = nullptr;
+    QScrollBar* scroll_ = nullptr;
+};
