@@ -9,7 +9,7 @@ namespace {
 QCollator& Collator()
 {
     thread_local QCollator collator = [] {
-        QCollator c(QLocale::system());
+        QCollator c{QLocale()};
         c.setCaseSensitivity(Qt::CaseInsensitive);
         c.setNumericMode(false);
         return c;
@@ -30,7 +30,7 @@ int CompareNames(const QString& a, const QString& b)
     const QString fb = b.toCaseFolded();
     if (fa == fb)
         return 0;
-    const int c = Collator().compare(a, b);
+    const int c = Collator().compare(fa, fb);
     if (c != 0)
         return c < 0 ? -1 : 1;
     return fa < fb ? -1 : 1;
@@ -38,7 +38,10 @@ int CompareNames(const QString& a, const QString& b)
 
 NameKey MakeNameKey(const QString& name)
 {
-    return NameKey{Collator().sortKey(name), name.toCaseFolded()};
+        // Keys are made from the folded name: Qt's C-locale collator makes
+    // case-sensitive keys even when told to ignore case.
+    const QString folded = name.toCaseFolded();
+    return NameKey{Collator().sortKey(folded), folded};
 }
 
 int CompareNameKeys(const NameKey& a, const NameKey& b)

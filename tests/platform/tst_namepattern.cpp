@@ -1,0 +1,96 @@
+#include "platform/NamePattern.h"
+#include "platform/NumberText.h"
+#include "platform/TextCompare.h"
+
+#include <QtTest>
+
+class TestNamePattern : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void patterns_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("star") << "photo.jpg" << "*.jpg" << true;
+        QTest::newRow("star middle") << "photo.jpg" << "*ot*" << true;
+        QTest::newRow("case blind") << "PHOTO.JPG" << "*photo*" << true;
+        QTest::newRow("case blind non ascii") << "ÄRGER.jpg" << "*ärger*" << true;
+        QTest::newRow("question") << "a1.bmp" << "a?.bmp" << true;
+        QTest::newRow("question needs one") << "a.bmp" << "a?.bmp" << false;
+        QTest::newRow("digit") << "img7.gif" << "img#.gif" << true;
+        QTest::newRow("digit rejects letter") << "imgx.gif" << "img#.gif" << false;
+        QTest::newRow("list") << "b.ico" << "[abc].ico" << true;
+        QTest::newRow("range") << "m.ico" << "[a-z].ico" << true;
+        QTest::newRow("negated") << "b.ico" << "[!abc].ico" << false;
+        QTest::newRow("negated other") << "x.ico" << "[!abc].ico" << true;
+        QTest::newRow("literal star in brackets") << "a*b" << "a[*]b" << true;
+        QTest::newRow("unclosed bracket literal") << "a[b" << "a[b" << true;
+        QTest::newRow("empty matches empty only") << "" << "" << true;
+        QTest::newRow("star matches all") << "anything" << "**" << true;
+        QTest::newRow("japanese") << "写真01.jpg" << "*写真##*" << true;
+        QTest::newRow("sql text is just text") << "x' OR 1=1" << "*' OR *" << true;
+    }
+    void patterns()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, pattern);
+        QFETCH(bool, matches);
+        QCOMPARE(MatchNamePattern(name, pattern), matches);
+    }
+
+    void nameComparison()
+    {
+        QCOMPARE(CompareNames("a.jpg", "A.JPG"), 0);
+        QVERIFY(CompareNames("a.jpg", "B.jpg") < 0);
+        QVERIFY(CompareNames("B.jpg", "c.jpg") < 0);
+        // Half- and full-width kana are different names even where a collator ties them.
+        QVERIFY(CompareNames("ｱ.jpg", "ア.jpg") != 0);
+        QVERIFY(!SameName("ｱ.jpg", "ア.jpg"));
+        QVERIFY(SameName("ÉTÉ.jpg", "été.jpg"));
+        const NameKey a = MakeNameKey("apple"), b = MakeNameKey("Banana"), c = MakeNameKey("APPLE");
+        QVERIFY(CompareNameKeys(a, b) < 0);
+        QCOMPARE(CompareNameKeys(a, c), 0);
+    }
+
+    void numbers_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("isNumber");
+        QTest::addColumn<double>("value");
+        QTest::newRow("int") << "80" << true << 80.0;
+        QTest::newRow("blanks") << " 12 " << true << 12.0;
+        QTest::newRow("real") << "9.75" << true << 9.75;
+        QTest::newRow("negative") << "-2147483633" << true << -2147483633.0;
+        QTest::newRow("empty") << "" << false << 0.0;
+        QTest::newRow("word") << "abc" << false << 0.0;
+        QTest::newRow("trailing junk") << "12px" << false << 0.0;
+    }
+    void numbers()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, isNumber);
+        QFETCH(double, value);
+        const auto v = ParseNumber(text);
+        QCOMPARE(v.has_value(), isNumber);
+        if (v)
+            QCOMPARE(*v, value);
+    }
+
+    void roundingIsHalfToEven()
+    {
+        QCOMPARE(RoundHalfEven(2.5), 2);
+        QCOMPARE(RoundHalfEven(3.5), 4);
+        QCOMPARE(RoundHalfEven(2.33), 2);
+        QCOMPARE(RoundHalfEven(-1.5), -2);
+        QCOMPARE(ParseInt16("40000").has_value(), false);
+        QCOMPARE(*ParseInt16("1.5"), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNamePattern)
+#include "tst_namepattern.moc"
