@@ -1,0 +1,280 @@
+#include "platform/Pictures.h"
+
+#include "platform/WmfDecoder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QMimeDatabase>
+#include <QPainter>
+#include <QSaveFile>
+#include <QTransform>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// The largest WMF file read into memory.
+constexpr qint64 kMaxWmfFileBytes = 256LL * 1024 * 1024;
+
+enum class Kind { Bmp, Jpg, Gif, Ico, Wmf, Other };
+
+Kind KindOf(const QString& path)
+{
+    const QString tail = path.right(3).toLower();
+    if (tail == QLatin1String("bmp"))
+        return Kind::Bmp;
+    if (tail == QLatin1String("jpg"))
+        return Kind::Jpg;
+    if (tail == QLatin1String("gif"))
+        return Kind::Gif;
+    if (tail == QLatin1String("ico"))
+        return Kind::Ico;
+    if (tail == QLatin1String("wmf"))
+        return Kind::Wmf;
+    return Kind::Other;
+}
+
+QByteArray ReaderFormat(Kind kind)
+{
+    switch (kind) {
+    case Kind::Bmp: return "bmp";
+    case Kind::Jpg: return "jpeg";
+    case Kind::Gif: return "gif";
+    case Kind::Ico: return "ico";
+    default: return QByteArray();
+    }
+}
+
+void SetError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+// Transparent parts show the white surface behind them.
+QImage OnWhite(QImage image)
+{
+    if (image.isNull() || !image.hasAlphaChannel())
+        return image;
+    QImage out(image.size(), QImage::Format_RGB32);
+    out.fill(Qt::white);
+    QPainter p(&out);
+    p.drawImage(0, 0, image);
+    p.end();
+    return out;
+}
+
+QImage DecodeWmfFile(const QString& path, QSize* fullSize, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        SetError(error, file.errorString());
+        return QImage();
+    }
+    if (file.size() > kMaxWmfFileBytes) {
+        SetError(error, QStringLiteral("The metafile is too large (%1 bytes).").arg(file.size()));
+        return QImage();
+    }
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        SetError(error, file.errorString());
+        return QImage();
+    }
+    QImage image = DecodeWmf(data, error);
+    if (fullSize)
+        *fullSize = image.size();
+    return image;
+}
+
+QImage Decode(const QString& path, QSize minSize, QSize* fullSize, QString* error)
+{
+    if (fullSize)
+        *fullSize = QSize();
+    const Kind kind = KindOf(path);
+    if (kind == Kind::Other) {
+        SetError(error, QStringLiteral("Not a picture file this program decodes: %1").arg(path));
+        return QImage();
+    }
+    if (!QFileInfo(path).isFile()) {
+        SetError(error, QStringLiteral("File not found: %1").arg(path));
+        return QImage();
+    }
+    if (kind == Kind::Wmf)
+        return DecodeWmfFile(path, fullSize, error);
+
+    QImageReader reader(path, ReaderFormat(kind));
+    // Pictures are shown as stored, like the sizes recorded for them.
+    reader.setAutoTransform(false);
+    const QSize full = reader.size();
+    if (kind == Kind::Jpg && full.isValid() && minSize.isValid()) {
+        const int n = JpegReduction(full, minSize);
+        if (n > 1) {
+            const QSize reduced((full.width() + n - 1) / n, (full.height() + n - 1) / n);
+            // Qt's JPEG reader picks libjpeg's scale from the ratio of the
+            // requested size to the picture, and resamples (smoothly) when
+            // the DCT result differs from the request, which happens whenever
+            // a side is not a multiple of n. With a clip rectangle that is
+            // n times the request it takes 1/n exactly and keeps the IDCT's
+            // own result, which is then the requested size.
+            reader.setClipRect(QRect(0, 0, reduced.width() * n, reduced.height() * n));
+            reader.setScaledSize(reduced);
+        }
+    }
+    QImage image;
+    if (!reader.read(&image)) {
+        QString text = reader.errorString();
+        if (text.isEmpty())
+            text = QStringLiteral("The picture cannot be decoded.");
+        SetError(error, text);
+        return QImage();
+    }
+    if (fullSize)
+        *fullSize = full.isValid() ? full : image.size();
+    return OnWhite(std::move(image));
+}
+
+} // namespace
+
+int JpegReduction(QSize fullSize, QSize minSize)
+{
+    for (int n = 8; n > 1; n /= 2) {
+        const int w = (fullSize.width() + n - 1) / n;
+        const int h = (fullSize.height() + n - 1) / n;
+        if (w >= minSize.width() && h >= minSize.height())
+            return n;
+    }
+    return 1;
+}
+
+QImage DecodePicture(const QString& path, QString* error)
+{
+    return Decode(path, QSize(), nullptr, error);
+}
+
+QImage DecodePictureAtLeast(const QString& path, QSize minSize, QSize* fullSize, QString* error)
+{
+    return Decode(path, minSize, fullSize, error);
+}
+
+QImage StretchCopy(const QImage& src, QRect srcRect, QSize dstSize)
+{
+    srcRect = srcRect.intersected(src.rect());
+    const int dw = std::abs(dstSize.width()), dh = std::abs(dstSize.height());
+    if (srcRect.isEmpty() || dw == 0 || dh == 0)
+        return QImage();
+    const bool mirrorX = dstSize.width() < 0, mirrorY = dstSize.height() < 0;
+    QImage from = src;
+    if (from.depth() < 8 || from.depth() % 8 != 0)
+        from = from.convertToFormat(from.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    QImage out(dw, dh, from.format());
+    if (out.isNull())
+        return QImage();
+    out.setColorTable(from.colorTable());
+    const int bytes = from.depth() / 8;
+    const int sw = srcRect.width(), sh = srcRect.height();
+    // Source column for each target column: the pixel under its centre.
+    std::vector<int> columns(static_cast<size_t>(dw));
+    for (int x = 0; x < dw; ++x) {
+        const int tx = mirrorX ? dw - 1 - x : x;
+        columns[size_t(x)] = srcRect.x() + int((qint64(2 * tx + 1) * sw) / (2 * qint64(dw)));
+    }
+    for (int y = 0; y < dh; ++y) {
+        const int ty = mirrorY ? dh - 1 - y : y;
+        const int sy = srcRect.y() + int((qint64(2 * ty + 1) * sh) / (2 * qint64(dh)));
+        const uchar* line = from.constScanLine(sy);
+        uchar* dst = out.scanLine(y);
+        switch (bytes) {
+        case 4: {
+            const auto* s = reinterpret_cast<const quint32*>(line);
+            auto* d = reinterpret_cast<quint32*>(dst);
+            for (int x = 0; x < dw; ++x)
+                d[x] = s[columns[size_t(x)]];
+            break;
+        }
+        case 1:
+            for (int x = 0; x < dw; ++x)
+                dst[x] = line[columns[size_t(x)]];
+            break;
+        default:
+            for (int x = 0; x < dw; ++x)
+                std::memcpy(dst + x * bytes, line + columns[size_t(x)] * bytes, size_t(bytes));
+            break;
+        }
+    }
+    return out;
+}
+
+QImage MirroredCopy(const QImage& src, bool horizontal, bool vertical)
+{
+    return src.mirrored(horizontal, vertical);
+}
+
+QImage RotatedCopy(const QImage& src, int degreesClockwise)
+{
+    const int d = ((degreesClockwise % 360) + 360) % 360;
+    if (d == 0)
+        return src;
+    if (d == 180)
+        return src.mirrored(true, true);
+    if (d != 90 && d != 270)
+        return QImage();
+    // Qt rotates by whole quarter turns exactly, without sampling.
+    return src.transformed(QTransform().rotate(d), Qt::FastTransformation);
+}
+
+bool SaveAsBmp(const QImage& image, const QString& path, QString* error)
+{
+    if (image.isNull()) {
+        SetError(error, QStringLiteral("There is no picture to save."));
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        SetError(error, file.errorString());
+        return false;
+    }
+    QImageWriter writer(&file, "bmp");
+    if (!writer.write(OnWhite(image))) {
+        SetError(error, writer.errorString());
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        SetError(error, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+void SetUpIconTheme()
+{
+    QStringList paths = QIcon::themeSearchPaths();
+    const QString shared = QStringLiteral("/usr/share/icons");
+    if (!paths.contains(shared)) {
+        paths.append(shared);
+        QIcon::setThemeSearchPaths(paths);
+    }
+    if (QIcon::themeName().isEmpty())
+        QIcon::setThemeName(QStringLiteral("Adwaita"));
+}
+
+QImage FileTypeIcon(const QString& path)
+{
+    QImage out(32, 32, QImage::Format_RGB32);
+    out.fill(Qt::white);
+    const QMimeType mime = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+    QIcon icon = QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName()));
+    if (icon.isNull())
+        icon = QIcon::fromTheme(QStringLiteral("application-x-generic"));
+    if (icon.isNull())
+        return out;
+    QPainter p(&out);
+    icon.paint(&p, QRect(0, 0, 32, 32));
+    p.end();
+    return out;
+}

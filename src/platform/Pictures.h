@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+// Picture surface operations as plain functions on QImage. Nothing here
+// touches a widget; the decoders and copies may run on worker threads
+// (QImageReader, QPainter on QImage). SetUpIconTheme and FileTypeIcon use
+// QIcon and belong on the user-interface thread.
+
+// Decodes a picture file by the last three characters of its name, case
+// blind: bmp, jpg, gif, ico through QImageReader, wmf through DecodeWmf.
+// A picture with transparency comes back drawn on white, as on a surface with
+// a white background; otherwise the decoder's own format is kept. On failure
+// the result is null and *error holds a description; no earlier or other
+// picture is ever returned in its place.
+QImage DecodePicture(const QString& path, QString* error = nullptr);
+
+// As DecodePicture, but a JPEG may be decoded at a reduced scale: the largest
+// of libjpeg's DCT scalings 1/1, 1/2, 1/4, 1/8 whose size, ceil(W/n) x
+// ceil(H/n), is still at least minSize in both directions. The reduction is
+// done by the IDCT alone, never by a resampling pass. Other kinds decode at
+// full size. *fullSize (when given) is always the file's full picture size.
+QImage DecodePictureAtLeast(const QString& path, QSize minSize, QSize* fullSize = nullptr,
+                            QString* error = nullptr);
+
+// The scaling factor DecodePictureAtLeast uses for a JPEG of fullSize: 1, 2,
+// 4 or 8.
+int JpegReduction(QSize fullSize, QSize minSize);
+
+// Nearest-neighbour stretch of srcRect (clipped to the picture) to
+// |dstSize|: a plain copy of source pixels, no smoothing, no new colours. A
+// negative width or height of dstSize mirrors along that axis. The source's
+// format is kept for 8, 16, 24 and 32-bit pictures.
+QImage StretchCopy(const QImage& src, QRect srcRect, QSize dstSize);
+
+// Mirrored copy along either axis.
+QImage MirroredCopy(const QImage& src, bool horizontal, bool vertical);
+
+// Exact rotation by 90, 180 or 270 degrees clockwise (90: pixel (x, y) goes
+// to (h - 1 - y, x); 270: to (y, w - 1 - x)). Other angles give a null image.
+QImage RotatedCopy(const QImage& src, int degreesClockwise);
+
+// Writes the picture as a Windows bitmap: into a temporary file in the same
+// folder, then renamed over path, so a failure never leaves a half-written
+// file. 24-bit pictures stay 24-bit; pictures with alpha are flattened on
+// white first.
+bool SaveAsBmp(const QImage& image, const QString& path, QString* error = nullptr);
+
+// Lets QIcon find the desktop's icon theme without a desktop session: adds
+// /usr/share/icons to the search paths and names "Adwaita" when no theme is
+// set. Call once after the QGuiApplication exists.
+void SetUpIconTheme();
+
+// The file type's icon (by the name's extension), drawn 32 x 32 at the
+// top-left of a white 32 x 32 picture (RGB32). White when no icon is found.
+QImage FileTypeIcon(const QString& path);

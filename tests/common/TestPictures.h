@@ -1,0 +1,141 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QVector>
+
+// Makers of real picture files for tests.
+//
+//   QImage img = TestPictures::Pattern({64, 48});
+//   TestPictures::WritePicture(img, dir.filePath("a.gif"));      // bmp jpg gif ico by extension
+//   QByteArray wmf = TestPictures::MakeTestWmf({200, 150});      // shapes and Japanese text
+//   TestPictures::WriteFile(dir.filePath("b.wmf"), wmf);
+namespace TestPictures {
+
+// A smooth picture: red grows with x, green with y, blue constant (RGB32).
+QImage Gradient(QSize size);
+
+// Blocks of cell x cell pixels in eight strong colours (RGB32); the colours
+// survive every lossless format, GIF included.
+QImage Pattern(QSize size, int cell = 8);
+// The colours Pattern uses.
+QVector<QRgb> PatternColors();
+
+// Writes the picture in the format named by the path's last three characters
+// (bmp, jpg, gif, ico; case blind). jpegQuality applies to jpg. False and a
+// message in *error on failure.
+bool WritePicture(const QImage& image, const QString& path, QString* error = nullptr, int jpegQuality = 90);
+
+// A GIF89a file of the picture (Qt has no GIF writer). At most 256 colours;
+// a picture with more is reduced first. Transparent pixels are not kept.
+QByteArray EncodeGif(const QImage& image);
+
+// Writes bytes to a file (true on success).
+bool WriteFile(const QString& path, const QByteArray& bytes);
+
+// The text in Shift_JIS (CP932).
+QByteArray ToShiftJis(const QString& text);
+
+// A packed device-independent bitmap (BITMAPINFOHEADER, colour table,
+// bottom-up rows) of 1, 4, 8, 24 or 32 bits per pixel. For 8 bits and less
+// the picture must have at most 2^bpp colours.
+QByteArray MakeDib(const QImage& image, int bpp);
+
+// Writes a Windows Metafile record by record. Coordinates are logical units.
+// With unitsPerInch > 0 the file gets the placeable header with bbox (left,
+// top, right, bottom = bbox.x(), y(), x() + width(), y() + height()) and the
+// records SetWindowOrg/SetWindowExt for the box are written first; with 0 the
+// file is a plain metafile and no window record is added.
+class WmfWriter
+{
+public:
+    explicit WmfWriter(QRect bbox = QRect(0, 0, 1440, 1440), int unitsPerInch = 1440);
+
+    // Objects take the lowest free slot of the table, as GDI does; the slot
+    // number is returned for SelectObject / DeleteObject.
+    int CreatePen(int style, int width, QColor color);
+    int CreateBrush(int style, QColor color, int hatch = 0); // style 0 solid, 1 hollow, 2 hatched
+    int CreateSolidBrush(QColor color) { return CreateBrush(0, color); }
+    int CreateFont(int height, const QString& face, int charset = 128, int weight = 400, bool italic = false,
+                   int escapement = 0);
+    int CreateDibPatternBrush(const QImage& pattern);
+    void SelectObject(int slot);
+    void DeleteObject(int slot);
+
+    void SetWindowOrg(int x, int y);
+    void SetWindowExt(int w, int h);
+    void SetViewportOrg(int x, int y);
+    void SetViewportExt(int w, int h);
+    void SetMapMode(int mode);
+    void SetBkMode(int mode); // 1 transparent, 2 opaque
+    void SetBkColor(QColor color);
+    void SetTextColor(QColor color);
+    void SetTextAlign(int align);
+    void SetPolyFillMode(int mode); // 1 alternate, 2 winding
+    void SetRop2(int rop2);
+    void SaveDc();
+    void RestoreDc(int n = -1);
+    void IntersectClipRect(int left, int top, int right, int bottom);
+    void ExcludeClipRect(int left, int top, int right, int bottom);
+
+    void Rectangle(int left, int top, int right, int bottom);
+    void Ellipse(int left, int top, int right, int bottom);
+    void RoundRect(int left, int top, int right, int bottom, int ellipseW, int ellipseH);
+    void Arc(int left, int top, int right, int bottom, int xs, int ys, int xe, int ye);
+    void Pie(int left, int top, int right, int bottom, int xs, int ys, int xe, int ye);
+    void Chord(int left, int top, int right, int bottom, int xs, int ys, int xe, int ye);
+    void Polygon(const QVector<QPoint>& points);
+    void Polyline(const QVector<QPoint>& points);
+    void PolyPolygon(const QVector<QVector<QPoint>>& polygons);
+    void MoveTo(int x, int y);
+    void LineTo(int x, int y);
+    void SetPixel(int x, int y, QColor color);
+    void PatBlt(int x, int y, int w, int h, quint32 rop = 0x00F00021);
+    void TextOut(int x, int y, const QByteArray& text);
+    void ExtTextOut(int x, int y, int options, QRect rect, const QByteArray& text, const QVector<qint16>& dx = {});
+    // StretchDIBits of the whole picture, stored at bpp bits per pixel, onto
+    // the logical rectangle dst.
+    void StretchDib(QRect dst, const QImage& image, int bpp = 24, quint32 rop = 0x00CC0020);
+    void DibStretchBlt(QRect dst, const QImage& image, int bpp = 24);
+
+    // Any record: function number and raw parameter bytes. The record size
+    // written is 3 + params.size() / 2 words unless sizeWords >= 0 is given
+    // (for damaged files).
+    void Record(quint16 function, const QByteArray& params, qint64 sizeWords = -1);
+
+    // The whole file: headers, records, end record.
+    QByteArray Finish() const;
+
+private:
+    int TakeSlot();
+    QByteArray records_;
+    QRect bbox_;
+    int unitsPerInch_;
+    QVector<bool> slots_;
+    quint32 largestRecord_ = 3;
+};
+
+// Where MakeTestWmf draws, in pixels of the picture.
+struct TestWmfLayout
+{
+    QRect blueRect;   // filled blue (0, 0, 255), black 1-pixel outline
+    QRect redEllipse; // bounding box of a red (255, 0, 0) ellipse, no outline
+    QRect greenPie;   // bounding box of a green (0, 128, 0) quarter pie: the upper-right quarter
+    QRect textBox;    // black Japanese text "日本語テスト" in Shift_JIS inside this box
+    QRect hatchBox;   // rectangle with a black cross hatch on white, no outline
+};
+
+// The layout for a picture of the given size (at least 100 x 80).
+TestWmfLayout MakeTestWmfLayout(QSize pictureSize);
+
+// A placeable metafile of pictureSize pixels (1440 units per inch, so 15
+// units per pixel) with the shapes and text of MakeTestWmfLayout; everything
+// else is white.
+QByteArray MakeTestWmf(QSize pictureSize = QSize(200, 150));
+
+} // namespace TestPictures
