@@ -73,6 +73,24 @@ std::vector<CatalogRow> RowsOfDir(SqliteDb& db, qint64 dirId, bool withPictures)
     return out;
 }
 
+std::vector<RowName> RowNamesOfDir(SqliteDb& db, qint64 dirId)
+{
+    std::vector<RowName> out;
+    auto st = db.Prepare(R"(SELECT "FileID","File名" FROM "画像TBL" WHERE "DirID" = ?1
+                            ORDER BY "File名" COLLATE NAMECASE, "FileID")");
+    st.Bind(1, dirId);
+    while (st.Step())
+        out.push_back({st.Int(0), st.Text(1)});
+    return out;
+}
+
+QByteArray PictureOfRow(SqliteDb& db, qint64 fileId)
+{
+    auto st = db.Prepare(R"(SELECT "画像" FROM "画像TBL" WHERE "FileID" = ?1)");
+    st.Bind(1, fileId);
+    return st.Step() ? st.Blob(0) : QByteArray();
+}
+
 std::optional<CatalogRow> FindFile(SqliteDb& db, qint64 dirId, const QString& fileName)
 {
     auto st = db.Prepare(

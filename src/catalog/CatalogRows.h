@@ -40,6 +40,16 @@ void DeleteDir(SqliteDb& db, qint64 dirId);
 
 // The folder's rows in name order (case-blind); pictures only when asked.
 std::vector<CatalogRow> RowsOfDir(SqliteDb& db, qint64 dirId, bool withPictures);
+struct RowName
+{
+    qint64 fileId = 0;
+    QString fileName;
+};
+// The folder's FileIDs and names in name order; reads nothing else of a row.
+std::vector<RowName> RowNamesOfDir(SqliteDb& db, qint64 dirId);
+// The stored picture of one row; empty when the row is gone.
+QByteArray PictureOfRow(SqliteDb& db, qint64 fileId);
+
 // The first row of the folder, in name order, whose name matches.
 std::optional<CatalogRow> FindFile(SqliteDb& db, qint64 dirId, const QString& fileName);
 
