@@ -3,6 +3,7 @@
 #include "platform/Error.h"
 #include "platform/TextCompare.h"
 
+#include <QCollator>
 #include <QFile>
 #include <QLocale>
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 
 namespace {
 
@@ -27,6 +29,17 @@ bool EndsWith3(const QString& s, const char (&ext)[4])
 QString SystemErrorText(int err)
 {
     return qt_error_string(err);
+}
+
+// Local wall-clock time of a file time, carrying the local offset of that
+// instant. Qt's own local-time conversion re-reads the time-zone file for
+// every value, which costs more than measuring the file.
+QDateTime LocalDateTime(time_t secs)
+{
+    struct tm local;
+    if (!localtime_r(&secs, &local))
+        return QDateTime::fromSecsSinceEpoch(secs, Qt::LocalTime);
+    return QDateTime::fromSecsSinceEpoch(secs, Qt::OffsetFromUTC, int(local.tm_gmtoff));
 }
 
 // Closes the directory on every way out, also when a TarnivoError leaves.
@@ -66,6 +79,7 @@ void ListFolderFiles(FolderListing& listing, const QString& folder)
     if (!closer.dir)
         throw TarnivoError(SystemErrorText(errno));
     const int dirFd = dirfd(closer.dir);
+    tzset(); // once here, not once per file as a Qt::LocalTime conversion does
 
     for (;;) {
         errno = 0;
@@ -95,7 +109,7 @@ void ListFolderFiles(FolderListing& listing, const QString& folder)
         ListingEntry e;
         e.fullPath = listing.folder + name;
         e.fileName = name;
-        e.date = QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec, Qt::LocalTime);
+        e.date = LocalDateTime(st.st_mtim.tv_sec);
         e.size = qint64(st.st_size);
         listing.entries.push_back(std::move(e));
     }
@@ -113,10 +127,22 @@ void SortListing(FolderListing& listing, SortKey key, SortOrder order)
     const bool descending = order == SortOrder::Descending;
     if (key == SortKey::Name && QLocale::system().language() == QLocale::C) {
         // Qt's collator makes case-sensitive sort keys for the C locale even
-        // when told to ignore case (its compare() does ignore it), so there
-        // the names are compared directly.
+        // when told to ignore case (its compare() does ignore it, and cheaply
+        // there), so this is CompareNames with the folding done once per name.
+        QCollator collator(QLocale::system());
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        std::vector<QString> folded;
+        folded.reserve(n);
+        for (const ListingEntry& e : listing.entries)
+            folded.push_back(e.fileName.toCaseFolded());
         std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) {
-            const int c = CompareNames(listing.entries[size_t(a)].fileName, listing.entries[size_t(b)].fileName);
+            const QString& fa = folded[size_t(a)];
+            const QString& fb = folded[size_t(b)];
+            if (fa == fb)
+                return false;
+            int c = collator.compare(listing.entries[size_t(a)].fileName, listing.entries[size_t(b)].fileName);
+            if (c == 0)
+                c = fa < fb ? -1 : 1;
             return descending ? c > 0 : c < 0;
         });
     } else if (key == SortKey::Name) {

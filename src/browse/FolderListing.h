@@ -9,7 +9,8 @@ struct ListingEntry
 {
     QString fullPath; // folder (ending in '/') + fileName
     QString fileName; // as the folder listing gave it
-    QDateTime date;   // last modification, local time, whole seconds
+    QDateTime date;   // last modification, whole seconds, local wall-clock time
+                      // (offset from UTC: the local one at that instant)
     qint64 size = 0;  // bytes
     int picWidth = 0; // pixels; 0 until a thumbnail is made or read from the catalog
     int picHeight = 0;

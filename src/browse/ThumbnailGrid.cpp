@@ -16,6 +16,8 @@ namespace {
 
 constexpr quint8 kSelected = 1;
 constexpr quint8 kStale = 2;
+// The caption is written from the listing when it is first needed.
+constexpr quint8 kCaptionDue = 4;
 
 int ToPixels(double twips, double twipsPerPixel)
 {
@@ -84,13 +86,11 @@ void ThumbnailGrid::LoadGridCells()
 
     const int n = listing_ ? listing_->Count() : 0;
     view_->ResetAccessibleCells();
-    captions_.resize(size_t(n));
+    captions_.assign(size_t(n), QString());
     pictures_.assign(size_t(n), QImage());
     pictureSizes_.assign(size_t(n), QSize());
-    flags_.assign(size_t(n), 0);
+    flags_.assign(size_t(n), kCaptionDue);
     shownCount_ = n;
-    for (int i = 0; i < n; ++i)
-        captions_[size_t(i)] = CellCaption((*listing_)[i], style_.captionItems);
     UpdateVisibleRange();
     view_->update();
 
@@ -275,20 +275,29 @@ ThumbnailGrid::Hit ThumbnailGrid::HitTest(const QPoint& pos) const
 void ThumbnailGrid::RefreshCaptions()
 {
     for (int i = 0; i < Count(); ++i)
-        RefreshCaption(i);
+        flags_[size_t(i)] |= kCaptionDue;
+    view_->update();
 }
 
 void ThumbnailGrid::RefreshCaption(int i)
 {
-    if (!Valid(i) || !listing_ || i >= listing_->Count())
+    if (!Valid(i))
         return;
-    captions_[size_t(i)] = CellCaption((*listing_)[i], style_.captionItems);
+    flags_[size_t(i)] |= kCaptionDue;
     UpdateCell(i);
 }
 
 QString ThumbnailGrid::CaptionText(int i) const
 {
-    return Valid(i) ? captions_[size_t(i)] : QString();
+    if (!Valid(i))
+        return QString();
+    quint8& f = flags_[size_t(i)];
+    if (f & kCaptionDue) {
+        f &= ~kCaptionDue;
+        captions_[size_t(i)] =
+            listing_ && i < listing_->Count() ? CellCaption((*listing_)[i], style_.captionItems) : QString();
+    }
+    return captions_[size_t(i)];
 }
 
 void ThumbnailGrid::SetCellPicture(int i, const QImage& picture)

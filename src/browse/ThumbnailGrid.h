@@ -58,7 +58,8 @@ public:
     void LayoutGrid();
     const GridLayoutResult& Layout() const { return layout_; }
 
-    // Captions from the listing as it is now (after a sort or new picture sizes).
+    // Captions from the listing as it is now (after a sort, a new name or new
+    // picture sizes, or a new choice of caption items).
     void RefreshCaptions();
     void RefreshCaption(int i);
     QString CaptionText(int i) const;
@@ -146,10 +147,12 @@ private:
     int label25_ = 0;
     int label26_ = 0;
 
-    std::vector<QString> captions_;
+    // Captions are written when first painted or asked for, so that showing
+    // 30,000 cells formats only the visible ones.
+    mutable std::vector<QString> captions_;
     std::vector<QImage> pictures_;
     std::vector<QSize> pictureSizes_; // valid = the cell has a picture
-    std::vector<quint8> flags_;       // kSelected | kStale
+    mutable std::vector<quint8> flags_; // kSelected | kStale | kCaptionDue
 
     GridLayoutInput input_;
     GridLayoutResult layout_;

@@ -38,7 +38,13 @@ QString FormatDateTime(const QDateTime& dateTime)
     const QTime time = dateTime.time();
     if (time == QTime(0, 0))
         return date;
-    const QString timeFormat = WithoutTimeZone(locale.timeFormat(QLocale::LongFormat));
+    // The format depends on the locale only; keep the last one worked out.
+    thread_local QLocale formatLocale = QLocale::c();
+    thread_local QString timeFormat = WithoutTimeZone(formatLocale.timeFormat(QLocale::LongFormat));
+    if (!(formatLocale == locale)) {
+        formatLocale = locale;
+        timeFormat = WithoutTimeZone(locale.timeFormat(QLocale::LongFormat));
+    }
     return date + QLatin1Char(' ') + locale.toString(time, timeFormat);
 }
 

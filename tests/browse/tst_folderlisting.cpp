@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <time.h>
 
 namespace {
 
@@ -77,6 +78,7 @@ private slots:
     void pictureKind();
     void listsPictureAndMediaFilesOnly();
     void listingKeepsFileSystemOrderAndFacts();
+    void datesAreLocalWallClockInEverySeason();
     void largeFileKeepsItsSize();
     void danglingLinkListedLinkToFolderNot();
     void unreadableFolderThrowsSystemText();
@@ -176,7 +178,36 @@ void TestFolderListing::listingKeepsFileSystemOrderAndFacts()
         QVERIFY(k >= 0);
         QCOMPARE(e.size, qint64(k * 3));
         QCOMPARE(e.date, QDateTime(QDate(2021, 6, 1 + k % 28), QTime(10, k, 30)));
-        QCOMPARE(e.date.timeSpec(), Qt::LocalTime);
+        const QDateTime local = e.date.toLocalTime();
+        QCOMPARE(e.date.date(), local.date());
+        QCOMPARE(e.date.time(), local.time());
+    }
+}
+
+void TestFolderListing::datesAreLocalWallClockInEverySeason()
+{
+    const QByteArray savedTz = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    QTemporaryDir dir;
+    const QString d = dir.path() + QLatin1Char('/');
+    const QDateTime winter(QDate(2022, 1, 15), QTime(23, 30, 5));
+    const QDateTime summer(QDate(2022, 7, 15), QTime(0, 30, 7));
+    WriteFile(d + QStringLiteral("winter.jpg"), 1, winter);
+    WriteFile(d + QStringLiteral("summer.jpg"), 1, summer);
+    FolderListing listing;
+    ListFolderFiles(listing, d);
+    if (savedTz.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", savedTz);
+    tzset();
+    QCOMPARE(listing.Count(), 2);
+    for (const ListingEntry& e : listing.entries) {
+        const bool isWinter = e.fileName == QLatin1String("winter.jpg");
+        QCOMPARE(e.date.date(), (isWinter ? winter : summer).date());
+        QCOMPARE(e.date.time(), (isWinter ? winter : summer).time());
+        QCOMPARE(e.date.offsetFromUtc(), isWinter ? 3600 : 7200);
     }
 }
 

@@ -1,0 +1,128 @@
+// Browsing a folder of 30,000 pictures: listing and sorting, building and
+// placing the cells, painting one screen of them, and the memory the cells
+// take. Prints figures; asserts nothing.
+#include "browse/FolderListing.h"
+#include "browse/ThumbnailGrid.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+double ResidentMegabytes()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    if (fields.size() < 2)
+        return -1;
+    return fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    const int fileCount = argc > 1 ? atoi(argv[1]) : 30000;
+    const int rounds = 5;
+
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    for (int i = 0; i < fileCount; ++i) {
+        // Names in no particular order, a few bytes each.
+        const int k = int((quint64(i) * 7919u) % quint64(fileCount));
+        QFile f(folder + QStringLiteral("Photo_%1.jpg").arg(k, 5, 10, QLatin1Char('0')));
+        if (!f.open(QIODevice::WriteOnly))
+            return 1;
+        f.write(QByteArray(i % 97, 'x'));
+    }
+
+    ThumbnailGrid grid;
+    GridStyle style;
+    style.captionItems = CaptionItems{true, true, true, false};
+    grid.SetStyle(style);
+    grid.resize(1200, 900);
+    grid.show();
+    FolderListing listing;
+    grid.SetListing(&listing);
+    grid.LoadGridCells();
+    grid.LayoutGrid();
+    app.processEvents();
+    const double emptyMb = ResidentMegabytes();
+
+    std::vector<double> listMs, sortMs, loadMs, layoutMs, paintMs;
+    for (int r = 0; r < rounds; ++r) {
+        QElapsedTimer t;
+        t.start();
+        ListFolderFiles(listing, folder);
+        listMs.push_back(t.nsecsElapsed() / 1e6);
+        t.restart();
+        SortListing(listing, SortKey::Name, SortOrder::Ascending);
+        sortMs.push_back(t.nsecsElapsed() / 1e6);
+        t.restart();
+        grid.LoadGridCells();
+        loadMs.push_back(t.nsecsElapsed() / 1e6);
+        t.restart();
+        grid.LayoutGrid();
+        layoutMs.push_back(t.nsecsElapsed() / 1e6);
+
+        // A screen with thumbnails in it.
+        const QImage thumb = [] {
+            QImage img(80, 60, QImage::Format_RGB32);
+            img.fill(QColor(0x30, 0x60, 0x90));
+            return img;
+        }();
+        for (int i = grid.FirstVisibleCell(); i >= 0 && i <= grid.LastVisibleCell(); ++i)
+            grid.SetCellPicture(i, thumb);
+        t.restart();
+        const QPixmap shot = grid.grab();
+        paintMs.push_back(t.nsecsElapsed() / 1e6);
+    }
+    app.processEvents();
+    const double fullMb = ResidentMegabytes();
+
+    std::vector<double> sizeSortMs, dateSortMs;
+    for (int r = 0; r < rounds; ++r) {
+        QElapsedTimer t;
+        t.start();
+        SortListing(listing, SortKey::Size, SortOrder::Descending);
+        sizeSortMs.push_back(t.nsecsElapsed() / 1e6);
+        t.restart();
+        SortListing(listing, SortKey::Date, SortOrder::Ascending);
+        dateSortMs.push_back(t.nsecsElapsed() / 1e6);
+    }
+
+    const double together = Median(listMs) + Median(sortMs) + Median(loadMs) + Median(layoutMs);
+    QTextStream out(stdout);
+    out << "files                      " << listing.Count() << " (" << grid.LastVisibleCell() - grid.FirstVisibleCell() + 1
+        << " cells on a 1200 x 900 screen)\n";
+    out << "median of " << rounds << " rounds, ms:\n";
+    out << "  ListFolderFiles          " << Median(listMs) << "\n";
+    out << "  SortListing by name      " << Median(sortMs) << "\n";
+    out << "  LoadGridCells            " << Median(loadMs) << "\n";
+    out << "  LayoutGrid               " << Median(layoutMs) << "\n";
+    out << "  together                 " << together << "   (target < 300)\n";
+    out << "  paint one screen         " << Median(paintMs) << "   (target < 16)\n";
+    out << "  SortListing by size      " << Median(sizeSortMs) << "\n";
+    out << "  SortListing by date      " << Median(dateSortMs) << "\n";
+    out << "resident memory, MB: empty folder " << emptyMb << ", " << listing.Count() << " cells " << fullMb
+        << ", difference " << fullMb - emptyMb << "   (target < 50)\n";
+    return 0;
+}
