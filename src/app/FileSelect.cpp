@@ -531,20 +531,16 @@ void FileSelect::ExitCommand()
     settings_.treeWidth = treeWidthTwips_;
     if (store_)
         SaveSettings(*store_, settings_, FormWindowState());
-    exiting_ = true;
     emit exitRequested();
-    QApplication::closeAllWindows();
-    QCoreApplication::quit();
 }
 
 void FileSelect::closeEvent(QCloseEvent* event)
 {
-    // The close box ends the program without saving the options.
+    // The close box ends the program without saving the options: closing
+    // the last window quits the application.
     timer1_->stop();
     timer2_->stop();
     event->accept();
-    if (!exiting_)
-        QCoreApplication::quit();
 }
 
 bool FileSelect::StopButtonRunning() const

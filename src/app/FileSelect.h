@@ -130,6 +130,7 @@ public:
     void SplitterUp();
 
 signals:
+    // The exit command has saved the options: the program ends now.
     void exitRequested();
 
 protected:
@@ -184,6 +185,5 @@ private:
     SplitterDrag splitterDrag_;
     bool runFlag_ = false;
     bool longOperation_ = false;
-    bool exiting_ = false;
     bool inLayout_ = false;
 };

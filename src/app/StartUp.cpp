@@ -74,6 +74,10 @@ int RunProgram(int argc, char** argv)
     FileSelect window(&store);
     QtPrompter prompter(&window);
     SetPrompter(&prompter);
+    QObject::connect(&window, &FileSelect::exitRequested, &app, [&app] {
+        QApplication::closeAllWindows();
+        app.quit();
+    });
     RunStartUp(window, store);
     window.show();
     const int rc = app.exec();

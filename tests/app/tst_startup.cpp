@@ -1,0 +1,249 @@
+#include "TestEnv.h"
+#include "app/FileSelect.h"
+#include "app/PanelBar.h"
+#include "app/StartUp.h"
+#include "catalog/CatalogDb.h"
+#include "platform/Prompter.h"
+#include "platform/SettingsStore.h"
+#include "show/RegisteredList.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+QString ConfPath(const TestEnv& env)
+{
+    return env.ConfigHome() + "/Tarnivo/Tarnivo.conf";
+}
+
+QString AppFolder(const TestEnv& env)
+{
+    return env.DataHome() + "/Tarnivo/";
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& data)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+// A run of the program up to the shown window, in this process.
+struct Run
+{
+    IniSettingsStore store;
+    FileSelect window{&store};
+    StartUpPaths paths;
+    Run() { paths = RunStartUp(window, store); }
+};
+
+} // namespace
+
+class TestStartUp : public QObject
+{
+    Q_OBJECT
+
+    ScriptedPrompter prompter;
+
+private slots:
+    void init()
+    {
+        prompter.shown.clear();
+        SetPrompter(&prompter);
+    }
+    void cleanup() { SetPrompter(nullptr); }
+
+    void firstStartUsesDefaultsAndMakesTheCatalog()
+    {
+        TestEnv env;
+        Run run;
+        const QRectF g = run.window.FormGeometryTwips();
+        QCOMPARE(run.window.windowTitle(), QString("Tarnivo"));
+        QVERIFY(qAbs(g.width() - 11610) <= run.window.Tpx());
+        QVERIFY(qAbs(g.height() - 9090) <= run.window.Tpy());
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QVERIFY(qAbs(run.window.frameGeometry().center().x() - screen.center().x()) <= 1);
+        QVERIFY(qAbs(run.window.frameGeometry().center().y() - screen.center().y()) <= 1);
+        QCOMPARE(run.window.FormWindowState(), 0);
+        QCOMPARE(run.paths.appFolder, AppFolder(env));
+        QCOMPARE(run.paths.catalogPath, AppFolder(env) + "PicFile.mdb");
+        QCOMPARE(run.paths.compactTempPath, AppFolder(env) + "temp.mdb");
+        QVERIFY(CatalogDb::Open(run.paths.catalogPath));
+        QCOMPARE(run.window.Options().thumbWidth, QString("80"));
+        QCOMPARE(run.window.Options().dbPath, AppFolder(env));
+        QCOMPARE(run.window.Derived().cellGapX, 20 * run.window.Tpx());
+        QCOMPARE(run.window.Registered()->Count(), 0);
+        QVERIFY(!QFile::exists(ConfPath(env)));
+        QVERIFY(prompter.shown.isEmpty());
+    }
+
+    void firstStartIgnoresFileTxt()
+    {
+        TestEnv env;
+        WriteAll(AppFolder(env) + "File.txt", "/pics/a.jpg\r\n/pics/b.jpg\r\n");
+        Run run;
+        QCOMPARE(run.window.Registered()->Count(), 0);
+    }
+
+    void exitStoresEveryKeyAndTheNextRunReadsThemBack()
+    {
+        TestEnv env;
+        {
+            Run run;
+            QSignalSpy exit(&run.window, &FileSelect::exitRequested);
+            run.window.Menus().Action("Owari")->trigger();
+            QCOMPARE(exit.count(), 1);
+        }
+        const QByteArray first = ReadAll(ConfPath(env));
+        QVERIFY(first.contains("[Setting]"));
+        IniSettingsStore check(ConfPath(env));
+        QCOMPARE(check.Read("ThumbWidth"), QString("80"));
+        QCOMPARE(check.Read("Wallsec"), QString("5"));
+        QCOMPARE(check.Read("GazouKankakuYoko"), QString("20"));
+        QCOMPARE(check.Read("DBPath"), AppFolder(env));
+        QCOMPARE(check.Read("FontName"), QString("ＭＳ Ｐゴシック"));
+        QCOMPARE(check.Read("WindowState"), QString("0"));
+
+        WriteAll(AppFolder(env) + "File.txt", "/pics/b.jpg\r\n/pics/a.jpg\n");
+        {
+            Run run;
+            QCOMPARE(run.window.Registered()->Entries(), QStringList({"/pics/a.jpg", "/pics/b.jpg"}));
+            QCOMPARE(run.window.Label21()->text(), QString("2"));
+            run.window.ExitCommand();
+        }
+        QCOMPARE(ReadAll(ConfPath(env)), first);
+    }
+
+    void closeBoxStoresNothing()
+    {
+        TestEnv env;
+        {
+            Run run;
+            run.window.Options().thumbWidth = "100";
+            run.window.show();
+            run.window.close();
+        }
+        QVERIFY(!QFile::exists(ConfPath(env)) || !ReadAll(ConfPath(env)).contains("ThumbWidth"));
+        Run again;
+        QCOMPARE(again.window.Options().thumbWidth, QString("80"));
+    }
+
+    void damagedFilesDoNotStopTheStart()
+    {
+        TestEnv env;
+        QByteArray garbage(3000, '\0');
+        for (int i = 0; i < garbage.size(); ++i)
+            garbage[i] = char((i * 7919) % 251);
+        WriteAll(ConfPath(env), garbage);
+        WriteAll(AppFolder(env) + "PicFile.mdb", garbage);
+        Run run;
+        QCOMPARE(run.window.Options().thumbWidth, QString("80"));
+        // The damaged catalog is left for the user; it is reported when used.
+        QCOMPARE(ReadAll(AppFolder(env) + "PicFile.mdb"), garbage);
+        QVERIFY(prompter.shown.isEmpty());
+    }
+
+    void storedFolderWithoutCatalogGetsANewOne()
+    {
+        TestEnv env;
+        const QString folder = env.Work("catalogs") + "/";
+        {
+            Run run;
+            run.window.Options().dbPath = folder;
+            run.window.ExitCommand();
+        }
+        Run run;
+        QCOMPARE(run.paths.catalogPath, folder + "PicFile.mdb");
+        QVERIFY(CatalogDb::Open(folder + "PicFile.mdb"));
+    }
+
+    void startSizeMaximizedWins()
+    {
+        TestEnv env;
+        {
+            Run run;
+            run.window.Options().startSize = 2;
+            run.window.ExitCommand();
+        }
+        IniSettingsStore store(ConfPath(env));
+        QCOMPARE(store.Read("WindowState"), QString("0"));
+        Run run;
+        QCOMPARE(run.window.FormWindowState(), 2);
+    }
+
+    void versionBox()
+    {
+        TestEnv env;
+        Run run;
+        run.window.Menus().Action("VerInfo")->trigger();
+        QCOMPARE(prompter.shown.size(), 1);
+        QCOMPARE(prompter.shown[0].text, QStringLiteral("Tarnivo  %1.%2%3")
+                                             .arg(TARNIVO_VERSION_MAJOR)
+                                             .arg(TARNIVO_VERSION_MINOR)
+                                             .arg(TARNIVO_VERSION_PATCH));
+        QCOMPARE(prompter.shown[0].title, QString("Tarnivo"));
+        QCOMPARE(prompter.shown[0].icon, Prompter::Icon::Information);
+    }
+
+    void stopButtonWhenNothingRuns()
+    {
+        TestEnv env;
+        Run run;
+        run.window.ToolbarClick("btnStopProgress");
+        QVERIFY(!run.window.StopButtonRunning());
+        QVERIFY(!run.window.Timer1()->isActive());
+        QVERIFY(!run.window.RunFlag());
+        run.window.SetRunFlag(true);
+        run.window.SetStopButtonRunning(true);
+        run.window.Timer1()->start();
+        run.window.Menus().Button("btnStopProgress")->trigger();
+        QVERIFY(!run.window.StopButtonRunning());
+        QVERIFY(!run.window.Timer1()->isActive());
+        QVERIFY(!run.window.RunFlag());
+    }
+
+    void unknownToolbarKeyDoesNothing()
+    {
+        TestEnv env;
+        Run run;
+        QSignalSpy exit(&run.window, &FileSelect::exitRequested);
+        run.window.ToolbarClick("btnEndprogram"); // not an exact key
+        run.window.ToolbarClick("");
+        QCOMPARE(exit.count(), 0);
+        QVERIFY(prompter.shown.isEmpty());
+        run.window.ToolbarClick("btnEndProgram");
+        QCOMPARE(exit.count(), 1);
+    }
+
+    void namedControlsCanBeFound()
+    {
+        TestEnv env;
+        Run run;
+        for (const char* name : {"TreeView1", "StatusBar1", "StatusBar2", "StatusBar2.Panel2", "StatusBar2.Panel4",
+                                 "StatusBar1.Panel2", "ProgressBar1", "Picture3", "SSPanel4", "SSPanel3", "Toolbar1",
+                                 "Label19", "Label20", "Label21", "List1", "btnStopProgress", "btnEndProgram"}) {
+            QWidget* w = run.window.findChild<QWidget*>(name);
+            QVERIFY2(w, name);
+            QCOMPARE(w->accessibleDescription(), QString::fromLatin1(name));
+        }
+        QCOMPARE(run.window.StatusBar2()->Text(3), QString("ﾌｧｲﾙ数"));
+        QVERIFY(run.window.Menus().Action("Owari")->isEnabled());
+        QCOMPARE(run.window.Menus().Action("Owari")->text(), QString("終了(&X)"));
+        // Commands whose parts are not built yet are shown disabled.
+        QVERIFY(!run.window.Menus().Action("PrtSettei")->isEnabled());
+        QVERIFY(!run.window.Menus().Action("FolderSakusei")->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestStartUp)
+#include "tst_startup.moc"

@@ -1,0 +1,225 @@
+#include "TestEnv.h"
+#include "app/FileSelect.h"
+#include "app/PanelBar.h"
+#include "app/StartUp.h"
+#include "browse/FolderTree.h"
+#include "platform/Prompter.h"
+#include "platform/SettingsStore.h"
+
+#include <QLabel>
+#include <QtTest>
+
+namespace {
+
+QStringList ChildTexts(QTreeWidgetItem* item)
+{
+    QStringList out;
+    for (int i = 0; i < item->childCount(); ++i)
+        out << item->child(i)->text(0);
+    return out;
+}
+
+QTreeWidgetItem* Child(QTreeWidgetItem* item, const QString& text)
+{
+    for (int i = 0; i < item->childCount(); ++i)
+        if (item->child(i)->text(0) == text)
+            return item->child(i);
+    return nullptr;
+}
+
+const char* const kMountInfo =
+    "22 1 8:1 / / rw,relatime - ext4 /dev/nonexistent1 rw\n"
+    "23 22 0:5 / /proc rw - proc proc rw\n"
+    "24 22 0:6 / /sys rw - sysfs sysfs rw\n"
+    "25 22 0:7 / /dev/shm rw - tmpfs tmpfs rw\n"
+    "26 22 0:8 / /run/user/1000 rw - tmpfs tmpfs rw\n"
+    "27 22 8:17 / /media/usb\\040stick rw - vfat /dev/nonexistent2 rw\n"
+    "28 22 0:40 / /srv/nfs rw - nfs4 server:/export rw\n"
+    "29 22 11:0 / /mnt/cdrom ro - iso9660 /dev/sr0 ro\n"
+    "30 22 0:41 / /mnt/ram rw - tmpfs tmpfs rw\n"
+    "31 22 7:3 / /snap/core/1 ro - squashfs /dev/loop3 ro\n"
+    "32 22 0:42 / /var/lib/docker/overlay2/x/merged rw - overlay overlay rw\n"
+    "33 22 8:2 / /data rw - ext4 /dev/nonexistent3 rw\n"
+    "34 22 0:43 / /sys/fs/cgroup rw - cgroup2 cgroup rw\n";
+
+} // namespace
+
+class TestFolderTree : public QObject
+{
+    Q_OBJECT
+
+    ScriptedPrompter prompter;
+
+private slots:
+    void init()
+    {
+        prompter.shown.clear();
+        SetPrompter(&prompter);
+    }
+    void cleanup() { SetPrompter(nullptr); }
+
+    void volumesFromMountTable()
+    {
+        const QList<Volume> v = VolumesFromMountInfo(QString::fromLatin1(kMountInfo), "/home/me");
+        QStringList paths;
+        QList<int> types;
+        for (const Volume& x : v) {
+            paths << x.mountPath;
+            types << x.typeCode;
+        }
+        QCOMPARE(paths, QStringList({"/", "/home/me/", "/data/", "/media/usb stick/", "/mnt/cdrom/", "/mnt/ram/",
+                                     "/srv/nfs/"}));
+        QCOMPARE(types, QList<int>({3, 3, 3, 2, 5, 6, 4}));
+        QCOMPARE(VolumeIndexOf(v, "/home/me/pics/x.jpg"), 1);
+        QCOMPARE(VolumeIndexOf(v, "/home/other"), 0);
+        QCOMPARE(VolumeIndexOf(v, "/mnt/cdrom"), 4);
+    }
+
+    void labelsKeepTheirFirstLetter_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("one word") << "WIN95" << "Win95";
+        QTest::newRow("two words") << "MY DISK" << "My disk";
+        QTest::newRow("lower first") << "dATA" << "data";
+        QTest::newRow("empty") << "" << "";
+    }
+    void labelsKeepTheirFirstLetter()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, shown);
+        QCOMPARE(LabelForTree(label), shown);
+    }
+
+    void nodeFolderPath_data()
+    {
+        QTest::addColumn<QString>("fullPath");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("root") << "/ [Win95]" << "";
+        QTest::newRow("root folder") << "/ [Win95]/DATA/PICS" << "/DATA/PICS";
+        QTest::newRow("labelled volume") << "/mnt/d [Data disk]/PHOTO" << "/mnt/d/PHOTO";
+        QTest::newRow("volume node") << "/mnt/d [Data disk]" << "/mnt/d";
+        QTest::newRow("label case ignored") << "/mnt/d [DATA DISK]/x" << "/mnt/d/x";
+        QTest::newRow("only first label goes") << "/ [Win95]/ [Win95]" << "/ [Win95]";
+        QTest::newRow("unlabelled") << "/home/me/pics" << "/home/me/pics";
+        QTest::newRow("longest volume wins") << "/home/me/a/b" << "/home/me/a/b";
+        QTest::newRow("no volume") << "C:/x" << "";
+    }
+    void nodeFolderPath()
+    {
+        QFETCH(QString, fullPath);
+        QFETCH(QString, folder);
+        FolderTree tree;
+        tree.FillDrives({{"/", "WIN95", 3}, {"/home/me/", "", 3}, {"/mnt/d/", "DATA DISK", 3}, {"/media/u/", "STICK", 2}});
+        QCOMPARE(tree.topLevelItem(0)->text(0), QString("/ [Win95]"));
+        QCOMPARE(tree.topLevelItem(2)->text(0), QString("/mnt/d [Data disk]"));
+        // Removable media show no label and are not read at start-up.
+        QCOMPARE(tree.topLevelItem(3)->text(0), QString("/media/u"));
+        QCOMPARE(tree.NodeFolderPath(fullPath), folder);
+    }
+
+    void clickListsTheFolderAndReadsChildrenOnce()
+    {
+        TestEnv env;
+        const QString root = env.Home();
+        for (const char* d : {"zeta", "Alpha", ".hidden", "beta", "beta/inner"})
+            QVERIFY(QDir().mkpath(root + "/" + d));
+        QFile f(root + "/pic.jpg");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        f.close();
+        IniSettingsStore store;
+        FileSelect window(&store);
+        RunStartUp(window, store);
+        FolderTree* tree = window.Tree();
+        QTreeWidgetItem* home = tree->topLevelItem(1);
+        QCOMPARE(home->text(0), root);
+
+        window.NodeClick(home);
+        QCOMPARE(window.StatusBar2()->Text(2), root + "/");
+        QCOMPARE(window.Label19()->text(), root + "/");
+        QCOMPARE(window.StatusBar2()->Text(4), QString("1"));
+        QCOMPARE(window.Label20()->text(), QString("1"));
+        QCOMPARE(ChildTexts(home), QStringList({".hidden", "Alpha", "beta", "zeta"}));
+        QVERIFY(home->isExpanded());
+
+        // Read once: a folder made later shows up only after a restart.
+        QVERIFY(QDir().mkpath(root + "/gamma"));
+        window.NodeClick(home); // collapses, lists again
+        QVERIFY(!home->isExpanded());
+        QCOMPARE(window.StatusBar2()->Text(2), root + "/");
+        window.NodeClick(home);
+        QCOMPARE(ChildTexts(home), QStringList({".hidden", "Alpha", "beta", "zeta"}));
+
+        QTreeWidgetItem* beta = Child(home, "beta");
+        window.NodeClick(beta);
+        QCOMPARE(window.StatusBar2()->Text(2), root + "/beta/");
+        QCOMPARE(ChildTexts(beta), QStringList({"inner"}));
+        QCOMPARE(tree->PictureOf(beta), int(FolderTree::OpenFolderPicture));
+        QCOMPARE(window.StatusBar2()->Text(4), QString("0"));
+        QVERIFY(prompter.shown.isEmpty());
+    }
+
+    void vanishedFolderGivesTheTreeMessage()
+    {
+        TestEnv env;
+        QVERIFY(QDir().mkpath(env.Home() + "/gone"));
+        IniSettingsStore store;
+        FileSelect window(&store);
+        RunStartUp(window, store);
+        QTreeWidgetItem* home = window.Tree()->topLevelItem(1);
+        window.NodeClick(home);
+        QTreeWidgetItem* gone = Child(home, "gone");
+        QVERIFY(gone);
+        QVERIFY(QDir(env.Home() + "/gone").removeRecursively());
+        window.NodeClick(gone);
+        QCOMPARE(prompter.shown.size(), 1);
+        QVERIFY(prompter.shown[0].text.startsWith("TreeView1  "));
+        QVERIFY(prompter.shown[0].text.size() > QString("TreeView1  ").size());
+    }
+
+    void listSubfoldersWalksEveryLevelWithoutFollowingLinks()
+    {
+        QTemporaryDir dir;
+        const QString root = dir.path() + "/";
+        for (const char* d : {"b/b2/b3", "a/a2", "a/.h", "c"})
+            QVERIFY(QDir().mkpath(root + d));
+        // A link back up would loop a walk that followed it.
+        QVERIFY(QFile::link(root + "a", root + "a/a2/up"));
+        QVERIFY(QFile::link(root + "b", root + "link-to-b"));
+        QStringList out;
+        ListSubfolders(root, out, [] { return true; });
+        out.sort();
+        QCOMPARE(out, QStringList({root + "a/", root + "a/.h/", root + "a/a2/", root + "b/", root + "b/b2/",
+                                   root + "b/b2/b3/", root + "c/"}));
+    }
+
+    void listSubfoldersStopsWhenAsked()
+    {
+        QTemporaryDir dir;
+        const QString root = dir.path() + "/";
+        for (const char* d : {"a/a1", "b/b1", "c/c1"})
+            QVERIFY(QDir().mkpath(root + d));
+        QStringList out;
+        ListSubfolders(root, out, [] { return false; });
+        QVERIFY(out.isEmpty());
+    }
+
+    void walkOrderIsPreOrder()
+    {
+        FolderTree tree;
+        auto* r1 = new QTreeWidgetItem(&tree, QStringList("r1"));
+        auto* a = new QTreeWidgetItem(r1, QStringList("a"));
+        auto* a1 = new QTreeWidgetItem(a, QStringList("a1"));
+        auto* b = new QTreeWidgetItem(r1, QStringList("b"));
+        auto* r2 = new QTreeWidgetItem(&tree, QStringList("r2"));
+        QCOMPARE(tree.NextInWalk(r1), a);
+        QCOMPARE(tree.NextInWalk(a), a1);
+        QCOMPARE(tree.NextInWalk(a1), b);
+        QCOMPARE(tree.NextInWalk(b), r2);
+        QCOMPARE(tree.NextInWalk(r2), nullptr);
+    }
+};
+
+QTEST_MAIN(TestFolderTree)
+#include "tst_foldertree.moc"
