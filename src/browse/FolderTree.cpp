@@ -301,15 +301,25 @@ void FolderTree::UpdateDragMode(Qt::KeyboardModifiers mods)
     dragCopyMode_ = (mods & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == Qt::ShiftModifier;
 }
 
+// A Shift key event may or may not count Shift in its own modifiers, by
+// platform; the key itself says which way it went.
+static Qt::KeyboardModifiers ModifiersAfter(const QKeyEvent* event)
+{
+    Qt::KeyboardModifiers mods = event->modifiers();
+    if (event->key() == Qt::Key_Shift)
+        mods.setFlag(Qt::ShiftModifier, event->type() == QEvent::KeyPress);
+    return mods;
+}
+
 void FolderTree::keyPressEvent(QKeyEvent* event)
 {
-    UpdateDragMode(event->modifiers());
+    UpdateDragMode(ModifiersAfter(event));
     QTreeWidget::keyPressEvent(event);
 }
 
 void FolderTree::keyReleaseEvent(QKeyEvent* event)
 {
-    UpdateDragMode(event->modifiers());
+    UpdateDragMode(ModifiersAfter(event));
     QTreeWidget::keyReleaseEvent(event);
 }
 

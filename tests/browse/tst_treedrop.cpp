@@ -1,0 +1,123 @@
+#include "TestEnv.h"
+#include "app/FileSelect.h"
+#include "app/StartUp.h"
+#include "browse/CellDrag.h"
+#include "browse/FolderTree.h"
+#include "platform/SettingsStore.h"
+
+#include <QMimeData>
+#include <QtTest>
+
+// Cells dropped on the tree are handed to the copy and move routines with the
+// source folder, the destination folder and the mode Shift chose.
+class TestTreeDrop : public QObject
+{
+    Q_OBJECT
+
+    struct Dropped
+    {
+        QString source, destination;
+        bool copy;
+    };
+
+    static void DragTo(FolderTree* tree, QTreeWidgetItem* target, const QPoint& fallback, Qt::KeyboardModifiers mods,
+                       bool drop)
+    {
+        CellDragData data;
+        data.sourceFolder = "/src/";
+        data.draggedCell = 0;
+        data.selectedCells = {0, 1};
+        QMimeData* mime = MakeCellDragMimeData(data);
+        const QPoint pos = target ? tree->visualItemRect(target).center() : fallback;
+        QDragEnterEvent enter(pos, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, mods);
+        QCoreApplication::sendEvent(tree->viewport(), &enter);
+        QDragMoveEvent move(pos, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, mods);
+        QCoreApplication::sendEvent(tree->viewport(), &move);
+        if (drop) {
+            QDropEvent dropEvent(pos, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, mods);
+            QCoreApplication::sendEvent(tree->viewport(), &dropEvent);
+        }
+        delete mime;
+    }
+
+private slots:
+    void dropHandsOverFoldersAndMode_data()
+    {
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("copy");
+        QTest::newRow("plain drag moves") << int(Qt::NoModifier) << false;
+        QTest::newRow("shift copies") << int(Qt::ShiftModifier) << true;
+        QTest::newRow("ctrl+shift is no copy") << int(Qt::ShiftModifier | Qt::ControlModifier) << false;
+    }
+    void dropHandsOverFoldersAndMode()
+    {
+        QFETCH(int, modifiers);
+        QFETCH(bool, copy);
+        TestEnv env;
+        QVERIFY(QDir().mkpath(env.Home() + "/dest"));
+        IniSettingsStore store;
+        FileSelect w(&store);
+        RunStartUp(w, store);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QList<Dropped> dropped;
+        w.dropHook = [&](const QString& s, const QString& d, bool c) { dropped.append({s, d, c}); };
+        QTreeWidgetItem* home = w.Tree()->topLevelItem(1);
+        w.NodeClick(home);
+        QTreeWidgetItem* dest = home->child(0);
+        QCOMPARE(dest->text(0), QString("dest"));
+
+        DragTo(w.Tree(), dest, {}, Qt::KeyboardModifiers(modifiers), false);
+        QCOMPARE(w.Tree()->DropHighlight(), dest);
+        QCOMPARE(w.Tree()->DragCopyMode(), copy);
+        DragTo(w.Tree(), dest, {}, Qt::KeyboardModifiers(modifiers), true);
+        QTRY_COMPARE(dropped.size(), 1);
+        QCOMPARE(dropped[0].source, env.Home() + "/");
+        QCOMPARE(dropped[0].destination, env.Home() + "/dest/");
+        QCOMPARE(dropped[0].copy, copy);
+        QCOMPARE(w.Tree()->DropHighlight(), nullptr);
+    }
+
+    void shiftReleasedBeforeTheDropMoves()
+    {
+        TestEnv env;
+        QVERIFY(QDir().mkpath(env.Home() + "/dest"));
+        IniSettingsStore store;
+        FileSelect w(&store);
+        RunStartUp(w, store);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QList<Dropped> dropped;
+        w.dropHook = [&](const QString& s, const QString& d, bool c) { dropped.append({s, d, c}); };
+        QTreeWidgetItem* home = w.Tree()->topLevelItem(1);
+        w.NodeClick(home);
+        DragTo(w.Tree(), home->child(0), {}, Qt::ShiftModifier, false);
+        QVERIFY(w.Tree()->DragCopyMode());
+        // Key events on the tree switch the mode back, drag or no drag.
+        QTest::keyRelease(w.Tree(), Qt::Key_Shift, Qt::NoModifier);
+        QVERIFY(!w.Tree()->DragCopyMode());
+        DragTo(w.Tree(), home->child(0), {}, Qt::NoModifier, true);
+        QTRY_COMPARE(dropped.size(), 1);
+        QCOMPARE(dropped[0].copy, false);
+    }
+
+    void dropOnNoNodeDoesNothing()
+    {
+        TestEnv env;
+        IniSettingsStore store;
+        FileSelect w(&store);
+        RunStartUp(w, store);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        int calls = 0;
+        w.dropHook = [&](const QString&, const QString&, bool) { ++calls; };
+        const QPoint empty(5, w.Tree()->viewport()->height() - 3);
+        QVERIFY(!w.Tree()->itemAt(empty));
+        DragTo(w.Tree(), nullptr, empty, Qt::NoModifier, true);
+        QCoreApplication::processEvents();
+        QCOMPARE(calls, 0);
+    }
+};
+
+QTEST_MAIN(TestTreeDrop)
+#include "tst_treedrop.moc"
