@@ -8,6 +8,8 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 namespace {
 
@@ -164,6 +166,21 @@ void GridSheetView::mouseDoubleClickEvent(QMouseEvent* event)
     pressedButton_ = event->button();
     if (hit.cell >= 0 && hit.part == ThumbnailGrid::Part::Picture && event->button() == Qt::LeftButton)
         emit grid_->cellActivated(hit.cell);
+}
+
+void GridSheetView::wheelEvent(QWheelEvent* event)
+{
+    // The wheel pages the sheet as the scroll bar does, a column per notch.
+    QScrollBar* bar = grid_->scroll_;
+    if (!bar->isVisible()) {
+        event->ignore();
+        return;
+    }
+    const QPoint delta = event->angleDelta();
+    const int steps = (delta.y() != 0 ? -delta.y() : -delta.x()) / 120;
+    if (steps != 0)
+        bar->setValue(bar->value() + steps);
+    event->accept();
 }
 
 void GridSheetView::StartDrag(int cell)

@@ -207,6 +207,10 @@ void ThumbnailGrid::UpdateVisibleRange()
     if (first != firstVisible_ || last != lastVisible_) {
         firstVisible_ = first;
         lastVisible_ = last;
+        if (QAccessible::isActive()) {
+            QAccessibleEvent changed(view_, QAccessible::ObjectReorder);
+            QAccessible::updateAccessibility(&changed);
+        }
         emit visibleRangeChanged(first, last);
     }
 }
@@ -401,7 +405,7 @@ void ThumbnailGrid::Select(int i, bool selected)
     if (!Valid(i))
         return;
     SetSelected(i, selected);
-    emit selectionChanged();
+    NotifySelection();
 }
 
 void ThumbnailGrid::SelectOnly(int i)
@@ -417,7 +421,7 @@ void ThumbnailGrid::SelectAll()
         SetSelected(k, true);
     label25_ = n;
     label26_ = n;
-    emit selectionChanged();
+    NotifySelection();
 }
 
 QList<int> ThumbnailGrid::SelectedIndices() const
@@ -427,6 +431,15 @@ QList<int> ThumbnailGrid::SelectedIndices() const
         if (flags_[size_t(k)] & kSelected)
             out.append(k);
     return out;
+}
+
+void ThumbnailGrid::NotifySelection()
+{
+    if (QAccessible::isActive()) {
+        QAccessibleEvent changed(view_, QAccessible::SelectionWithin);
+        QAccessible::updateAccessibility(&changed);
+    }
+    emit selectionChanged();
 }
 
 void ThumbnailGrid::CellMouseDown(int i, Qt::MouseButton button, int shiftState, const QPoint& globalPos)
@@ -441,7 +454,7 @@ void ThumbnailGrid::CellMouseDown(int i, Qt::MouseButton button, int shiftState,
         if (label26_ == 0) {
             SelectOnly(i);
             label25_ = i + 1;
-            emit selectionChanged();
+            NotifySelection();
         }
         emit cellMenuRequested(i, globalPos);
         return;
@@ -466,7 +479,7 @@ void ThumbnailGrid::CellMouseDown(int i, Qt::MouseButton button, int shiftState,
         label25_ = i + 1;
         label26_ = 0;
     }
-    emit selectionChanged();
+    NotifySelection();
 }
 
 void ThumbnailGrid::CellMouseUp(int i, int shiftState)
@@ -476,5 +489,5 @@ void ThumbnailGrid::CellMouseUp(int i, int shiftState)
     SelectOnly(i);
     label25_ = i + 1;
     label26_ = 0;
-    emit selectionChanged();
+    NotifySelection();
 }

@@ -137,6 +137,7 @@ private:
     void CellMouseDown(int i, Qt::MouseButton button, int shiftState, const QPoint& globalPos);
     void CellMouseUp(int i, int shiftState);
     void SelectOnly(int i);
+    void NotifySelection();
     void SetSelected(int i, bool selected);
     QImage PictureForPaint(int i) const;
 

@@ -371,6 +371,12 @@ void TestThumbnailGrid::scrollBarPagesColumns()
     QCOMPARE(range.last().at(0).toInt(), 2 * rows);
     QCOMPARE(grid_->HitTest(FramePoint(2 * rows)).cell, 2 * rows);
 
+    // The wheel pages a column per notch.
+    QWheelEvent wheel(QPointF(10, 10), grid_->VisibleArea()->mapToGlobal(QPointF(10, 10)), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(grid_->VisibleArea(), &wheel);
+    QCOMPARE(bar->value(), 3);
+
     // A new layout goes back to the first column.
     grid_->LayoutGrid();
     QCOMPARE(bar->value(), 0);
