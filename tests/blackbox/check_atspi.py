@@ -1,0 +1,97 @@
+#!/usr/bin/python3
+"""Drives the running program over the accessibility bus: every named control
+is found by its name, and a click on a folder node makes it the current folder."""
+import sys
+import time
+
+import pyatspi
+
+HOME = sys.argv[1]
+
+
+def find_app(timeout=30):
+    end = time.time() + timeout
+    while time.time() < end:
+        for app in pyatspi.Registry.getDesktop(0):
+            if app is not None and app.name == "Tarnivo":
+                return app
+        time.sleep(0.3)
+    return None
+
+
+def walk(node, depth=0):
+    if node is None or depth > 14:
+        return
+    yield node
+    try:
+        count = node.childCount
+    except Exception:
+        return
+    for i in range(min(count, 200)):
+        try:
+            yield from walk(node.getChildAtIndex(i), depth + 1)
+        except Exception:
+            continue
+
+
+def by_description(app, name):
+    for n in walk(app):
+        try:
+            if n.description == name:
+                return n
+        except Exception:
+            pass
+    return None
+
+
+def by_name(app, name, role=None):
+    for n in walk(app):
+        try:
+            if n.name == name and (role is None or n.getRoleName() == role):
+                return n
+        except Exception:
+            pass
+    return None
+
+
+failures = []
+
+
+def check(ok, what):
+    if not ok:
+        failures.append(what)
+
+
+app = find_app()
+if app is None:
+    print("FAIL: the program did not appear on the accessibility bus")
+    sys.exit(1)
+
+for name in ["FileSelect", "Toolbar1", "StatusBar2", "StatusBar2.Panel1", "StatusBar2.Panel2", "StatusBar2.Panel3",
+             "StatusBar2.Panel4", "TreeView1", "Picture3", "SSPanel4", "SSPanel2", "StatusBar1", "StatusBar1.Panel2",
+             "ProgressBar1", "btnEndProgram", "btnStopProgress", "btnSortUp"]:
+    check(by_description(app, name) is not None, "no control named " + name)
+for caption in ["終了(X)", "ｻﾑﾈｲﾙ作成 (現ﾌｫﾙﾀﾞ)", "ﾌｧｲﾙ名順", "画像一覧ｳｨﾝﾄﾞｳ", "ﾊﾞｰｼﾞｮﾝ情報"]:
+    check(by_name(app, caption) is not None, "no menu item " + caption)
+check(by_name(app, "ﾌｧｲﾙ数") is not None, "StatusBar2.Panel3 does not read ﾌｧｲﾙ数")
+
+node = by_name(app, HOME, "table cell")
+check(node is not None, "no tree node for the home folder " + HOME)
+if node is not None:
+    ext = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    pyatspi.Registry.generateMouseEvent(ext.x + ext.width // 2, ext.y + ext.height // 2, "b1c")
+    panel = by_description(app, "StatusBar2.Panel2")
+    end = time.time() + 10
+    while time.time() < end and panel.name != HOME + "/":
+        time.sleep(0.2)
+    check(panel.name == HOME + "/", "a click on the home node gave StatusBar2.Panel2 = %r" % panel.name)
+    count = by_description(app, "StatusBar2.Panel4")
+    check(count.name == "3", "the home folder's three pictures gave a count of %r" % count.name)
+    cells = [n for n in walk(by_description(app, "SSPanel2")) if n.description.startswith("gazounamebox(")]
+    names = sorted(c.name for c in cells)
+    check(names == ["a.jpg", "b.bmp", "c.gif"], "the grid's cells are %r" % names)
+
+for f in failures:
+    print("FAIL: " + f)
+print("%d passed, %d failed" % (1 if not failures else 0, 1 if failures else 0))
+sys.exit(1 if failures else 0)

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Starts the real program under Xvfb with its own accessibility bus and checks
+# it from outside. Usage: run_atspi.sh <path to tarnivo>
+set -u
+program="$1"
+here="$(cd "$(dirname "$0")" && pwd)"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/home" "$work/rt"
+chmod 700 "$work/rt"
+# Three small pictures and a text file the listing leaves out.
+python3 - "$work/home" <<'PY'
+import sys, struct, zlib
+home = sys.argv[1]
+# a 2x2 24-bit BMP
+row = b"\x00\x00\xff\x00\xff\x00" + b"\x00\x00"
+pixels = row * 2
+bmp = b"BM" + struct.pack("<IHHI", 54 + len(pixels), 0, 0, 54) + struct.pack("<IiiHHIIiiII", 40, 2, 2, 1, 24, 0, len(pixels), 2835, 2835, 0, 0) + pixels
+open(home + "/b.bmp", "wb").write(bmp)
+open(home + "/a.jpg", "wb").write(b"not really a jpeg")
+open(home + "/c.gif", "wb").write(b"GIF89a")
+open(home + "/notes.txt", "w").write("x")
+PY
+export HOME="$work/home" XDG_RUNTIME_DIR="$work/rt" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb
+timeout 120 xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- bash -c '
+  /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+  sleep 1
+  "$0" >/dev/null 2>&1 &
+  pid=$!
+  /usr/bin/python3 "$1" "$HOME"
+  rc=$?
+  kill $pid 2>/dev/null
+  exit $rc
+' "$program" "$here/check_atspi.py" 2> >(grep -v -e "dbus-daemon" -e "SpiRegistry" >&2)
