@@ -682,7 +682,15 @@ public:
 
 private:
     // ---- coordinates ----
+    // Scale factors, kept finite whatever extents a file sets.
     void Scales(double* sx, double* sy) const
+    {
+        RawScales(sx, sy);
+        auto tame = [](double v) { return std::isfinite(v) ? std::clamp(v, -1e9, 1e9) : 1.0; };
+        *sx = tame(*sx);
+        *sy = tame(*sy);
+    }
+    void RawScales(double* sx, double* sy) const
     {
         switch (dc_.mapMode) {
         case kMmText: *sx = 1; *sy = 1; return;
@@ -704,7 +712,11 @@ private:
         }
         *sy = -*sx; // metric and English modes count y upwards
     }
-    static double Clamp(double v) { return std::clamp(std::floor(v + 0.5), -kCoordLimit, kCoordLimit); }
+    static double Clamp(double v)
+    {
+        return std::isnan(v) ? 0 : std::clamp(std::floor(v + 0.5), -kCoordLimit, kCoordLimit);
+    }
+    static double Length(double v) { return std::isnan(v) ? 0 : std::min(std::abs(v), kCoordLimit); }
     QPointF Dev(double x, double y) const
     {
         double sx, sy;
@@ -715,13 +727,13 @@ private:
     {
         double sx, sy;
         Scales(&sx, &sy);
-        return std::min(std::abs(v * sx), kCoordLimit);
+        return Length(v * sx);
     }
     double DevLengthY(double v) const
     {
         double sx, sy;
         Scales(&sx, &sy);
-        return std::min(std::abs(v * sy), kCoordLimit);
+        return Length(v * sy);
     }
     // A box given by two logical corners, as device pixels with the right
     // and bottom edges excluded.
@@ -828,14 +840,20 @@ private:
         return QRect(QPoint(int(box.left()), int(box.top())), QPoint(int(box.right()) - 1, int(box.bottom()) - 1));
     }
 
+    // The lowest free slot, as GDI numbers objects. Slots below lowestFree_
+    // are all taken, so a scan never starts again from 0.
     int FreeSlot()
     {
-        for (size_t i = 0; i < objects_.size(); ++i)
-            if (!objects_[i])
+        for (size_t i = lowestFree_; i < objects_.size(); ++i)
+            if (!objects_[i]) {
+                lowestFree_ = i + 1;
                 return int(i);
+            }
+        lowestFree_ = objects_.size();
         if (objects_.size() >= size_t(kMaxObjects))
             return -1;
         objects_.emplace_back();
+        lowestFree_ = objects_.size();
         return int(objects_.size() - 1);
     }
     bool AddObject(GdiObject object)
@@ -1178,6 +1196,7 @@ private:
             GdiObject& o = *objects_[size_t(index)];
             if (fn == kDeleteObject) {
                 objects_[size_t(index)].reset();
+                lowestFree_ = std::min(lowestFree_, size_t(index));
                 return true;
             }
             if (fn == kSelectClipRegion) {
@@ -1473,7 +1492,7 @@ private:
         if (f.height > 0) { // a cell height: the em is smaller by the internal leading
             const QFontMetricsF m(font);
             const double cell = m.ascent() + m.descent();
-            if (cell > 0)
+            if (cell > 0.5)
                 font.setPixelSize(std::clamp(int(std::lround(pixels * pixels / cell)), 1, kMaxFontPixels));
         }
         if (f.width != 0) {
@@ -1508,7 +1527,7 @@ private:
                 double a = 0;
                 for (int k = 0; k < n && byte < dx.size(); ++k)
                     a += dx[byte++];
-                advances.append(std::min(std::abs(a * sx), kCoordLimit));
+                advances.append(Length(a * sx));
                 width += advances.last();
             }
         } else {
@@ -1558,6 +1577,7 @@ private:
     DcState dc_;
     std::vector<DcState> saved_;
     std::vector<std::optional<GdiObject>> objects_;
+    size_t lowestFree_ = 0;
     QString why_;
     bool canText_ = false;
 };

@@ -1,0 +1,38 @@
+// libFuzzer entry for the Windows Metafile player: any input must give a
+// picture or an error text, never a crash, a hang or a sanitizer report.
+#include "platform/WmfDecoder.h"
+
+#include <QByteArray>
+#include <QGuiApplication>
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Text records need fonts, which need the application object.
+    static QGuiApplication app(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+    QString error;
+    const QSize picture = WmfPictureSize(bytes, &error);
+    if (!picture.isValid()) {
+        if (error.isEmpty())
+            abort();
+        return 0;
+    }
+    // Large pictures are legal, but filling them only slows the search.
+    if (qint64(picture.width()) * picture.height() > 1024 * 1024)
+        return 0;
+    const QImage image = DecodeWmf(bytes, &error);
+    if (image.isNull() ? error.isEmpty() : image.size() != picture)
+        abort();
+    return 0;
+}
