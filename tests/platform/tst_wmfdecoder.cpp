@@ -235,7 +235,7 @@ void TestWmfDecoder::embeddedBitmaps_data()
     QTest::addColumn<int>("bpp");
     QTest::addColumn<QImage>("picture");
     QTest::addColumn<int>("scale");
-    QTest::addColumn<bool>("stretchBlt");
+    QTest::addColumn<QString>("record");
 
     QImage two(24, 16, QImage::Format_RGB32);
     for (int y = 0; y < 16; ++y)
@@ -243,14 +243,18 @@ void TestWmfDecoder::embeddedBitmaps_data()
             two.setPixel(x, y, ((x + y) % 3 == 0) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
     const QImage pattern = Pattern(QSize(24, 16), 3);
     const QImage gradient = Gradient(QSize(24, 16));
-    QTest::newRow("1 bpp") << 1 << two << 1 << false;
-    QTest::newRow("4 bpp") << 4 << pattern << 1 << false;
-    QTest::newRow("8 bpp") << 8 << pattern << 1 << false;
-    QTest::newRow("24 bpp") << 24 << gradient << 1 << false;
-    QTest::newRow("32 bpp") << 32 << gradient << 1 << false;
-    QTest::newRow("24 bpp stretched 3x") << 24 << gradient << 3 << false;
-    QTest::newRow("odd width 24 bpp") << 24 << Gradient(QSize(23, 7)) << 1 << false;
-    QTest::newRow("DibStretchBlt") << 24 << gradient << 2 << true;
+    const QString stretch = QStringLiteral("StretchDIBits");
+    QTest::newRow("1 bpp") << 1 << two << 1 << stretch;
+    QTest::newRow("4 bpp") << 4 << pattern << 1 << stretch;
+    QTest::newRow("8 bpp") << 8 << pattern << 1 << stretch;
+    QTest::newRow("24 bpp") << 24 << gradient << 1 << stretch;
+    QTest::newRow("32 bpp") << 32 << gradient << 1 << stretch;
+    QTest::newRow("24 bpp stretched 3x") << 24 << gradient << 3 << stretch;
+    QTest::newRow("odd width 24 bpp") << 24 << Gradient(QSize(23, 7)) << 1 << stretch;
+    QTest::newRow("odd width 4 bpp") << 4 << Pattern(QSize(13, 5), 2) << 2 << stretch;
+    QTest::newRow("DibStretchBlt") << 24 << gradient << 2 << QStringLiteral("DibStretchBlt");
+    QTest::newRow("DibBitBlt") << 8 << pattern << 1 << QStringLiteral("DibBitBlt");
+    QTest::newRow("SetDIBitsToDevice") << 24 << gradient << 1 << QStringLiteral("SetDIBitsToDevice");
 }
 
 void TestWmfDecoder::embeddedBitmaps()
@@ -258,23 +262,28 @@ void TestWmfDecoder::embeddedBitmaps()
     QFETCH(int, bpp);
     QFETCH(QImage, picture);
     QFETCH(int, scale);
-    QFETCH(bool, stretchBlt);
+    QFETCH(QString, record);
     const QPoint at(10, 5);
-    WmfWriter wmf(QRect(0, 0, 100 * 15, 80 * 15), 1440);
-    const QRect dst(at.x() * 15, at.y() * 15, picture.width() * scale * 15, picture.height() * scale * 15);
-    if (stretchBlt)
-        wmf.DibStretchBlt(dst, picture, bpp);
-    else
+    const int w = picture.width(), h = picture.height();
+    WmfWriter wmf(QRect(0, 0, 100, 80), 96); // one unit per pixel
+    const QRect dst(at.x(), at.y(), w * scale, h * scale);
+    if (record == QLatin1String("StretchDIBits"))
         wmf.StretchDib(dst, picture, bpp);
+    else if (record == QLatin1String("DibStretchBlt"))
+        wmf.DibStretchBlt(dst, picture, bpp);
+    else if (record == QLatin1String("DibBitBlt"))
+        wmf.Record(0x0940, Words({0x20, 0xCC, 0, 0, h, w, at.y(), at.x()}) + MakeDib(picture, bpp));
+    else
+        wmf.Record(0x0D33, Words({0, h, 0, 0, 0, h, w, at.y(), at.x()}) + MakeDib(picture, bpp));
     QString error;
     const QImage img = DecodeWmf(wmf.Finish(), &error);
     QVERIFY2(!img.isNull(), qPrintable(error));
-    for (int y = 0; y < picture.height() * scale; ++y)
-        for (int x = 0; x < picture.width() * scale; ++x)
+    for (int y = 0; y < h * scale; ++y)
+        for (int x = 0; x < w * scale; ++x)
             QCOMPARE(img.pixel(at.x() + x, at.y() + y), picture.pixel(x / scale, y / scale));
     QCOMPARE(img.pixel(at.x() - 1, at.y()), qRgb(255, 255, 255));
-    QCOMPARE(img.pixel(at.x() + picture.width() * scale, at.y()), qRgb(255, 255, 255));
-    QCOMPARE(img.pixel(at.x(), at.y() + picture.height() * scale), qRgb(255, 255, 255));
+    QCOMPARE(img.pixel(at.x() + w * scale, at.y()), qRgb(255, 255, 255));
+    QCOMPARE(img.pixel(at.x(), at.y() + h * scale), qRgb(255, 255, 255));
 }
 
 void TestWmfDecoder::mirroredBitmap()
