@@ -1,0 +1,235 @@
+#include "catalog/CatalogLoader.h"
+
+#include "browse/ThumbnailGrid.h"
+#include "catalog/CatalogDb.h"
+#include "catalog/CatalogRows.h"
+
+#include <QGuiApplication>
+#include <QHash>
+#include <QProgressBar>
+#include <QTimer>
+#include <algorithm>
+
+namespace {
+
+// Pictures read per trip to the catalog by the worker.
+constexpr int kFetchBatch = 32;
+
+// Pointer, bar and status text back as they were, however the load ends.
+class LoadShow
+{
+public:
+    LoadShow(const CatalogThumbnails::Feedback& f, int count) : f_(f)
+    {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        if (f_.progressBar) {
+            f_.progressBar->setRange(0, std::max(1, count));
+            f_.progressBar->setValue(0);
+            f_.progressBar->show();
+        }
+        if (f_.status)
+            f_.status(QStringLiteral("DB読み出し中．．．"));
+    }
+    ~LoadShow()
+    {
+        if (f_.progressBar)
+            f_.progressBar->hide();
+        QGuiApplication::restoreOverrideCursor();
+        if (f_.status)
+            f_.status(QString());
+    }
+    void Step(int value)
+    {
+        // The bar moves in hundredths; a repaint per cell of 30,000 would cost more than the load.
+        if (!f_.progressBar)
+            return;
+        const int max = f_.progressBar->maximum();
+        if (value == max || value - f_.progressBar->value() >= std::max(1, max / 100))
+            f_.progressBar->setValue(value);
+    }
+
+private:
+    const CatalogThumbnails::Feedback& f_;
+};
+
+} // namespace
+
+CatalogThumbnails::CatalogThumbnails(ThumbnailGrid* grid, qint64 cacheBytes, QObject* parent)
+    : QObject(parent), grid_(grid)
+{
+    cache_.setMaxCost(cacheBytes);
+    pool_.setMaxThreadCount(1);
+    grid_->SetPictureSource(this);
+    connect(grid_, &ThumbnailGrid::visibleRangeChanged, this, &CatalogThumbnails::OnVisibleRangeChanged);
+}
+
+CatalogThumbnails::~CatalogThumbnails()
+{
+    ++generation_;
+    pool_.clear();
+    pool_.waitForDone();
+    if (grid_)
+        grid_->SetPictureSource(nullptr);
+}
+
+void CatalogThumbnails::Forget()
+{
+    ++generation_;
+    pool_.clear();
+    fileIdOfCell_.clear();
+    cache_.clear();
+    wanted_.clear();
+}
+
+void CatalogThumbnails::Load(const QString& catalogPath, const QString& folder, FolderListing& listing,
+                             const ThumbnailCell& cell, const Feedback& feedback)
+{
+    Forget();
+    const int n = listing.Count();
+    if (n == 0)
+        return;
+    catalogPath_ = catalogPath;
+    fileIdOfCell_.assign(size_t(n), 0);
+    LoadShow show(feedback, n);
+
+    auto db = CatalogDb::Open(catalogPath);
+    const auto dirId = CatalogRows::FindDir(*db, folder);
+    if (!dirId)
+        return;
+    const std::vector<CatalogRow> rows = CatalogRows::RowsOfDir(*db, *dirId, false);
+    // Rows come in name order: the first of two that differ only in case wins.
+    QHash<QString, int> rowOfName;
+    rowOfName.reserve(qsizetype(rows.size()));
+    for (int r = int(rows.size()) - 1; r >= 0; --r)
+        rowOfName.insert(rows[size_t(r)].fileName.toCaseFolded(), r);
+
+    for (int i = 0; i < n; ++i) {
+        ListingEntry& e = listing[i];
+        const auto it = rowOfName.constFind(e.fileName.toCaseFolded());
+        if (it == rowOfName.constEnd())
+            continue;
+        const CatalogRow& row = rows[size_t(*it)];
+        show.Step(i + 1);
+        e.picWidth = row.width;
+        e.picHeight = row.height;
+        fileIdOfCell_[size_t(i)] = row.fileId;
+        // The size it was made at; the decoded picture corrects it if the
+        // cell size has changed since.
+        grid_->MarkCellPicture(i, ThumbnailSize(QSize(row.width, row.height), cell));
+        grid_->RefreshCaption(i);
+        grid_->SetFrameStale(i, !(row.date == e.date && row.size == e.size));
+    }
+
+    // The cells on screen get their pictures before the first paint.
+    const int first = std::max(0, grid_->FirstVisibleCell());
+    const int last = std::min(n - 1, grid_->LastVisibleCell());
+    for (int i = first; i <= last && grid_->FirstVisibleCell() >= 0; ++i) {
+        const qint64 id = fileIdOfCell_[size_t(i)];
+        if (id != 0)
+            Keep(i, DecodeThumbnail(CatalogRows::PictureOfRow(*db, id)));
+    }
+}
+
+void CatalogThumbnails::Keep(int cell, const QImage& picture)
+{
+    if (cell < 0 || cell >= int(fileIdOfCell_.size()))
+        return;
+    // A thumbnail made since the load is the grid's own; a cleared cell stays empty.
+    if (!grid_->HasPicture(cell) || !grid_->StoredPicture(cell).isNull()) {
+        fileIdOfCell_[size_t(cell)] = 0;
+        return;
+    }
+    if (picture.isNull()) {
+        // The row has gone or holds no readable picture: the cell has none.
+        fileIdOfCell_[size_t(cell)] = 0;
+        grid_->ClearCellPicture(cell);
+        return;
+    }
+    cache_.insert(cell, new QImage(picture), std::max<qsizetype>(1, picture.sizeInBytes()));
+    if (grid_->PictureSize(cell) != picture.size())
+        grid_->MarkCellPicture(cell, picture.size());
+    else
+        grid_->UpdateCell(cell);
+}
+
+QImage CatalogThumbnails::CellPicture(int i)
+{
+    if (const QImage* p = cache_.object(i))
+        return *p;
+    if (i >= 0 && i < int(fileIdOfCell_.size()) && fileIdOfCell_[size_t(i)] != 0 && !wanted_.contains(i)) {
+        wanted_.insert(i);
+        ScheduleFetch();
+    }
+    return QImage();
+}
+
+void CatalogThumbnails::OnVisibleRangeChanged(int first, int last)
+{
+    // What has left the screen is not read; it is asked for again when painted.
+    for (auto it = wanted_.begin(); it != wanted_.end();) {
+        if (*it < first || *it > last)
+            it = wanted_.erase(it);
+        else
+            ++it;
+    }
+}
+
+void CatalogThumbnails::ScheduleFetch()
+{
+    if (fetching_ || fetchScheduled_)
+        return;
+    fetchScheduled_ = true;
+    // After the paint that asked: one trip for all cells it wanted.
+    QTimer::singleShot(0, this, [this] {
+        fetchScheduled_ = false;
+        StartFetch();
+    });
+}
+
+void CatalogThumbnails::StartFetch()
+{
+    if (fetching_ || wanted_.isEmpty())
+        return;
+    QList<int> cells(wanted_.begin(), wanted_.end());
+    std::sort(cells.begin(), cells.end());
+    if (cells.size() > kFetchBatch)
+        cells.resize(kFetchBatch);
+    std::vector<std::pair<int, qint64>> jobs;
+    for (int c : cells) {
+        wanted_.remove(c);
+        if (c < int(fileIdOfCell_.size()) && fileIdOfCell_[size_t(c)] != 0)
+            jobs.emplace_back(c, fileIdOfCell_[size_t(c)]);
+    }
+    if (jobs.empty())
+        return;
+    fetching_ = true;
+    const quint64 generation = generation_;
+    const QString path = catalogPath_;
+    pool_.start([this, generation, path, jobs] {
+        std::vector<Fetched> out;
+        try {
+            SqliteDb db(path);
+            for (const auto& [cell, id] : jobs)
+                out.push_back({cell, DecodeThumbnail(CatalogRows::PictureOfRow(db, id))});
+        } catch (const DbError&) {
+            // The catalog went away since the load: the cells stay without pictures.
+            out.clear();
+            for (const auto& [cell, id] : jobs)
+                out.push_back({cell, QImage()});
+        }
+        QMetaObject::invokeMethod(
+            this, [this, generation, out = std::move(out)] { OnFetched(generation, out); }, Qt::QueuedConnection);
+    });
+}
+
+void CatalogThumbnails::OnFetched(quint64 generation, const std::vector<Fetched>& results)
+{
+    fetching_ = false;
+    if (generation == generation_) {
+        for (const Fetched& f : results) {
+            Keep(f.cell, f.picture);
+            emit pictureArrived(f.cell);
+        }
+    }
+    StartFetch();
+}

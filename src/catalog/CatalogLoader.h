@@ -1,0 +1,95 @@
+#pragma once
+
+#include "browse/CellPictureSource.h"
+#include "browse/FolderListing.h"
+#include "catalog/Thumbnailer.h"
+
+#include <QCache>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QThreadPool>
+#include <functional>
+#include <vector>
+
+class QProgressBar;
+class ThumbnailGrid;
+
+// What a catalog load shows while it runs: the progress bar (range 0 to the
+// number of entries) and the status text "DB読み出し中．．．".
+struct CatalogLoadFeedback
+{
+    QProgressBar* progressBar = nullptr;
+    std::function<void(const QString&)> status;
+};
+
+// Fills the grid's cells from the catalog (LoadThumbnailsFromCatalog) and
+// then serves their stored thumbnails to the grid.
+//
+// A load reads the folder's rows in one query without their pictures; each
+// matched cell is marked with its thumbnail's size, and the pictures of the
+// cells on screen are read and decoded before the load returns. Every other
+// picture is read by its FileID and decoded on a worker thread when its cell
+// is painted, then kept in a cache bounded in bytes; the grid repaints the
+// cell when it arrives. Requests for cells that have left the screen are
+// dropped when the visible range changes; a result that arrives after the
+// next load (or Forget) is thrown away.
+class CatalogThumbnails : public QObject, public CellPictureSource
+{
+    Q_OBJECT
+public:
+    static constexpr qint64 kDefaultCacheBytes = 64LL * 1024 * 1024;
+
+    CatalogThumbnails(ThumbnailGrid* grid, qint64 cacheBytes = kDefaultCacheBytes, QObject* parent = nullptr);
+    ~CatalogThumbnails() override;
+
+    using Feedback = CatalogLoadFeedback;
+
+    // Puts each row of the folder into the cell of the entry of the same
+    // name (case blind; the first row in name order), takes the picture size
+    // into the listing, rebuilds the caption and marks the frame stale when
+    // the row's date or size differ from the file's. Opens no picture file.
+    // Throws DbError (no catalog, a damaged one); the pointer, the bar and
+    // the status text are put back all the same.
+    void Load(const QString& catalogPath, const QString& folder, FolderListing& listing,
+              const ThumbnailCell& cell, const Feedback& feedback = {});
+
+    // The cells were rebuilt for another listing: nothing is known of them.
+    void Forget();
+
+    QImage CellPicture(int i) override;
+
+    qint64 CachedBytes() const { return cache_.totalCost(); }
+    qint64 CacheLimit() const { return cache_.maxCost(); }
+    int RequestsWaiting() const { return int(wanted_.size()); }
+    bool Fetching() const { return fetching_; }
+
+signals:
+    // A cell's stored picture has been read and the cell repainted (without
+    // a picture when the row had none any more).
+    void pictureArrived(int i);
+
+private:
+    struct Fetched
+    {
+        int cell = -1;
+        QImage picture;
+    };
+    void OnVisibleRangeChanged(int first, int last);
+    void ScheduleFetch();
+    void StartFetch();
+    void OnFetched(quint64 generation, const std::vector<Fetched>& results);
+    void Keep(int cell, const QImage& picture);
+
+    QPointer<ThumbnailGrid> grid_;
+    QString catalogPath_;
+    std::vector<qint64> fileIdOfCell_; // 0: no row, or nothing more to read
+    QCache<int, QImage> cache_;
+    QSet<int> wanted_;
+    bool fetching_ = false;
+    bool fetchScheduled_ = false;
+    quint64 generation_ = 0;
+    QThreadPool pool_;
+};

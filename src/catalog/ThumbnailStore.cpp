@@ -1,0 +1,125 @@
+#include "catalog/ThumbnailStore.h"
+
+#include "catalog/CatalogDb.h"
+#include "catalog/CatalogRows.h"
+#include "catalog/Thumbnailer.h"
+#include "platform/Prompter.h"
+
+#include <sqlite3.h>
+
+ThumbnailStore::ThumbnailStore(const QString& catalogPath, const QString& folder)
+    : catalogPath_(catalogPath), folder_(folder)
+{
+}
+
+ThumbnailStore::~ThumbnailStore()
+{
+    try {
+        Commit();
+    } catch (const DbError&) {
+        // The rows of this batch are made again at the next visit.
+    }
+}
+
+void ThumbnailStore::Open()
+{
+    if (db_)
+        return;
+    auto db = CatalogDb::Open(catalogPath_);
+    rowOfName_.clear();
+    dirId_ = 0;
+    if (const auto dir = CatalogRows::FindDir(*db, folder_)) {
+        dirId_ = *dir;
+        // Name order, so the first of two rows that differ only in case wins.
+        for (const CatalogRows::RowName& r : CatalogRows::RowNamesOfDir(*db, dirId_)) {
+            const QString key = r.fileName.toCaseFolded();
+            if (!rowOfName_.contains(key))
+                rowOfName_.insert(key, r.fileId);
+        }
+    }
+    db_ = std::move(db);
+}
+
+void ThumbnailStore::Begin()
+{
+    if (inBatch_)
+        return;
+    db_->Begin();
+    inBatch_ = true;
+    batchRows_ = 0;
+    batchAge_.start();
+}
+
+qint64 ThumbnailStore::Store(const ListingEntry& entry, const QByteArray& png, QSize pictureSize)
+{
+    Open();
+    Begin();
+    qint64 fileId = 0;
+    try {
+        if (dirId_ == 0)
+            dirId_ = CatalogRows::FindOrAddDir(*db_, folder_);
+        CatalogRow row;
+        row.dirId = dirId_;
+        row.fileName = entry.fileName;
+        row.size = entry.size;
+        row.date = entry.date;
+        row.picture = png;
+        row.width = pictureSize.width();
+        row.height = pictureSize.height();
+        const QString key = entry.fileName.toCaseFolded();
+        if (const auto it = rowOfName_.constFind(key); it != rowOfName_.constEnd()) {
+            row.fileId = *it;
+            CatalogRows::Update(*db_, row);
+            fileId = row.fileId;
+        } else {
+            fileId = CatalogRows::Insert(*db_, row);
+            rowOfName_.insert(key, fileId);
+        }
+    } catch (const DbError&) {
+        // A disk-level failure may have ended the whole transaction; the
+        // next row then begins a new one. A new folder row rolled back with
+        // it is looked up again.
+        if (sqlite3_get_autocommit(db_->Handle())) {
+            inBatch_ = false;
+            db_.reset();
+        }
+        throw;
+    }
+    ++batchRows_;
+    if (batchRows_ >= kBatchRows || batchAge_.elapsed() >= kBatchMillis)
+        Commit();
+    return fileId;
+}
+
+void ThumbnailStore::Commit()
+{
+    if (!inBatch_ || !db_)
+        return;
+    inBatch_ = false;
+    try {
+        db_->Commit();
+    } catch (const DbError&) {
+        db_->Rollback();
+        db_.reset();
+        throw;
+    }
+}
+
+QString RegisterErrorText(const QString& description)
+{
+    return QStringLiteral("DB画像登録　") + description;
+}
+
+bool RegisterThumbnail(const QString& catalogPath, const ListingEntry& entry, const QImage& thumbnail,
+                       QSize pictureSize, const QString& folder)
+{
+    try {
+        ThumbnailStore store(catalogPath, folder);
+        store.Store(entry, EncodeThumbnail(thumbnail), pictureSize);
+        store.Commit();
+        return true;
+    } catch (const DbError& e) {
+        Prompt().Message(RegisterErrorText(e.Description()));
+        return false;
+    }
+}

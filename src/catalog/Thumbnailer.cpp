@@ -1,0 +1,111 @@
+#include "catalog/Thumbnailer.h"
+
+#include "browse/FolderListing.h"
+#include "platform/Pictures.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QImageWriter>
+#include <algorithm>
+#include <cmath>
+
+QSize ThumbnailSize(QSize pictureSize, const ThumbnailCell& cell)
+{
+    if (pictureSize.isEmpty())
+        return QSize();
+    // The picture with its one-pixel frame on each side, against the cell
+    // less its 4-pixel margin, both in pixels.
+    const double wf = pictureSize.width() + 2.0;
+    const double hf = pictureSize.height() + 2.0;
+    const double availW = std::max(1.0, cell.widthTwips / cell.twipsPerPixelX - 4.0);
+    const double availH = std::max(1.0, cell.heightTwips / cell.twipsPerPixelY - 4.0);
+    const double rw = wf / availW;
+    const double rh = hf / availH;
+    if (rw < 1 && rh < 1)
+        return pictureSize; // never enlarged
+    const double f = rw > rh ? rw : rh;
+    // Whole pixels: the framed outer size Wf / f and Hf / f is rounded to the
+    // nearest pixel (halves up), so the side that fits the cell exactly is
+    // never lost to a floating-point shortfall; the thumbnail is that outer
+    // size less the frame, and at least one pixel each way.
+    const int outerW = int(std::lround(wf / f));
+    const int outerH = int(std::lround(hf / f));
+    return QSize(std::max(1, outerW - 2), std::max(1, outerH - 2));
+}
+
+namespace {
+
+bool IsJpegName(const QString& path)
+{
+    return path.right(3).compare(QLatin1String("jpg"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+ThumbnailResult MakeThumbnail(const QString& path, const ThumbnailCell& cell)
+{
+    ThumbnailResult r;
+    const int kind = PictureKindOf(path);
+    if (kind == 2) {
+        r.thumbnail = FileTypeIcon(path);
+        r.pictureSize = QSize(32, 32);
+        r.ok = !r.thumbnail.isNull();
+        if (!r.ok)
+            r.error = QStringLiteral("No icon for %1").arg(path);
+        return r;
+    }
+    if (kind != 1)
+        return r;
+
+    QImage picture;
+    QSize full;
+    QString error;
+    if (IsJpegName(path)) {
+        // A JPEG decodes by the DCT at 1/2, 1/4 or 1/8 while the result
+        // stays at least twice the thumbnail each way; the stretch below
+        // stays the plain copy.
+        QImageReader header(path, "jpeg");
+        const QSize headerSize = header.size();
+        const QSize thumb = ThumbnailSize(headerSize, cell);
+        const QSize atLeast = thumb.isValid() ? thumb * 2 : QSize();
+        picture = DecodePictureAtLeast(path, atLeast, &full, &error);
+    } else {
+        picture = DecodePicture(path, &error);
+        full = picture.size();
+    }
+    if (picture.isNull() || full.isEmpty()) {
+        r.error = error.isEmpty() ? QStringLiteral("The picture cannot be decoded.") : error;
+        return r;
+    }
+
+    const QSize thumb = ThumbnailSize(full, cell);
+    if (thumb == full && picture.size() == full)
+        r.thumbnail = picture;
+    else
+        r.thumbnail = StretchCopy(picture, picture.rect(), thumb);
+    if (r.thumbnail.isNull()) {
+        r.error = QStringLiteral("The thumbnail cannot be made.");
+        return r;
+    }
+    r.pictureSize = full;
+    r.ok = true;
+    return r;
+}
+
+QByteArray EncodeThumbnail(const QImage& thumbnail)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(thumbnail))
+        return QByteArray();
+    return bytes;
+}
+
+QImage DecodeThumbnail(const QByteArray& bytes)
+{
+    QImage image;
+    image.loadFromData(bytes, "png");
+    return image;
+}
