@@ -14,7 +14,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFontDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -671,10 +670,10 @@ void FileSelect::SelectAllCommand()
 
 void FileSelect::ChangeFontCommand()
 {
-    bool ok = false;
-    const QFont font = QFontDialog::getFont(&ok, grid_->Style().captionFont, this);
-    if (!ok)
+    const std::optional<QFont> chosen = Prompt().ChooseFont(grid_->Style().captionFont);
+    if (!chosen)
         return;
+    const QFont& font = *chosen;
     grid_->SetCaptionFont(font);
     settings_.fontName = font.family();
     settings_.fontSize = font.pointSizeF();

@@ -1,5 +1,6 @@
 #include "platform/Prompter.h"
 
+#include <QFontDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 
@@ -61,6 +62,23 @@ std::optional<QString> QtPrompter::Input(const QString& prompt, const QString& t
     if (!ok)
         return std::nullopt;
     return text;
+}
+
+std::optional<QFont> QtPrompter::ChooseFont(const QFont& preset)
+{
+    bool ok = false;
+    const QFont font = QFontDialog::getFont(&ok, preset, parent_);
+    if (!ok)
+        return std::nullopt;
+    return font;
+}
+
+std::optional<QFont> ScriptedPrompter::ChooseFont(const QFont& preset)
+{
+    fontPresets.append(preset);
+    if (!fonts_.isEmpty())
+        return fonts_.takeFirst();
+    return std::nullopt;
 }
 
 void ScriptedPrompter::Message(const QString& text, Icon icon, const QString& title)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -25,6 +26,8 @@ public:
     // nullopt when cancelled.
     virtual std::optional<QString> Input(const QString& prompt, const QString& title,
                                          const QString& defaultText) = 0;
+    // The common font dialog preset with a font; nullopt when cancelled.
+    virtual std::optional<QFont> ChooseFont(const QFont& preset) = 0;
 
     static QString ProgramTitle() { return QStringLiteral("Tarnivo"); }
 };
@@ -38,6 +41,7 @@ public:
     void Message(const QString& text, Icon icon, const QString& title) override;
     Answer Question(const QString& text, Buttons buttons, Icon icon, const QString& title) override;
     std::optional<QString> Input(const QString& prompt, const QString& title, const QString& defaultText) override;
+    std::optional<QFont> ChooseFont(const QFont& preset) override;
 
 private:
     QWidget* parent_;
@@ -58,17 +62,21 @@ public:
 
     void PlanAnswer(Answer a) { answers_.append(a); }
     void PlanInput(std::optional<QString> text) { inputs_.append(text); }
+    void PlanFont(std::optional<QFont> font) { fonts_.append(font); }
 
     void Message(const QString& text, Icon icon, const QString& title) override;
     Answer Question(const QString& text, Buttons buttons, Icon icon, const QString& title) override;
     std::optional<QString> Input(const QString& prompt, const QString& title, const QString& defaultText) override;
+    std::optional<QFont> ChooseFont(const QFont& preset) override;
 
     QList<Shown> shown;
+    QList<QFont> fontPresets;
     QStringList Texts() const;
 
 private:
     QList<Answer> answers_;
     QList<std::optional<QString>> inputs_;
+    QList<std::optional<QFont>> fonts_;
 };
 
 // The process-wide prompter: the program installs a QtPrompter, tests a
