@@ -1,0 +1,530 @@
+#include "ProgramFixture.h"
+#include "app/PanelBar.h"
+#include "app/ProgressWindow.h"
+#include "catalog/ThumbnailStore.h"
+#include "catalog/Thumbnailer.h"
+#include "platform/Prompter.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+#include <csignal>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+namespace {
+
+void Trigger(Program& p, const char* action)
+{
+    QAction* a = p.window.Menus().Action(QLatin1String(action));
+    QVERIFY(a && a->isEnabled());
+    a->trigger();
+}
+
+void SetMtime(const QString& path, const QDateTime& when)
+{
+    struct utimbuf t;
+    t.actime = when.toSecsSinceEpoch();
+    t.modtime = when.toSecsSinceEpoch();
+    QCOMPARE(utime(QFile::encodeName(path).constData(), &t), 0);
+}
+
+// Rewrites a file with noise of the same length and modification time.
+void ReplaceWithNoise(const QString& path)
+{
+    const QFileInfo fi(path);
+    const QDateTime mtime = fi.lastModified();
+    QByteArray noise(fi.size(), '\0');
+    for (qsizetype i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 131 + 7) & 0xff);
+    QVERIFY(TestPictures::WriteFile(path, noise));
+    SetMtime(path, mtime);
+}
+
+} // namespace
+
+class TestThumbnailRun : public QObject
+{
+    Q_OBJECT
+    ScriptedPrompter prompter;
+
+private slots:
+    void init()
+    {
+        prompter.shown.clear();
+        SetPrompter(&prompter);
+    }
+    void cleanup() { SetPrompter(nullptr); }
+
+    // The first run makes every cell and stores one row per file; a second
+    // run makes nothing; the folder opened again shows the stored thumbnails.
+    void currentFolderRunMakesMissingOnly()
+    {
+        TestEnv env;
+        Program p;
+        const QString folder = env.Work("pics") + "/";
+        const QStringList names = MakeMixedFolder(folder);
+        QVERIFY(p.Open(folder));
+        QCOMPARE(p.Listing().Count(), names.size());
+        QCOMPARE(p.CellsWithPictures(), 0);
+
+        p.window.ToolbarClick("btnThumbSakusei");
+        QCOMPARE(p.commands->LastRunMade(), names.size());
+        QCOMPARE(p.CellsWithPictures(), names.size());
+        QVERIFY(prompter.shown.isEmpty());
+        QVERIFY(!p.window.RunFlag());
+        QVERIFY(!p.window.StopButtonRunning());
+        QVERIFY(!p.commands->MsgForm3()->isVisible());
+        QCOMPARE(p.window.StatusBar1()->Text(2), QString());
+        QVERIFY(!p.window.LongOperationRunning());
+
+        const std::vector<CatalogRow> rows = p.Rows(folder);
+        QCOMPARE(int(rows.size()), names.size());
+        for (const CatalogRow& r : rows) {
+            const int i = p.CellOf(r.fileName);
+            QVERIFY(i >= 0);
+            const ListingEntry& e = p.Listing()[i];
+            QCOMPARE(r.size, e.size);
+            QCOMPARE(r.date, e.date);
+            QCOMPARE(QSize(r.width, r.height), QSize(e.picWidth, e.picHeight));
+            const QImage stored = DecodeThumbnail(r.picture);
+            QCOMPARE(stored.size(), p.Grid().PictureSize(i));
+            QCOMPARE(stored.convertToFormat(QImage::Format_RGB32),
+                     p.Grid().StoredPicture(i).convertToFormat(QImage::Format_RGB32));
+        }
+        const ListingEntry& jpg = p.Listing()[p.CellOf("b.jpg")];
+        QCOMPARE(QSize(jpg.picWidth, jpg.picHeight), QSize(640, 480));
+        const ListingEntry& wav = p.Listing()[p.CellOf("f.wav")];
+        QCOMPARE(QSize(wav.picWidth, wav.picHeight), QSize(32, 32));
+
+        Trigger(p, "ThumbSakusei");
+        QCOMPARE(p.commands->LastRunMade(), 0);
+        QCOMPARE(p.AllRows(), qint64(names.size()));
+
+        // Opened again: every cell from the catalog, none stale, sizes known.
+        QVERIFY(p.Open(folder));
+        QCOMPARE(p.CellsWithPictures(), names.size());
+        for (int i = 0; i < p.Listing().Count(); ++i) {
+            QVERIFY(!p.Grid().IsFrameStale(i));
+            QVERIFY(p.Listing()[i].picWidth > 0);
+        }
+    }
+
+    // A file changed after cataloguing is marked stale, made again, and its
+    // row is edited in place.
+    void changedFileIsMadeAgainInPlace()
+    {
+        TestEnv env;
+        Program p;
+        const QString folder = env.Work("pics") + "/";
+        MakeMixedFolder(folder);
+        QVERIFY(p.Open(folder));
+        Trigger(p, "ThumbSakusei");
+        const std::vector<CatalogRow> before = p.Rows(folder, false);
+
+        const QString changed = folder + "a.bmp";
+        QVERIFY(TestPictures::WritePicture(TestPictures::Pattern({200, 400}, 16), changed));
+        SetMtime(changed, QDateTime::currentDateTime().addSecs(-3600));
+        QVERIFY(p.Open(folder));
+        const int i = p.CellOf("a.bmp");
+        QVERIFY(p.Grid().IsFrameStale(i));
+        QVERIFY(p.Grid().HasPicture(i));
+        QCOMPARE(p.Listing()[i].picWidth, 320); // the row's size until made again
+        for (int k = 0; k < p.Listing().Count(); ++k)
+            QCOMPARE(p.Grid().IsFrameStale(k), k == i);
+
+        Trigger(p, "ThumbSakusei");
+        QCOMPARE(p.commands->LastRunMade(), 1);
+        QVERIFY(!p.Grid().IsFrameStale(i));
+        QCOMPARE(QSize(p.Listing()[i].picWidth, p.Listing()[i].picHeight), QSize(200, 400));
+        const std::vector<CatalogRow> after = p.Rows(folder, false);
+        QCOMPARE(after.size(), before.size());
+        for (size_t k = 0; k < after.size(); ++k) {
+            QCOMPARE(after[k].fileId, before[k].fileId);
+            if (after[k].fileName == "a.bmp") {
+                QCOMPARE(QSize(after[k].width, after[k].height), QSize(200, 400));
+                QCOMPARE(after[k].size, QFileInfo(changed).size());
+            }
+        }
+    }
+
+    // The stop button or "中断" ends the run after the file in work; every
+    // thumbnail made is in the catalog, in listing order.
+    void stopEndsAfterTheFileInWork_data()
+    {
+        QTest::addColumn<bool>("useStopButton");
+        QTest::newRow("stop button") << true;
+        QTest::newRow("中断") << false;
+    }
+    void stopEndsAfterTheFileInWork()
+    {
+        QFETCH(bool, useStopButton);
+        TestEnv env;
+        Program p;
+        const QString folder = env.Work("many") + "/";
+        const int count = 60;
+        MakeJpegFolder(folder, count);
+        QVERIFY(p.Open(folder));
+
+        QTimer watch;
+        watch.setInterval(1);
+        int seenWhenStopped = -1;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (p.CellsWithPictures() < 5)
+                return;
+            watch.stop();
+            seenWhenStopped = p.CellsWithPictures();
+            QVERIFY(p.window.StopButtonRunning());
+            if (useStopButton)
+                p.window.ToolbarClick("btnStopProgress");
+            else
+                QTest::mouseClick(p.commands->MsgForm3()->Command1(), Qt::LeftButton);
+        });
+        watch.start();
+        Trigger(p, "ThumbSakusei");
+
+        QVERIFY(seenWhenStopped >= 5);
+        const int made = p.CellsWithPictures();
+        // At most the file in work was finished after the stop.
+        QVERIFY2(made >= seenWhenStopped && made <= seenWhenStopped + 1, qPrintable(QString::number(made)));
+        QVERIFY(made < count);
+        for (int i = 0; i < count; ++i)
+            QCOMPARE(p.Grid().HasPicture(i), i < made);
+        QCOMPARE(int(p.Rows(folder, false).size()), made);
+        QVERIFY(!p.commands->MsgForm3()->isVisible());
+        QVERIFY(!p.window.StopButtonRunning());
+        QVERIFY(!p.window.RunFlag());
+
+        // The next run makes the rest.
+        Trigger(p, "ThumbSakusei");
+        QCOMPARE(p.commands->LastRunMade(), count - made);
+        QCOMPARE(int(p.Rows(folder, false).size()), count);
+    }
+
+    // A picture that cannot be decoded is listed with its full path, its
+    // cell stays empty and it gets no row; the others are made and the
+    // window stays with "閉じる".
+    void corruptFileIsListedAndTheRestMade()
+    {
+        TestEnv env;
+        Program p;
+        const QString folder = env.Work("pics") + "/";
+        MakeMixedFolder(folder);
+        QVERIFY(TestPictures::WriteFile(folder + "broken.jpg", QByteArray(5000, 'x')));
+        QVERIFY(p.Open(folder));
+        Trigger(p, "ThumbSakusei");
+
+        ProgressWindow* w = p.commands->MsgForm3();
+        QVERIFY(w->isVisible());
+        QVERIFY(w->Command2()->isVisible());
+        QCOMPARE(w->Command2()->text(), QString("閉じる"));
+        QCOMPARE(w->Label3()->text(), QString("処理ｴﾗｰﾌｧｲﾙ　："));
+        QCOMPARE(w->HeightTwips(), ProgressWindow::kHeightWithList);
+        QCOMPARE(w->List1()->count(), 1);
+        QCOMPARE(w->List1()->item(0)->text(), folder + "broken.jpg");
+        const int bad = p.CellOf("broken.jpg");
+        QVERIFY(!p.Grid().HasPicture(bad));
+        QCOMPARE(p.Listing()[bad].picWidth, 0);
+        QCOMPARE(p.CellsWithPictures(), p.Listing().Count() - 1);
+        QCOMPARE(int(p.Rows(folder, false).size()), p.Listing().Count() - 1);
+        for (const CatalogRow& r : p.Rows(folder, false))
+            QVERIFY(r.fileName != "broken.jpg");
+
+        // "閉じる" hides it; the next run starts with an empty, short list.
+        QTest::mouseClick(w->Command2(), Qt::LeftButton);
+        QVERIFY(!w->isVisible());
+        QVERIFY(QFile::remove(folder + "broken.jpg"));
+        QVERIFY(p.Open(folder));
+        Trigger(p, "ThumbSakusei");
+        QCOMPARE(w->List1()->count(), 0);
+        QVERIFY(!w->isVisible());
+    }
+
+    // Damaged files of every kind never bring a run down.
+    void damagedFolderNeverCrashes()
+    {
+        TestEnv env;
+        Program p;
+        const QString folder = env.Work("damaged") + "/";
+        QDir().mkpath(folder);
+        QString error;
+        QVERIFY(TestPictures::WritePicture(TestPictures::Gradient({800, 600}), folder + "whole.jpg"));
+        QFile whole(folder + "whole.jpg");
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        const QByteArray jpg = whole.readAll();
+        QVERIFY(TestPictures::WriteFile(folder + "truncated.jpg", jpg.left(jpg.size() / 3)));
+        QByteArray bmp(54, '\0');
+        bmp[0] = 'B';
+        bmp[1] = 'M';
+        bmp[10] = 54;
+        bmp[14] = 40;
+        bmp[18] = char(0xff);
+        bmp[19] = char(0xff);
+        bmp[20] = char(0xff);
+        bmp[22] = char(0xff);
+        bmp[23] = char(0xff);
+        bmp[24] = char(0xff);
+        bmp[26] = 1;
+        bmp[28] = 24;
+        QVERIFY(TestPictures::WriteFile(folder + "lying.bmp", bmp));
+        QVERIFY(TestPictures::WriteFile(folder + "zero.gif", QByteArray()));
+        QByteArray ico(22, '\0');
+        ico[2] = 1;
+        ico[4] = 1;
+        ico[6] = char(0xff);
+        ico[7] = char(0xff);
+        ico[14] = ico[15] = ico[16] = char(0xff);
+        ico[17] = 0x7f;
+        ico[18] = ico[19] = ico[20] = char(0xf0);
+        ico[21] = 0x7f;
+        QVERIFY(TestPictures::WriteFile(folder + "absurd.ico", ico));
+        QByteArray wmf = TestPictures::MakeTestWmf({200, 150});
+        // The first record claims to reach far past the end of the file.
+        wmf[22 + 18] = char(0xff);
+        wmf[22 + 19] = char(0xff);
+        wmf[22 + 20] = char(0xff);
+        wmf[22 + 21] = 0x0f;
+        QVERIFY(TestPictures::WriteFile(folder + "records.wmf", wmf));
+        QByteArray noise(3000, '\0');
+        for (int i = 0; i < noise.size(); ++i)
+            noise[i] = char((i * 7919) >> 3);
+        QVERIFY(TestPictures::WriteFile(folder + "noise.wmf", noise));
+        QVERIFY(p.Open(folder));
+        QCOMPARE(p.Listing().Count(), 7);
+        Trigger(p, "ThumbSakusei");
+
+        QVERIFY(p.Grid().HasPicture(p.CellOf("whole.jpg")));
+        const QListWidget* list = p.commands->MsgForm3()->List1();
+        QStringList failed;
+        for (int i = 0; i < list->count(); ++i)
+            failed << QFileInfo(list->item(i)->text()).fileName();
+        for (const char* name : {"lying.bmp", "zero.gif", "absurd.ico", "noise.wmf"})
+            QVERIFY2(failed.contains(name), name);
+        // Every row stored holds its own file's picture size.
+        for (const CatalogRow& r : p.Rows(folder, false)) {
+            QVERIFY(!failed.contains(r.fileName));
+            const ListingEntry& e = p.Listing()[p.CellOf(r.fileName)];
+            QCOMPARE(QSize(r.width, r.height), QSize(e.picWidth, e.picHeight));
+        }
+        QCOMPARE(int(p.Rows(folder, false).size()) + list->count(), 7);
+    }
+
+    // A catalog that cannot be written: each file's message, and the cells
+    // keep their new thumbnails.
+    void catalogFailureIsReportedAndTheRunGoesOn()
+    {
+        TestEnv env;
+        Program p;
+        const QString folder = env.Work("pics") + "/";
+        MakeMixedFolder(folder);
+        QVERIFY(p.Open(folder));
+        QVERIFY(QFile::remove(p.paths.catalogPath));
+        Trigger(p, "ThumbSakusei");
+        QCOMPARE(p.CellsWithPictures(), p.Listing().Count());
+        QVERIFY(prompter.shown.size() >= 1);
+        for (const auto& s : prompter.shown) {
+            QVERIFY2(s.text.startsWith("DB画像登録　"), qPrintable(s.text));
+            QVERIFY(s.text.size() > QString("DB画像登録　").size());
+            QCOMPARE(s.icon, Prompter::Icon::None);
+        }
+    }
+
+    // Pictures come from the catalog alone: files replaced by noise of the
+    // same size and time still show their thumbnails.
+    void catalogedFolderOpensWithoutPictureFiles()
+    {
+        TestEnv env;
+        Program p;
+        const QString folder = env.Work("pics") + "/";
+        const QStringList names = MakeMixedFolder(folder);
+        QVERIFY(p.Open(folder));
+        Trigger(p, "ThumbSakusei");
+        QHash<QString, QImage> made;
+        for (int i = 0; i < p.Listing().Count(); ++i)
+            made.insert(p.Listing()[i].fileName, p.Grid().StoredPicture(i).convertToFormat(QImage::Format_RGB32));
+        for (const QString& n : names)
+            ReplaceWithNoise(folder + n);
+
+        QVERIFY(p.Open(folder));
+        QCOMPARE(p.CellsWithPictures(), names.size());
+        for (int i = 0; i < p.Listing().Count(); ++i) {
+            QVERIFY(!p.Grid().IsFrameStale(i));
+            QVERIFY(p.Grid().StoredPicture(i).isNull()); // served by the catalog source
+            const QImage shown = p.commands->Stored().CellPicture(i);
+            QVERIFY2(!shown.isNull(), qPrintable(p.Listing()[i].fileName));
+            QCOMPARE(shown.convertToFormat(QImage::Format_RGB32), made.value(p.Listing()[i].fileName));
+            QCOMPARE(p.Grid().PictureSize(i), shown.size());
+        }
+        // And nothing needs making.
+        Trigger(p, "ThumbSakusei");
+        QCOMPARE(p.commands->LastRunMade(), 0);
+    }
+
+    // The cell menu's command makes the selected cells only, even when they
+    // have thumbnails, and clears their selection.
+    void selectedCellsCommand()
+    {
+        TestEnv env;
+        Program p;
+        const QString folder = env.Work("pics") + "/";
+        MakeMixedFolder(folder);
+        QVERIFY(p.Open(folder));
+        p.Grid().Select(1, true);
+        p.Grid().Select(3, true);
+        Trigger(p, "ThumbSakuseiKobetu");
+        QCOMPARE(p.CellsWithPictures(), 2);
+        QVERIFY(p.Grid().HasPicture(1) && p.Grid().HasPicture(3));
+        QVERIFY(!p.Grid().IsSelected(1) && !p.Grid().IsSelected(3));
+        QCOMPARE(int(p.Rows(folder, false).size()), 2);
+        QVERIFY(!p.commands->MsgForm3()->isVisible());
+
+        p.Grid().Select(1, true);
+        Trigger(p, "ThumbSakuseiKobetu");
+        QCOMPARE(int(p.Rows(folder, false).size()), 2);
+    }
+
+    // The continuous run visits the chosen folder and the folders under it.
+    void continuousRunWalksTheTree()
+    {
+        TestEnv env;
+        Program p;
+        const QString top = env.Work("walk") + "/";
+        MakeJpegFolder(top + "a/", 2, {200, 150});
+        MakeJpegFolder(top + "a/b/", 1, {200, 150});
+        MakeJpegFolder(top + "a/c/", 3, {200, 150});
+        MakeJpegFolder(top + "a/c/d/", 1, {200, 150});
+        // A link back up is not followed.
+        QVERIFY(QFile::link(top + "a", top + "a/c/loop"));
+        QTreeWidgetItem* node = p.Open(top + "a/");
+        QVERIFY(node);
+
+        // The walk goes on past the test's folders; stop it there.
+        QTimer watch;
+        watch.setInterval(2);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!p.window.CurrentFolder().startsWith(top))
+                p.window.StopCommand();
+        });
+        watch.start();
+        QStringList visited;
+        QTimer record;
+        record.setInterval(1);
+        QObject::connect(&record, &QTimer::timeout, [&] {
+            const QString f = p.window.CurrentFolder();
+            if (visited.isEmpty() || visited.last() != f)
+                visited << f;
+        });
+        record.start();
+        Trigger(p, "ThumbSakuseiRenzoku");
+        watch.stop();
+        record.stop();
+
+        QCOMPARE(int(p.Rows(top + "a/", false).size()), 2);
+        QCOMPARE(int(p.Rows(top + "a/b/", false).size()), 1);
+        QCOMPARE(int(p.Rows(top + "a/c/", false).size()), 3);
+        QCOMPARE(int(p.Rows(top + "a/c/d/", false).size()), 1);
+        for (const QString& f : visited)
+            QVERIFY2(!f.startsWith(top + "a/c/loop"), qPrintable(f));
+        QVERIFY(!p.window.RunFlag());
+        QVERIFY(!p.window.StopButtonRunning());
+        QVERIFY(!p.window.LongOperationRunning());
+    }
+
+    void continuousRunWithoutSelectedNode()
+    {
+        TestEnv env;
+        Program p;
+        p.window.Tree()->setCurrentItem(nullptr);
+        Trigger(p, "ThumbSakuseiRenzoku");
+        QCOMPARE(prompter.shown.size(), 1);
+        QVERIFY(prompter.shown[0].text.startsWith("ThumbSakuseiRenzoku"));
+        QVERIFY(!p.window.RunFlag());
+        QVERIFY(!p.commands->MsgForm3()->isVisible());
+        QVERIFY(!p.window.LongOperationRunning());
+    }
+
+    // A run killed outright leaves a sound catalog with every row it had
+    // committed. The child is this executable in its run-and-wait mode.
+    void killedRunLeavesASoundCatalog()
+    {
+        TestEnv env;
+        const QString folder = env.Work("kill") + "/";
+        MakeJpegFolder(folder, 400, {640, 480});
+        QString catalog;
+        {
+            Program p; // makes the catalog where the child finds it
+            catalog = p.paths.catalogPath;
+        }
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {"--run-and-wait", folder});
+        QVERIFY(child.waitForStarted());
+        const auto committed = [&catalog, &folder]() -> qint64 {
+            try {
+                auto db = CatalogDb::Open(catalog);
+                const auto dir = CatalogRows::FindDir(*db, folder);
+                return dir ? qint64(CatalogRows::RowNamesOfDir(*db, *dir).size()) : 0;
+            } catch (const DbError&) {
+                return 0;
+            }
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(committed() >= ThumbnailStore::kBatchRows, 120000);
+        const qint64 seen = committed();
+        QVERIFY(seen < 400);
+        ::kill(pid_t(child.processId()), SIGKILL);
+        QVERIFY(child.waitForFinished());
+
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(catalog).constData(), &db, SQLITE_OPEN_READWRITE, nullptr),
+                 SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        QCOMPARE(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+        QCOMPARE(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))), QString("ok"));
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+
+        auto cat = CatalogDb::Open(catalog);
+        const auto dir = CatalogRows::FindDir(*cat, folder);
+        QVERIFY(dir);
+        const std::vector<CatalogRow> rows = CatalogRows::RowsOfDir(*cat, *dir, true);
+        QVERIFY(qint64(rows.size()) >= seen);
+        for (const CatalogRow& r : rows) {
+            QCOMPARE(QSize(r.width, r.height), QSize(640, 480));
+            QVERIFY(!DecodeThumbnail(r.picture).isNull());
+        }
+    }
+};
+
+// Child mode for the kill test: the program opens the folder, runs the
+// current-folder command and stays until it is killed.
+static int RunAndWait(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ScriptedPrompter prompter;
+    SetPrompter(&prompter);
+    Program p;
+    const QString folder = QString::fromLocal8Bit(argv[2]);
+    if (!p.Open(folder))
+        return 2;
+    p.window.Menus().Action("ThumbSakusei")->trigger();
+    return app.exec();
+}
+
+int main(int argc, char** argv)
+{
+    if (argc >= 3 && qstrcmp(argv[1], "--run-and-wait") == 0)
+        return RunAndWait(argc, argv);
+    QApplication app(argc, argv);
+    TestThumbnailRun test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_thumbnailrun.moc"
