@@ -1,0 +1,344 @@
+#include "app/CatalogCommands.h"
+
+#include "app/ContinuousDisplay.h"
+#include "app/FileSelect.h"
+#include "app/PanelBar.h"
+#include "app/ProgressWindow.h"
+#include "browse/FolderTree.h"
+#include "browse/ThumbnailGrid.h"
+#include "catalog/CatalogUpkeep.h"
+#include "catalog/CompactNoticeWindow.h"
+#include "platform/Error.h"
+#include "platform/Prompter.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QtConcurrent>
+
+namespace {
+
+void Yield()
+{
+    QCoreApplication::processEvents();
+}
+
+// Runs a step at the end of a scope, however the scope is left.
+template <typename F>
+class Finally
+{
+public:
+    explicit Finally(F f) : f_(std::move(f)) {}
+    ~Finally() { f_(); }
+    Finally(const Finally&) = delete;
+    Finally& operator=(const Finally&) = delete;
+
+private:
+    F f_;
+};
+
+} // namespace
+
+CatalogCommands::CatalogCommands(FileSelect& window)
+    : QObject(&window), window_(window), continuous_(std::make_unique<ContinuousDisplay>(window))
+{
+    setObjectName(QStringLiteral("CatalogCommands"));
+    Wire("DBCompress", &CatalogCommands::DBCompress);
+    Wire("DBCount", &CatalogCommands::DBCount);
+    Wire("DBClear", &CatalogCommands::DBClear);
+    Wire("ThumbDelete", &CatalogCommands::ThumbDelete);
+    Wire("ThumbDeleteRenzoku", &CatalogCommands::ThumbDeleteRenzoku);
+    Wire("ThumbSakujyo", &CatalogCommands::ThumbSakujyo);
+    Wire("RenzokuHyouji", &CatalogCommands::RenzokuHyouji);
+}
+
+CatalogCommands::~CatalogCommands() = default;
+
+void CatalogCommands::Wire(const char* name, void (CatalogCommands::*command)())
+{
+    QAction* a = window_.Menus().Action(QLatin1String(name));
+    if (!a)
+        return;
+    a->setEnabled(true);
+    connect(a, &QAction::triggered, this, [this, command] { (this->*command)(); });
+}
+
+ProgressWindow* CatalogCommands::Progress()
+{
+    if (!progress_)
+        progress_ = window_.findChild<ProgressWindow*>(QStringLiteral("MsgForm3"), Qt::FindDirectChildrenOnly);
+    if (!progress_)
+        progress_ = new ProgressWindow(window_.Tpx(), window_.Tpy(), &window_);
+    return progress_;
+}
+
+CompactNoticeWindow* CatalogCommands::Notice()
+{
+    if (!notice_)
+        notice_ = new CompactNoticeWindow(window_.Tpx(), window_.Tpy(), &window_);
+    return notice_;
+}
+
+void CatalogCommands::DBCompress()
+{
+    StartUpPaths& paths = window_.Paths();
+    Settings& options = window_.Options();
+    if (!options.dbTempPath.isEmpty() && !options.dbTempPath.endsWith(QLatin1Char('/')))
+        options.dbTempPath += QLatin1Char('/');
+    const QString label = QStringLiteral("DBCompress  ");
+    const QFileInfo catalog(paths.catalogPath);
+    if (!catalog.isFile()) {
+        Prompt().Message(label + QStringLiteral("ファイル '%1' が見つかりません。").arg(paths.catalogPath));
+        return;
+    }
+    const qint64 size = catalog.size();
+    qint64 freeBytes = 0;
+    try {
+        freeBytes = figuresOf(QFileInfo(paths.compactTempPath).absolutePath()).freeBytes;
+    } catch (const TarnivoError& e) {
+        Prompt().Message(label + e.Description());
+        return;
+    }
+    if (const QString refusal = CatalogMaintenance::CompactSpaceMessage(freeBytes, size); !refusal.isEmpty()) {
+        Prompt().Message(refusal, Prompter::Icon::Exclamation);
+        return;
+    }
+    if (Prompt().Question(QStringLiteral("ﾃﾞｰﾀﾍﾞｰｽを圧縮します。\r"
+                                         "最適化(ｺﾝﾊﾟｸﾄ)が完了するまでﾌﾟﾛｸﾞﾗﾑを終了させないでください。"),
+                          Prompter::Buttons::OkCancel, Prompter::Icon::Exclamation) != Prompter::Answer::Ok)
+        return;
+    if (!window_.BeginLongOperation())
+        return;
+
+    CompactNoticeWindow* notice = Notice();
+    bool restored = false;
+    const auto restore = [&] {
+        if (restored)
+            return;
+        restored = true;
+        notice->hide();
+        window_.StatusBar1()->SetText(2, QString());
+        window_.setEnabled(true);
+        window_.unsetCursor();
+        window_.EndLongOperation();
+    };
+    Finally atEnd([&] { restore(); });
+
+    window_.setCursor(Qt::WaitCursor);
+    window_.setEnabled(false);
+    window_.StatusBar1()->SetText(2, QStringLiteral("DB最適化(ｺﾝﾊﾟｸﾄ)中．．．"));
+    window_.repaint();
+    notice->show();
+    notice->repaint();
+
+    // The engine works on a worker thread while the (disabled) window keeps painting.
+    const QString catalogPath = paths.catalogPath;
+    const QString tempPath = paths.compactTempPath;
+    QFutureWatcher<QString> watcher;
+    QEventLoop loop;
+    connect(&watcher, &QFutureWatcher<QString>::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(QtConcurrent::run([catalogPath, tempPath]() -> QString {
+        try {
+            CatalogMaintenance::CompactCatalog(catalogPath, tempPath);
+            return {};
+        } catch (const TarnivoError& e) {
+            return e.Description();
+        } catch (const std::exception& e) {
+            return QString::fromLocal8Bit(e.what());
+        }
+    }));
+    if (!watcher.isFinished())
+        loop.exec();
+    const QString failure = watcher.result();
+
+    notice->hide();
+    window_.StatusBar1()->SetText(2, QString());
+    if (failure.isEmpty())
+        Prompt().Message(QStringLiteral("完了しました ！"), Prompter::Icon::Exclamation);
+    restore();
+    if (!failure.isEmpty())
+        Prompt().Message(label + failure);
+}
+
+void CatalogCommands::DBCount()
+{
+    try {
+        const qint64 n = CatalogMaintenance::CountThumbnails(window_.Paths().catalogPath);
+        Prompt().Message(QStringLiteral("登録ファイル数 = ") + QString::number(n), Prompter::Icon::Information);
+    } catch (const TarnivoError& e) {
+        Prompt().Message(QStringLiteral("DBCount  ") + e.Description());
+    }
+}
+
+void CatalogCommands::DBClear()
+{
+    if (Prompt().Question(QStringLiteral("DB をクリアしますか　？"), Prompter::Buttons::YesNo,
+                          Prompter::Icon::Question) != Prompter::Answer::Yes)
+        return;
+    // A catalog that cannot be replaced stays as it was; nothing is reported.
+    CatalogMaintenance::ClearCatalog(window_.Paths().catalogPath);
+}
+
+QStringList CatalogCommands::PurgeOrphanThumbnails(const QString& folder)
+{
+    if (folder.isEmpty())
+        return {};
+    PanelBar* bar = window_.StatusBar1();
+    ProgressWindow* progress = Progress();
+    window_.setCursor(Qt::BusyCursor);
+    window_.repaint();
+    Finally atEnd([&] {
+        window_.unsetCursor();
+        bar->SetText(2, QString());
+        bar->SetText(1, QString());
+    });
+    bar->SetText(2, QStringLiteral("独立サムネイル削除．．．  ") + folder);
+    progress->SetPercent1(0);
+    CatalogUpkeep::PurgeCallbacks callbacks;
+    callbacks.removing = [bar, progress](const QString& path) {
+        bar->SetText(1, path + QStringLiteral(" ---> 削除 "));
+        progress->List1()->addItem(path);
+    };
+    callbacks.progress = [progress](double percent) { progress->SetPercent1(percent); };
+    callbacks.yield = Yield;
+    return CatalogUpkeep::PurgeOrphanThumbnails(window_.Paths().catalogPath, folder, callbacks);
+}
+
+void CatalogCommands::ThumbDelete()
+{
+    if (!window_.BeginLongOperation())
+        return;
+    window_.SetRunFlag(true);
+    try {
+        PurgeOrphanThumbnails(window_.CurrentFolder());
+    } catch (const TarnivoError& e) {
+        Prompt().Message(QStringLiteral("ThumbDelete  ") + e.Description());
+    }
+    window_.SetRunFlag(false);
+    window_.EndLongOperation();
+}
+
+void CatalogCommands::ThumbDeleteRenzoku()
+{
+    const QString catalogPath = window_.Paths().catalogPath;
+    std::vector<CatalogRows::DirRow> folders;
+    try {
+        folders = CatalogUpkeep::CataloguedFolders(catalogPath);
+    } catch (const TarnivoError& e) {
+        Prompt().Message(QStringLiteral("ThumbDeleteRenzoku  ") + e.Description());
+        return;
+    }
+    if (folders.empty())
+        return;
+    if (!window_.BeginLongOperation())
+        return;
+
+    PanelBar* bar = window_.StatusBar1();
+    window_.setCursor(Qt::BusyCursor);
+    window_.repaint();
+    window_.SetStopButtonRunning(true);
+    window_.SetRunFlag(true);
+
+    ProgressWindow* progress = Progress();
+    progress->onStop = [this] { window_.SetRunFlag(false); };
+    progress->PlaceOnScreen(2);
+    progress->show();
+    progress->SetHeightTwips(ProgressWindow::kHeightAllFolders);
+    progress->List1()->clear();
+    progress->Label3()->setText(QStringLiteral("削除ｻﾑﾈｲﾙﾌｧｲﾙ　："));
+    progress->Command2()->show();
+    progress->SetPercent2(0);
+    progress->repaint();
+
+    CatalogUpkeep::AllFoldersCallbacks callbacks;
+    callbacks.keepGoing = [this] { return window_.RunFlag(); };
+    callbacks.folderStarted = [bar, progress](const QString& folder) {
+        progress->Label1()->setText(folder);
+        progress->SetPercent1(0);
+        bar->SetText(2, QStringLiteral("独立サムネイル削除．．．  ") + folder);
+    };
+    callbacks.purge.removing = [bar, progress](const QString& path) {
+        bar->SetText(1, path + QStringLiteral(" ---> 削除 "));
+        progress->List1()->addItem(path);
+    };
+    callbacks.purge.progress = [progress](double percent) { progress->SetPercent1(percent); };
+    callbacks.purge.yield = Yield;
+    callbacks.overall = [bar, progress](double percent) {
+        progress->SetPercent2(percent);
+        bar->SetText(1, QString());
+    };
+    CatalogUpkeep::PurgeAllFolders(catalogPath, folders, callbacks);
+
+    window_.unsetCursor();
+    bar->SetText(2, QString());
+    bar->SetText(1, QString());
+    window_.SetStopButtonRunning(false);
+    window_.SetRunFlag(false);
+    window_.EndLongOperation();
+    // The listing is read again; the cells stay, unless the folder changed
+    // meanwhile and they would no longer match it.
+    const QString current = window_.CurrentFolder();
+    if (!current.isEmpty()) {
+        try {
+            window_.ListFolder(current);
+            if (window_.Listing().Count() != window_.Grid()->ShownCellCount())
+                window_.ShowListingInGrid();
+        } catch (const TarnivoError&) {
+        }
+    }
+}
+
+void CatalogCommands::ThumbSakujyo()
+{
+    PanelBar* bar = window_.StatusBar1();
+    ThumbnailGrid* grid = window_.Grid();
+    window_.setCursor(Qt::BusyCursor);
+    bar->SetText(2, QStringLiteral("サムネイル削除．．．"));
+    const int n = qMin(window_.Listing().Count(), grid->ShownCellCount());
+    for (int i = 0; i < n; ++i) {
+        if (!grid->IsSelected(i))
+            continue;
+        grid->ClearCellPicture(i);
+        grid->SetFrameStale(i, false);
+        grid->Select(i, false);
+    }
+    window_.unsetCursor();
+    bar->SetText(2, QString());
+}
+
+void CatalogCommands::RenzokuHyouji()
+{
+    continuous_->Run();
+}
+
+bool CatalogCommands::RelinkThumbnail(const QString& fileName, const QString& destinationFolder,
+                                      const QString& sourceFolder)
+{
+    window_.setCursor(Qt::WaitCursor);
+    window_.repaint();
+    Finally atEnd([this] { window_.unsetCursor(); });
+    return CatalogUpkeep::RelinkThumbnail(window_.Paths().catalogPath, fileName, destinationFolder, sourceFolder);
+}
+
+CatalogMaintenance::FolderButtonResult CatalogCommands::ApplyDatabaseFolder(const QString& boxText,
+                                                                            const QString& textAtFocus)
+{
+    auto result = CatalogMaintenance::ApplyDatabaseFolder(boxText, textAtFocus, window_.Tree()->Volumes(),
+                                                          window_.Paths().catalogPath, figuresOf);
+    // The box is where the option lives; its text is what the exit saves.
+    window_.Options().dbPath = result.boxText;
+    return result;
+}
+
+CatalogMaintenance::FolderButtonResult CatalogCommands::ApplyCompactFolder(const QString& boxText)
+{
+    auto result = CatalogMaintenance::ApplyCompactFolder(boxText, window_.Tree()->Volumes(),
+                                                         window_.Paths().compactTempPath, figuresOf);
+    window_.Options().dbTempPath = result.boxText;
+    return result;
+}

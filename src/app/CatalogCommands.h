@@ -1,0 +1,64 @@
+#pragma once
+
+#include "catalog/CatalogMaintenance.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <memory>
+
+class CompactNoticeWindow;
+class ContinuousDisplay;
+class FileSelect;
+class ProgressWindow;
+
+// The main window's catalog upkeep and maintenance commands: compaction,
+// count and clear of the catalog, the orphan purges, clearing the selected
+// cells' thumbnails, and the continuous folder display. Creating it enables
+// and connects their menu items.
+class CatalogCommands : public QObject
+{
+    Q_OBJECT
+public:
+    explicit CatalogCommands(FileSelect& window);
+    ~CatalogCommands() override;
+
+    // Menu commands.
+    void DBCompress();
+    void DBCount();
+    void DBClear();
+    void ThumbDelete();
+    void ThumbDeleteRenzoku();
+    void ThumbSakujyo();
+    void RenzokuHyouji();
+
+    // The orphan purge of one folder with its pointer and status texts, the
+    // removed rows going to the progress window's list (shown or not). For
+    // the file deletion too. Throws TarnivoError / DbError.
+    QStringList PurgeOrphanThumbnails(const QString& folder);
+
+    // For the file move: the moved file's row follows it from sourceFolder
+    // to destinationFolder ("DB画像登録　" + description on failure).
+    bool RelinkThumbnail(const QString& fileName, const QString& destinationFolder, const QString& sourceFolder);
+
+    // The settings dialog's "設定" buttons of the catalog page, applied to
+    // the window's paths and options.
+    CatalogMaintenance::FolderButtonResult ApplyDatabaseFolder(const QString& boxText, const QString& textAtFocus);
+    CatalogMaintenance::FolderButtonResult ApplyCompactFolder(const QString& boxText);
+
+    // The progress window MsgForm3, shared with any other command that made
+    // one on the main window first.
+    ProgressWindow* Progress();
+    CompactNoticeWindow* Notice();
+
+    // Free and total bytes of a folder's file system (tests play full drives).
+    CatalogMaintenance::FiguresSource figuresOf = FiguresOf;
+
+private:
+    void Wire(const char* name, void (CatalogCommands::*command)());
+
+    FileSelect& window_;
+    QPointer<ProgressWindow> progress_;
+    QPointer<CompactNoticeWindow> notice_;
+    std::unique_ptr<ContinuousDisplay> continuous_;
+};

@@ -1,0 +1,253 @@
+#include "catalog/CatalogMaintenance.h"
+
+#include "catalog/CatalogDb.h"
+#include "catalog/CatalogRows.h"
+#include "platform/Error.h"
+#include "platform/LocaleFormat.h"
+#include "platform/Prompter.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace CatalogMaintenance {
+
+namespace {
+
+QString ErrnoText(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+// Removes a file when the scope ends, however it ends.
+class RemoveOnExit
+{
+public:
+    explicit RemoveOnExit(QString path) : path_(std::move(path)) {}
+    ~RemoveOnExit()
+    {
+        if (!path_.isEmpty())
+            QFile::remove(path_);
+    }
+    RemoveOnExit(const RemoveOnExit&) = delete;
+    RemoveOnExit& operator=(const RemoveOnExit&) = delete;
+
+private:
+    QString path_;
+};
+
+// VACUUM INTO does not sync its output; the copy must be on disk before it
+// replaces the catalog.
+void SyncFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        throw DbError(QStringLiteral("'%1' を開けません (%2)。").arg(path, f.errorString()));
+    if (::fsync(f.handle()) != 0)
+        throw DbError(QStringLiteral("'%1' を書き込めません (%2)。").arg(path, ErrnoText(errno)));
+}
+
+// Puts from in place of to in one step. Across file systems a rename cannot
+// do that, so the bytes go to a file beside `to` first (QSaveFile), which is
+// then renamed over it.
+void ReplaceFile(const QString& from, const QString& to)
+{
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return;
+    const int err = errno;
+    if (err != EXDEV)
+        throw DbError(QStringLiteral("'%1' を '%2' に置き換えられません (%3)。").arg(from, to, ErrnoText(err)));
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        throw DbError(QStringLiteral("'%1' を開けません (%2)。").arg(from, in.errorString()));
+    QSaveFile out(to);
+    out.setDirectWriteFallback(false);
+    if (!out.open(QIODevice::WriteOnly))
+        throw DbError(QStringLiteral("'%1' を書き込めません (%2)。").arg(to, out.errorString()));
+    QByteArray chunk;
+    while (!(chunk = in.read(1 << 20)).isEmpty()) {
+        if (out.write(chunk) != chunk.size()) {
+            const QString why = out.errorString();
+            out.cancelWriting();
+            throw DbError(QStringLiteral("'%1' を書き込めません (%2)。").arg(to, why));
+        }
+    }
+    if (in.error() != QFileDevice::NoError) {
+        out.cancelWriting();
+        throw DbError(QStringLiteral("'%1' を読めません (%2)。").arg(from, in.errorString()));
+    }
+    if (!out.commit())
+        throw DbError(QStringLiteral("'%1' を書き込めません (%2)。").arg(to, out.errorString()));
+}
+
+QString WithSlash(const QString& text)
+{
+    return text.endsWith(QLatin1Char('/')) ? text : text + QLatin1Char('/');
+}
+
+// Steps 1 to 5 shared by both buttons. Returns false when the folder was refused.
+bool CheckFolderAndFigures(const QString& boxText, const QList<Volume>& volumes, const QString& badNameMessage,
+                           const QString& missingMessage, const FiguresSource& figuresOf,
+                           FolderButtonResult& result, qint64& freeBytes)
+{
+    result.boxText = boxText;
+    // A "drive name" here is a volume's mount path: the text must be an
+    // absolute path on one of them.
+    if (!boxText.startsWith(QLatin1Char('/')) || VolumeIndexOf(volumes, boxText) < 0) {
+        Prompt().Message(badNameMessage, Prompter::Icon::Exclamation);
+        return false;
+    }
+    result.boxText = WithSlash(boxText);
+    if (!QFileInfo(result.boxText).isDir()) {
+        Prompt().Message(missingMessage, Prompter::Icon::Exclamation, QString());
+        return false;
+    }
+    // From here a failing step is skipped; free space that cannot be read
+    // counts as none.
+    freeBytes = 0;
+    try {
+        const DriveFigures f = figuresOf(result.boxText);
+        freeBytes = f.freeBytes;
+        result.figures = FiguresTextsOf(f);
+        result.figuresShown = true;
+    } catch (const TarnivoError&) {
+    }
+    return true;
+}
+
+} // namespace
+
+void CompactCatalog(const QString& catalogPath, const QString& tempPath)
+{
+    if (!QFileInfo(catalogPath).isFile())
+        throw DbError(QStringLiteral("ファイル '%1' が見つかりません。").arg(catalogPath));
+    if (QFileInfo(tempPath).absoluteFilePath() == QFileInfo(catalogPath).absoluteFilePath())
+        throw DbError(QStringLiteral("'%1' は一時ファイルに使えません。").arg(tempPath));
+    // A copy left by an interrupted run is no use and would make VACUUM INTO fail.
+    if (QFileInfo::exists(tempPath) && !QFile::remove(tempPath))
+        throw DbError(QStringLiteral("'%1' を削除できません。").arg(tempPath));
+    RemoveOnExit removeTemp(tempPath);
+
+    qint64 rowsBefore = 0;
+    size_t dirsBefore = 0;
+    {
+        auto db = CatalogDb::Open(catalogPath);
+        rowsBefore = CatalogRows::CountRows(*db);
+        dirsBefore = CatalogRows::AllDirs(*db).size();
+        auto st = db->Prepare("VACUUM INTO ?1");
+        st.Bind(1, tempPath);
+        st.Run();
+    }
+    {
+        auto copy = CatalogDb::Open(tempPath);
+        auto check = copy->Prepare("PRAGMA quick_check");
+        if (!check.Step() || check.Text(0) != QLatin1String("ok"))
+            throw DbError(QStringLiteral("圧縮したデータベースが壊れています。"));
+        if (CatalogRows::CountRows(*copy) != rowsBefore || CatalogRows::AllDirs(*copy).size() != dirsBefore)
+            throw DbError(QStringLiteral("圧縮したデータベースの行数が元と合いません。"));
+    }
+    SyncFile(tempPath);
+    ReplaceFile(tempPath, catalogPath);
+}
+
+QString CompactSpaceMessage(qint64 freeBytes, qint64 catalogSize)
+{
+    if (freeBytes >= catalogSize)
+        return {};
+    return QStringLiteral("最適化(ｺﾝﾊﾟｸﾄ)のためのディスクの空き領域が不足しています。\r"
+                          "不要なﾌｧｲﾙを削除して空き領域を増やして下さい。\r必要ｻｲｽﾞ > ") +
+           FormatGrouped(catalogSize, true) + QStringLiteral(" ﾊﾞｲﾄ");
+}
+
+qint64 CountThumbnails(const QString& catalogPath)
+{
+    auto db = CatalogDb::Open(catalogPath);
+    return CatalogRows::CountRows(*db);
+}
+
+bool ClearCatalog(const QString& catalogPath)
+{
+    // The new, empty catalog is made beside the old one and renamed over it,
+    // so there is never a moment without a catalog.
+    const QString fresh = catalogPath + QStringLiteral(".new-%1").arg(QCoreApplication::applicationPid());
+    QFile::remove(fresh);
+    RemoveOnExit removeFresh(fresh);
+    try {
+        CatalogDb::CreateCatalog(fresh);
+    } catch (const DbError&) {
+        return false;
+    }
+    return ::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(catalogPath).constData()) == 0;
+}
+
+FiguresTexts FiguresTextsOf(const DriveFigures& figures)
+{
+    const QString crlf = QStringLiteral("\r\n");
+    const QString unit = QStringLiteral(" ﾊﾞｲﾄ");
+    FiguresTexts t;
+    t.heads = QStringLiteral("空き領域 ") + crlf + QStringLiteral("使用領域 ") + crlf + QStringLiteral("全 容 量 ");
+    t.values = FormatGrouped(figures.freeBytes, true) + unit + crlf + FormatGrouped(figures.UsedBytes(), true) +
+               unit + crlf + FormatGrouped(figures.totalBytes, true) + unit;
+    return t;
+}
+
+FolderButtonResult ApplyDatabaseFolder(const QString& boxText, const QString& textAtFocus,
+                                       const QList<Volume>& volumes, QString& catalogPath,
+                                       const FiguresSource& figuresOf)
+{
+    FolderButtonResult result;
+    qint64 freeBytes = 0;
+    if (!CheckFolderAndFigures(boxText, volumes, QStringLiteral("正しいﾌｫﾙﾀﾞ名を入力して下さい。"),
+                               QStringLiteral("ﾌｫﾙﾀﾞが存在しません。"), figuresOf, result, freeBytes))
+        return result;
+    const QString folder = result.boxText;
+    const QString candidate = folder + QStringLiteral("PicFile.mdb");
+    const QFileInfo existing(candidate);
+    if (existing.exists() && !existing.isDir()) {
+        // An existing catalog needs no space.
+        catalogPath = candidate;
+        result.pathChanged = true;
+        Prompt().Message(QStringLiteral("ﾌｫﾙﾀﾞ   ") + folder + QStringLiteral("\rにﾃﾞｰﾀﾍﾞｰｽﾌｧｲﾙが見つかりました。\r"),
+                         Prompter::Icon::Exclamation);
+        return result;
+    }
+    if (freeBytes < kNewCatalogMinimumFree) {
+        Prompt().Message(QStringLiteral("空き領域が不足しています。\r"
+                                        "他のﾄﾞﾗｲﾌﾞを選択するか、不要なﾌｧｲﾙを削除して空き領域を増やして下さい。\r"
+                                        "必要ｻｲｽﾞ > 100KB"),
+                         Prompter::Icon::Exclamation);
+        result.boxText = textAtFocus;
+        return result;
+    }
+    catalogPath = candidate;
+    result.pathChanged = true;
+    try {
+        CatalogDb::CreateCatalog(catalogPath);
+    } catch (const DbError&) {
+        // The path names the new file all the same; using it reports the failure.
+    }
+    Prompt().Message(QStringLiteral("ﾌｫﾙﾀﾞ   ") + folder + QStringLiteral("\rにﾃﾞｰﾀﾍﾞｰｽﾌｧｲﾙを新しく作成しました。"),
+                     Prompter::Icon::Exclamation);
+    return result;
+}
+
+FolderButtonResult ApplyCompactFolder(const QString& boxText, const QList<Volume>& volumes,
+                                      QString& compactTempPath, const FiguresSource& figuresOf)
+{
+    FolderButtonResult result;
+    qint64 freeBytes = 0;
+    if (!CheckFolderAndFigures(boxText, volumes, QStringLiteral("正しいﾃﾞｨﾚｸﾄﾘ名を入力して下さい。"),
+                               QStringLiteral("ﾃﾞｨﾚｸﾄﾘが存在しません。"), figuresOf, result, freeBytes))
+        return result;
+    compactTempPath = result.boxText + QStringLiteral("temp.mdb");
+    result.pathChanged = true;
+    return result;
+}
+
+} // namespace CatalogMaintenance

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "platform/Volumes.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+// The catalog's maintenance: compaction, count and clear, and the logic of
+// the settings dialog's two folder buttons ("設定") of the catalog page.
+namespace CatalogMaintenance {
+
+// Writes a compacted copy of the catalog to tempPath (VACUUM INTO), checks
+// it, and puts it in place of the catalog by one rename, so that a complete
+// catalog is at catalogPath at every moment. When tempPath is on another file
+// system the copy is first written next to the catalog and renamed from
+// there. No file is left at tempPath afterwards, whatever happens (a stale
+// one from an earlier run is removed first). Throws DbError with a clear
+// description; the catalog is then unchanged.
+void CompactCatalog(const QString& catalogPath, const QString& tempPath);
+
+// The refusal when the compaction folder has less free space than the
+// catalog's size; empty when there is enough.
+QString CompactSpaceMessage(qint64 freeBytes, qint64 catalogSize);
+
+// The number of rows of 画像TBL. Throws DbError.
+qint64 CountThumbnails(const QString& catalogPath);
+
+// Puts a new, empty catalog in place of the one at catalogPath (or where none
+// is). The old one stays when the new one cannot be made or put in place:
+// the result is then false.
+bool ClearCatalog(const QString& catalogPath);
+
+// The drive figures as the catalog page shows them: line heads (Label10)
+// and "#,###" + " ﾊﾞｲﾄ" values (Label9), free, used and total, CR LF between.
+struct FiguresTexts
+{
+    QString heads;
+    QString values;
+};
+FiguresTexts FiguresTextsOf(const DriveFigures& figures);
+
+// Free and total bytes of a folder's file system; throws TarnivoError.
+// Injectable so that tests can play a full drive.
+using FiguresSource = std::function<DriveFigures(const QString& folder)>;
+
+// The smallest free space for a new catalog, in bytes.
+inline constexpr qint64 kNewCatalogMinimumFree = 100000;
+
+// What the dialog must show after a "設定" button.
+struct FolderButtonResult
+{
+    QString boxText;        // the box's text afterwards
+    bool figuresShown = false;
+    FiguresTexts figures;   // Label10(n), Label9(n) when figuresShown
+    bool pathChanged = false;
+};
+
+// The database folder's button. The folder must be an absolute path on one of
+// the volumes; a '/' is appended; it must exist. When it holds PicFile.mdb
+// that catalog is used; otherwise a new catalog is made there when at least
+// 100000 bytes are free, else the box gets back textAtFocus. Shows its
+// messages through Prompt(); catalogPath changes when the folder is taken.
+FolderButtonResult ApplyDatabaseFolder(const QString& boxText, const QString& textAtFocus,
+                                       const QList<Volume>& volumes, QString& catalogPath,
+                                       const FiguresSource& figuresOf = FiguresOf);
+
+// The compaction folder's button: the same checks with its own messages, no
+// free-space threshold; compactTempPath becomes folder + "temp.mdb".
+FolderButtonResult ApplyCompactFolder(const QString& boxText, const QList<Volume>& volumes,
+                                      QString& compactTempPath, const FiguresSource& figuresOf = FiguresOf);
+
+} // namespace CatalogMaintenance

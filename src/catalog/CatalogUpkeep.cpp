@@ -1,0 +1,193 @@
+#include "catalog/CatalogUpkeep.h"
+
+#include "catalog/CatalogDb.h"
+#include "platform/Error.h"
+#include "platform/FolderPresence.h"
+#include "platform/Prompter.h"
+
+#include <QFile>
+#include <QSet>
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace CatalogUpkeep {
+
+namespace {
+
+QString Join(const QString& folder, const QString& name)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+QString ErrnoText(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+// Case-folded names of every entry of folder that is not a folder. A folder
+// that is missing gives none; one that cannot be read, or whose volume is
+// not mounted, throws, so that no row is taken for an orphan by mistake.
+QSet<QString> FileNamesIn(const QString& folder)
+{
+    QSet<QString> names;
+    const QByteArray path = QFile::encodeName(folder);
+    DIR* dir = opendir(path.constData());
+    if (!dir) {
+        const int err = errno;
+        if ((err == ENOENT || err == ENOTDIR) && PresenceOf(folder) == FolderPresence::Gone)
+            return names;
+        if (err == ENOENT || err == ENOTDIR)
+            throw TarnivoError(QStringLiteral("'%1' のボリュームが接続されていません。").arg(folder));
+        throw TarnivoError(QStringLiteral("'%1' を読めません (%2)。").arg(folder, ErrnoText(err)));
+    }
+    errno = 0;
+    while (dirent* e = readdir(dir)) {
+        const char* n = e->d_name;
+        if ((n[0] == '.' && n[1] == 0) || (n[0] == '.' && n[1] == '.' && n[2] == 0))
+            continue;
+        bool isFolder = e->d_type == DT_DIR;
+        if (e->d_type == DT_UNKNOWN) {
+            struct stat st;
+            const QByteArray full = path + (path.endsWith('/') ? "" : "/") + n;
+            isFolder = lstat(full.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+        }
+        if (!isFolder)
+            names.insert(QFile::decodeName(n).toCaseFolded());
+        errno = 0;
+    }
+    const int err = errno;
+    closedir(dir);
+    if (err != 0)
+        throw TarnivoError(QStringLiteral("'%1' を読めません (%2)。").arg(folder, ErrnoText(err)));
+    return names;
+}
+
+} // namespace
+
+QStringList PurgeOrphanThumbnails(const QString& catalogPath, const QString& folder,
+                                  const PurgeCallbacks& callbacks)
+{
+    QStringList removed;
+    if (folder.isEmpty())
+        return removed;
+    auto db = CatalogDb::Open(catalogPath);
+    const auto dirId = CatalogRows::FindDir(*db, folder);
+    if (!dirId)
+        return removed;
+    const std::vector<CatalogRow> rows = CatalogRows::RowsOfDir(*db, *dirId, false);
+    if (rows.empty())
+        return removed;
+    const QSet<QString> present = FileNamesIn(folder);
+    const double n = double(rows.size());
+    for (size_t c = 0; c < rows.size(); ++c) {
+        const CatalogRow& row = rows[c];
+        if (!present.contains(row.fileName.toCaseFolded())) {
+            const QString full = Join(folder, row.fileName);
+            if (callbacks.removing)
+                callbacks.removing(full);
+            CatalogRows::DeleteRow(*db, row.fileId);
+            removed.append(full);
+        }
+        if (callbacks.progress)
+            callbacks.progress(double(c + 1) / n * 100.0);
+        // Each delete is committed on its own, so nothing is held open over the yield.
+        if (callbacks.yield)
+            callbacks.yield();
+    }
+    return removed;
+}
+
+QStringList RemoveFolderRows(const QString& catalogPath, qint64 dirId, const QString& folder,
+                             const std::function<void(const QString&)>& removing)
+{
+    QStringList removed;
+    auto db = CatalogDb::Open(catalogPath);
+    {
+        DbTransaction tx(*db);
+        for (const CatalogRow& row : CatalogRows::RowsOfDir(*db, dirId, false)) {
+            CatalogRows::DeleteRow(*db, row.fileId);
+            removed.append(Join(folder, row.fileName));
+        }
+        CatalogRows::DeleteDir(*db, dirId);
+        tx.Commit();
+    }
+    if (removing)
+        for (const QString& p : removed)
+            removing(p);
+    return removed;
+}
+
+std::vector<CatalogRows::DirRow> CataloguedFolders(const QString& catalogPath)
+{
+    auto db = CatalogDb::Open(catalogPath);
+    return CatalogRows::AllDirs(*db);
+}
+
+AllFoldersResult PurgeAllFolders(const QString& catalogPath, const std::vector<CatalogRows::DirRow>& folders,
+                                 const AllFoldersCallbacks& callbacks)
+{
+    AllFoldersResult result;
+    const double total = double(folders.size());
+    for (size_t k = 0; k < folders.size(); ++k) {
+        if (callbacks.keepGoing && !callbacks.keepGoing())
+            break;
+        const CatalogRows::DirRow& dir = folders[k];
+        if (callbacks.folderStarted)
+            callbacks.folderStarted(dir.dirName);
+        try {
+            switch (PresenceOf(dir.dirName)) {
+            case FolderPresence::Gone:
+                result.removed += RemoveFolderRows(catalogPath, dir.dirId, dir.dirName, callbacks.purge.removing);
+                break;
+            case FolderPresence::Present:
+                result.removed += PurgeOrphanThumbnails(catalogPath, dir.dirName, callbacks.purge);
+                break;
+            case FolderPresence::Unavailable:
+                result.unavailable.append(dir.dirName);
+                break;
+            }
+        } catch (const TarnivoError&) {
+            // One folder's failure does not end the run.
+            result.failed.append(dir.dirName);
+        }
+        ++result.foldersDone;
+        if (callbacks.overall)
+            callbacks.overall(double(k + 1) / total * 100.0);
+        if (callbacks.purge.yield)
+            callbacks.purge.yield();
+    }
+    return result;
+}
+
+bool MoveRowToFolder(const QString& catalogPath, const QString& fileName, const QString& destinationFolder,
+                     const QString& sourceFolder)
+{
+    auto db = CatalogDb::Open(catalogPath);
+    DbTransaction tx(*db);
+    const auto source = CatalogRows::FindDir(*db, sourceFolder);
+    if (!source)
+        return false;
+    const auto row = CatalogRows::FindFile(*db, *source, fileName);
+    if (!row)
+        return false;
+    const qint64 destination = CatalogRows::FindOrAddDir(*db, destinationFolder);
+    CatalogRows::SetDirOfRow(*db, row->fileId, destination);
+    tx.Commit();
+    return true;
+}
+
+bool RelinkThumbnail(const QString& catalogPath, const QString& fileName, const QString& destinationFolder,
+                     const QString& sourceFolder)
+{
+    try {
+        return MoveRowToFolder(catalogPath, fileName, destinationFolder, sourceFolder);
+    } catch (const TarnivoError& e) {
+        Prompt().Message(QStringLiteral("DB画像登録　") + e.Description());
+        return false;
+    }
+}
+
+} // namespace CatalogUpkeep

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "catalog/CatalogRows.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+// Keeping the catalog in step with the files: orphan rows (whose file is gone
+// from its folder) are removed, and a moved file's row follows it.
+namespace CatalogUpkeep {
+
+// What a folder purge reports while it runs; every member may be empty.
+struct PurgeCallbacks
+{
+    // Before a row is removed, with folder + File名.
+    std::function<void(const QString& fullPath)> removing;
+    // After every row: per cent of the folder's rows looked at.
+    std::function<void(double percent)> progress;
+    // After every row, so the window stays responsive.
+    std::function<void()> yield;
+};
+
+// Deletes the rows of folder (ending in '/') whose file no longer exists in
+// it. Any entry that is not a folder counts as the file, hidden ones and
+// special files included; names match case-blind, as loading matches them.
+// The folder's DirTBL row stays. Returns the full paths of the removed rows
+// in row order; nothing for an empty folder text. A folder that cannot be
+// read, or whose volume is not mounted, throws TarnivoError and nothing is
+// removed; catalog failures throw DbError.
+QStringList PurgeOrphanThumbnails(const QString& catalogPath, const QString& folder,
+                                  const PurgeCallbacks& callbacks = {});
+
+// Removes every row of the folder row dirId and then the folder row itself.
+// Returns the full paths (folder + File名) of the removed rows.
+QStringList RemoveFolderRows(const QString& catalogPath, qint64 dirId, const QString& folder,
+                             const std::function<void(const QString&)>& removing = {});
+
+// The folder rows of the catalog in DirID order. Throws DbError.
+std::vector<CatalogRows::DirRow> CataloguedFolders(const QString& catalogPath);
+
+// The run over every catalogued folder.
+struct AllFoldersCallbacks
+{
+    // Looked at before each folder; false ends the run.
+    std::function<bool()> keepGoing;
+    std::function<void(const QString& folder)> folderStarted;
+    PurgeCallbacks purge;          // rows of existing folders, and removals of gone ones
+    std::function<void(double percent)> overall; // after each folder
+};
+
+struct AllFoldersResult
+{
+    QStringList removed;     // full paths of every removed row
+    QStringList unavailable; // folders kept because their volume is absent or unreadable
+    QStringList failed;      // folders skipped by an error
+    int foldersDone = 0;
+};
+
+// Purges each of folders in turn: a folder that exists loses its orphan rows;
+// a folder that is gone loses all its rows and its DirTBL row; a folder on a
+// volume that is not mounted (see FolderPresence) keeps everything. An error
+// in one folder skips it and the run goes on.
+AllFoldersResult PurgeAllFolders(const QString& catalogPath, const std::vector<CatalogRows::DirRow>& folders,
+                                 const AllFoldersCallbacks& callbacks);
+
+// Moves the row of fileName from sourceFolder's row to destinationFolder's,
+// adding the destination's DirTBL row when there is none. When the source
+// folder or the file has no row nothing changes and the result is false.
+// Throws DbError.
+bool MoveRowToFolder(const QString& catalogPath, const QString& fileName, const QString& destinationFolder,
+                     const QString& sourceFolder);
+
+// For the file move: MoveRowToFolder, with every error shown as
+// "DB画像登録　" + description. False when nothing moved.
+bool RelinkThumbnail(const QString& catalogPath, const QString& fileName, const QString& destinationFolder,
+                     const QString& sourceFolder);
+
+} // namespace CatalogUpkeep

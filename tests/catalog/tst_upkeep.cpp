@@ -1,0 +1,330 @@
+#include "MainWindowFixture.h"
+#include "app/CatalogCommands.h"
+#include "app/FileSelect.h"
+#include "app/PanelBar.h"
+#include "app/ProgressWindow.h"
+#include "browse/ThumbnailGrid.h"
+#include "catalog/CatalogDb.h"
+#include "catalog/CatalogRows.h"
+#include "catalog/CatalogUpkeep.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+QStringList ListItems(const QListWidget* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out.append(list->item(i)->text());
+    return out;
+}
+
+void Touch(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+}
+
+QString Folder(const TestEnv& env, const QString& name)
+{
+    return env.Work(name) + QLatin1Char('/');
+}
+
+} // namespace
+
+class TestUpkeep : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void purgeRemovesOnlyOrphansAndKeepsFolderRow();
+    void purgeOfEmptiedCurrentFolderListsEveryRow();
+    void purgeOfFolderOnAbsentVolumeRemovesNothing();
+    void allFoldersRun();
+    void allFoldersRunStopsBeforeNextFolder();
+    void allFoldersRunOnEmptyCatalogShowsNoWindow();
+    void thumbSakujyoClearsSelectedCellsOnly();
+    void relinkMovesOneRow();
+    void relinkWithoutSourceRowChangesNothing_data();
+    void relinkWithoutSourceRowChangesNothing();
+    void relinkFailureIsReported();
+};
+
+void TestUpkeep::purgeRemovesOnlyOrphansAndKeepsFolderRow()
+{
+    MainWindowFixture app;
+    CatalogCommands commands(app.Window());
+    const QString folder = Folder(app.Env(), QStringLiteral("pics"));
+    Touch(folder + "a.bmp");
+    Touch(folder + ".hidden.bmp");
+    Touch(folder + "Case.jpg");
+    QDir().mkpath(folder + "sub.bmp"); // a folder is not the file
+    for (const char* name : {"a.bmp", "gone1.bmp", ".hidden.bmp", "CASE.JPG", "sub.bmp", "gone2.bmp"})
+        CatalogFixture::AddRow(app.CatalogPath(), folder, QString::fromUtf8(name));
+
+    const QStringList removed = commands.PurgeOrphanThumbnails(folder);
+
+    // Rows are visited in name order, and every removed one is named in full.
+    const QStringList expected = {folder + "gone1.bmp", folder + "gone2.bmp", folder + "sub.bmp"};
+    QCOMPARE(removed, expected);
+    QCOMPARE(ListItems(commands.Progress()->List1()), expected);
+    QCOMPARE(CatalogFixture::AllRows(app.CatalogPath()),
+             QStringList({folder + "|a.bmp", folder + "|.hidden.bmp", folder + "|CASE.JPG"}));
+    QCOMPARE(CatalogFixture::AllFolders(app.CatalogPath()), QStringList(folder));
+    QCOMPARE(commands.Progress()->SSPanel1()->value(), 100);
+    QVERIFY(commands.Progress()->isHidden());
+    QCOMPARE(app.Window().StatusBar1()->Text(1), QString());
+    QCOMPARE(app.Window().StatusBar1()->Text(2), QString());
+    QCOMPARE(app.Window().cursor().shape(), Qt::ArrowCursor);
+}
+
+void TestUpkeep::purgeOfEmptiedCurrentFolderListsEveryRow()
+{
+    MainWindowFixture app;
+    CatalogCommands commands(app.Window());
+    const QString folder = Folder(app.Env(), QStringLiteral("emptied"));
+    const QString other = Folder(app.Env(), QStringLiteral("other"));
+    CatalogFixture::AddRow(app.CatalogPath(), folder, QStringLiteral("x.bmp"));
+    CatalogFixture::AddRow(app.CatalogPath(), other, QStringLiteral("kept.bmp"));
+    CatalogFixture::AddRow(app.CatalogPath(), folder, QStringLiteral("y.gif"));
+    app.Window().ListFolder(folder);
+    app.Window().StatusBar2()->SetText(2, folder);
+
+    app.Window().Menus().Action(QStringLiteral("ThumbDelete"))->trigger();
+
+    QCOMPARE(ListItems(commands.Progress()->List1()), QStringList({folder + "x.bmp", folder + "y.gif"}));
+    QCOMPARE(CatalogFixture::AllRows(app.CatalogPath()), QStringList(other + "|kept.bmp"));
+    QCOMPARE(CatalogFixture::AllFolders(app.CatalogPath()), QStringList({folder, other}));
+    QVERIFY(app.Prompts().shown.isEmpty());
+    QVERIFY(!app.Window().RunFlag());
+    QVERIFY(!app.Window().LongOperationRunning());
+}
+
+void TestUpkeep::purgeOfFolderOnAbsentVolumeRemovesNothing()
+{
+    MainWindowFixture app;
+    CatalogCommands commands(app.Window());
+    // An unplugged medium leaves no folder at all under /media.
+    const QString folder = QStringLiteral("/media/tarnivo-absent-%1/photos/").arg(QCoreApplication::applicationPid());
+    QVERIFY(!QFileInfo::exists(folder));
+    CatalogFixture::AddRow(app.CatalogPath(), folder, QStringLiteral("p.jpg"));
+    app.Window().StatusBar2()->SetText(2, folder);
+
+    app.Window().Menus().Action(QStringLiteral("ThumbDelete"))->trigger();
+
+    QCOMPARE(CatalogFixture::AllRows(app.CatalogPath()), QStringList(folder + "|p.jpg"));
+    QCOMPARE(app.Prompts().shown.size(), 1);
+    QVERIFY(app.Prompts().shown[0].text.startsWith(QStringLiteral("ThumbDelete  ")));
+}
+
+void TestUpkeep::allFoldersRun()
+{
+    MainWindowFixture app;
+    CatalogCommands commands(app.Window());
+    const QString cat = app.CatalogPath();
+    const QString live = Folder(app.Env(), QStringLiteral("live"));
+    const QString deleted = Folder(app.Env(), QStringLiteral("deleted"));
+    const QString absent = QStringLiteral("/mnt/tarnivo-absent-%1/share/").arg(QCoreApplication::applicationPid());
+    Touch(live + "here.bmp");
+    CatalogFixture::AddRow(cat, live, QStringLiteral("here.bmp"));
+    CatalogFixture::AddRow(cat, deleted, QStringLiteral("d1.bmp"));
+    CatalogFixture::AddRow(cat, live, QStringLiteral("lost.bmp"));
+    CatalogFixture::AddRow(cat, absent, QStringLiteral("n.bmp"));
+    CatalogFixture::AddRow(cat, deleted, QStringLiteral("d2.bmp"));
+    QVERIFY(QDir(deleted).removeRecursively());
+
+    // The current folder is listed again at the end.
+    app.Window().ListFolder(live);
+    app.Window().StatusBar2()->SetText(2, live);
+    app.Window().ShowListingInGrid();
+    Touch(live + "new.bmp");
+
+    app.Window().Menus().Action(QStringLiteral("ThumbDeleteRenzoku"))->trigger();
+
+    ProgressWindow* progress = commands.Progress();
+    QCOMPARE(ListItems(progress->List1()), QStringList({live + "lost.bmp", deleted + "d1.bmp", deleted + "d2.bmp"}));
+    QCOMPARE(CatalogFixture::AllRows(cat), QStringList({live + "|here.bmp", absent + "|n.bmp"}));
+    QCOMPARE(CatalogFixture::AllFolders(cat), QStringList({live, absent}));
+    // The window stays open with its list and "閉じる".
+    QVERIFY(progress->isVisible());
+    QCOMPARE(progress->HeightTwips(), int(ProgressWindow::kHeightAllFolders));
+    QCOMPARE(progress->Label3()->text(), QStringLiteral("削除ｻﾑﾈｲﾙﾌｧｲﾙ　："));
+    QVERIFY(progress->Command2()->isVisible());
+    QCOMPARE(progress->SSPanel2()->value(), 100);
+    QVERIFY(!app.Window().RunFlag());
+    QVERIFY(!app.Window().StopButtonRunning());
+    QVERIFY(!app.Window().LongOperationRunning());
+    QCOMPARE(app.Window().cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(app.Window().StatusBar1()->Text(2), QString());
+    QCOMPARE(app.Window().Listing().Count(), 2);
+    QVERIFY(app.Prompts().shown.isEmpty());
+}
+
+void TestUpkeep::allFoldersRunStopsBeforeNextFolder()
+{
+    MainWindowFixture app;
+    CatalogCommands commands(app.Window());
+    const QString cat = app.CatalogPath();
+    QStringList folders;
+    for (const char* name : {"f1", "f2", "f3"}) {
+        folders.append(Folder(app.Env(), QString::fromUtf8(name)));
+        CatalogFixture::AddRow(cat, folders.last(), QStringLiteral("a.bmp"));
+        QVERIFY(QDir(folders.last()).removeRecursively());
+    }
+    // The stop button, pressed while the run yields after the first folder.
+    QTimer stopper;
+    stopper.setInterval(0);
+    connect(&stopper, &QTimer::timeout, this, [&] {
+        if (commands.Progress()->List1()->count() > 0) {
+            stopper.stop();
+            app.Window().Menus().Button(QStringLiteral("btnStopProgress"))->trigger();
+        }
+    });
+    stopper.start();
+
+    app.Window().Menus().Action(QStringLiteral("ThumbDeleteRenzoku"))->trigger();
+
+    QCOMPARE(ListItems(commands.Progress()->List1()), QStringList(folders[0] + "a.bmp"));
+    QCOMPARE(CatalogFixture::AllFolders(cat), QStringList({folders[1], folders[2]}));
+    QVERIFY(!app.Window().RunFlag());
+    QVERIFY(!app.Window().StopButtonRunning());
+}
+
+void TestUpkeep::allFoldersRunOnEmptyCatalogShowsNoWindow()
+{
+    MainWindowFixture app;
+    CatalogCommands commands(app.Window());
+    app.Window().Menus().Action(QStringLiteral("ThumbDeleteRenzoku"))->trigger();
+    const auto windows = app.Window().findChildren<ProgressWindow*>();
+    for (const ProgressWindow* w : windows)
+        QVERIFY(!w->isVisible());
+    QVERIFY(app.Prompts().shown.isEmpty());
+    QVERIFY(!app.Window().StopButtonRunning());
+    QVERIFY(!app.Window().LongOperationRunning());
+}
+
+void TestUpkeep::thumbSakujyoClearsSelectedCellsOnly()
+{
+    MainWindowFixture app;
+    CatalogCommands commands(app.Window());
+    const QString folder = Folder(app.Env(), QStringLiteral("cells"));
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) {
+        WritePictureFile(folder + QString::fromUtf8(name));
+        CatalogFixture::AddRow(app.CatalogPath(), folder, QString::fromUtf8(name));
+    }
+    FileSelect& w = app.Window();
+    w.ListFolder(folder);
+    w.StatusBar2()->SetText(2, folder);
+    w.ShowListingInGrid();
+    ThumbnailGrid* grid = w.Grid();
+    QCOMPARE(grid->ShownCellCount(), 3);
+    QImage thumb(10, 10, QImage::Format_RGB32);
+    thumb.fill(Qt::blue);
+    for (int i = 0; i < 3; ++i)
+        grid->SetCellPicture(i, thumb);
+    grid->SetFrameStale(1, true);
+    grid->Select(0, true);
+    grid->Select(1, true);
+
+    w.Menus().Action(QStringLiteral("DBCount"))->trigger();
+    w.Menus().Action(QStringLiteral("ThumbSakujyo"))->trigger();
+    w.Menus().Action(QStringLiteral("DBCount"))->trigger();
+
+    for (int i : {0, 1}) {
+        QVERIFY(!grid->HasPicture(i));
+        QVERIFY(!grid->IsSelected(i));
+        QVERIFY(!grid->IsFrameStale(i));
+    }
+    QVERIFY(grid->HasPicture(2));
+    // The catalog is not touched.
+    QCOMPARE(app.Prompts().Texts(), QStringList({"登録ファイル数 = 3", "登録ファイル数 = 3"}));
+    QCOMPARE(w.StatusBar1()->Text(2), QString());
+    QCOMPARE(w.cursor().shape(), Qt::ArrowCursor);
+}
+
+void TestUpkeep::relinkMovesOneRow()
+{
+    MainWindowFixture app;
+    CatalogCommands commands(app.Window());
+    const QString cat = app.CatalogPath();
+    const QString from = Folder(app.Env(), QStringLiteral("from"));
+    const QString to = Folder(app.Env(), QStringLiteral("to"));
+    const QString fresh = Folder(app.Env(), QStringLiteral("fresh"));
+    const qint64 moved = CatalogFixture::AddRow(cat, from, QStringLiteral("A.bmp"));
+    CatalogFixture::AddRow(cat, from, QStringLiteral("b.bmp"));
+    CatalogFixture::AddRow(cat, to, QStringLiteral("a.bmp"));
+
+    QVERIFY(commands.RelinkThumbnail(QStringLiteral("a.bmp"), to, from));
+    QCOMPARE(CatalogFixture::AllRows(cat), QStringList({to + "|A.bmp", from + "|b.bmp", to + "|a.bmp"}));
+    {
+        // The row keeps its picture: the destination shows it without making it again.
+        auto db = CatalogDb::Open(cat);
+        const auto dir = CatalogRows::FindDir(*db, to);
+        QVERIFY(dir);
+        const auto rows = CatalogRows::RowsOfDir(*db, *dir, true);
+        QCOMPARE(int(rows.size()), 2);
+        const auto it = std::find_if(rows.begin(), rows.end(), [&](const CatalogRow& r) { return r.fileId == moved; });
+        QVERIFY(it != rows.end());
+        QVERIFY(!QImage::fromData(it->picture).isNull());
+        QCOMPARE(it->width, 640);
+    }
+    // A destination without a folder row gets one.
+    QVERIFY(commands.RelinkThumbnail(QStringLiteral("b.bmp"), fresh, from));
+    QCOMPARE(CatalogFixture::AllFolders(cat), QStringList({from, to, fresh}));
+    QCOMPARE(CatalogFixture::AllRows(cat).at(1), fresh + "|b.bmp");
+    QVERIFY(app.Prompts().shown.isEmpty());
+}
+
+void TestUpkeep::relinkWithoutSourceRowChangesNothing_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("source");
+    QTest::newRow("file without a row") << QStringLiteral("none.bmp") << QStringLiteral("from");
+    QTest::newRow("folder without a row") << QStringLiteral("a.bmp") << QStringLiteral("elsewhere");
+}
+
+void TestUpkeep::relinkWithoutSourceRowChangesNothing()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QString, source);
+    MainWindowFixture app;
+    CatalogCommands commands(app.Window());
+    const QString cat = app.CatalogPath();
+    const QString from = Folder(app.Env(), QStringLiteral("from"));
+    const QString to = Folder(app.Env(), QStringLiteral("to"));
+    CatalogFixture::AddRow(cat, from, QStringLiteral("a.bmp"));
+    CatalogFixture::AddRow(cat, from, QStringLiteral("b.bmp"));
+    const QStringList rows = CatalogFixture::AllRows(cat);
+
+    QVERIFY(!commands.RelinkThumbnail(fileName, to, Folder(app.Env(), source)));
+    QCOMPARE(CatalogFixture::AllRows(cat), rows);
+    QCOMPARE(CatalogFixture::AllFolders(cat), QStringList(from));
+    QVERIFY(app.Prompts().shown.isEmpty());
+}
+
+void TestUpkeep::relinkFailureIsReported()
+{
+    MainWindowFixture app;
+    ScriptedPrompter& prompts = app.Prompts();
+    const QString missing = app.Env().Work() + QStringLiteral("/none/PicFile.mdb");
+    QVERIFY(!CatalogUpkeep::RelinkThumbnail(missing, QStringLiteral("a.bmp"), QStringLiteral("/x/"),
+                                            QStringLiteral("/y/")));
+    QCOMPARE(prompts.shown.size(), 1);
+    QVERIFY(prompts.shown[0].text.startsWith(QStringLiteral("DB画像登録　")));
+    QVERIFY(prompts.shown[0].text.size() > QStringLiteral("DB画像登録　").size());
+    QCOMPARE(prompts.shown[0].icon, Prompter::Icon::None);
+    QCOMPARE(prompts.shown[0].title, Prompter::ProgramTitle());
+}
+
+QTEST_MAIN(TestUpkeep)
+#include "tst_upkeep.moc"
