@@ -3,7 +3,6 @@
 #include "platform/Error.h"
 #include "platform/TextCompare.h"
 
-#include <QCollator>
 #include <QFile>
 #include <QLocale>
 #include <algorithm>
@@ -125,27 +124,7 @@ void SortListing(FolderListing& listing, SortKey key, SortOrder order)
         perm[i] = int(i);
 
     const bool descending = order == SortOrder::Descending;
-    if (key == SortKey::Name && QLocale::system().language() == QLocale::C) {
-        // Qt's collator makes case-sensitive sort keys for the C locale even
-        // when told to ignore case (its compare() does ignore it, and cheaply
-        // there), so this is CompareNames with the folding done once per name.
-        QCollator collator(QLocale::system());
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
-        std::vector<QString> folded;
-        folded.reserve(n);
-        for (const ListingEntry& e : listing.entries)
-            folded.push_back(e.fileName.toCaseFolded());
-        std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) {
-            const QString& fa = folded[size_t(a)];
-            const QString& fb = folded[size_t(b)];
-            if (fa == fb)
-                return false;
-            int c = collator.compare(listing.entries[size_t(a)].fileName, listing.entries[size_t(b)].fileName);
-            if (c == 0)
-                c = fa < fb ? -1 : 1;
-            return descending ? c > 0 : c < 0;
-        });
-    } else if (key == SortKey::Name) {
+    if (key == SortKey::Name) {
         std::vector<NameKey> keys;
         keys.reserve(n);
         for (const ListingEntry& e : listing.entries)
