@@ -45,8 +45,8 @@ QImage RotatedCopy(const QImage& src, int degreesClockwise);
 
 // Writes the picture as a Windows bitmap: into a temporary file in the same
 // folder, then renamed over path, so a failure never leaves a half-written
-// file. 24-bit pictures stay 24-bit; pictures with alpha are flattened on
-// white first.
+// file. Colour pictures are written with 24 bits per pixel (indexed ones
+// with their palette); pictures with alpha are flattened on white first.
 bool SaveAsBmp(const QImage& image, const QString& path, QString* error = nullptr);
 
 // Lets QIcon find the desktop's icon theme without a desktop session: adds

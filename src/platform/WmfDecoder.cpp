@@ -371,7 +371,7 @@ bool ReadDib(Reader r, bool palColors, const QVector<QRgb>& palette, QImage* out
         if (i < 256)
             table[int(i)] = c;
     }
-    if (bpp <= 8 && palColors && palette.isEmpty() && colorsUsed == 0) {
+    if (bpp <= 8 && palColors && palette.isEmpty()) {
         // No palette to look in: indices stand for a grey ramp.
         for (int i = 0; i < (1 << bpp); ++i) {
             const int g = i * 255 / ((1 << bpp) - 1);

@@ -411,6 +411,9 @@ void TestPictures_::saveAsBmp()
     const QImage img = Gradient(QSize(61, 33));
     QString error;
     QVERIFY2(SaveAsBmp(img, path, &error), qPrintable(error));
+    const QByteArray bytes = ReadAll(path);
+    QCOMPARE(bytes.left(2), QByteArray("BM"));
+    QCOMPARE(int(uchar(bytes[28])), 24); // bits per pixel
     QImageReader reader(path);
     QCOMPARE(reader.format(), QByteArray("bmp"));
     const QImage back = reader.read();
