@@ -3,6 +3,7 @@
 #include "app/FileSelect.h"
 #include "app/PanelBar.h"
 #include "app/ProgressWindow.h"
+#include "app/ThumbnailCommands.h"
 #include "browse/ThumbnailGrid.h"
 #include "catalog/CatalogDb.h"
 #include "catalog/CatalogRows.h"
@@ -58,6 +59,7 @@ private slots:
     void relinkWithoutSourceRowChangesNothing_data();
     void relinkWithoutSourceRowChangesNothing();
     void relinkFailureIsReported();
+    void progressWindowIsSharedWithTheThumbnailRuns();
 };
 
 void TestUpkeep::purgeRemovesOnlyOrphansAndKeepsFolderRow()
@@ -324,6 +326,15 @@ void TestUpkeep::relinkFailureIsReported()
     QVERIFY(prompts.shown[0].text.size() > QStringLiteral("DB画像登録　").size());
     QCOMPARE(prompts.shown[0].icon, Prompter::Icon::None);
     QCOMPARE(prompts.shown[0].title, Prompter::ProgramTitle());
+}
+
+void TestUpkeep::progressWindowIsSharedWithTheThumbnailRuns()
+{
+    MainWindowFixture app;
+    ThumbnailCommands thumbnails(app.Window());
+    CatalogCommands commands(app.Window());
+    QCOMPARE(commands.Progress(), thumbnails.MsgForm3());
+    QCOMPARE(app.Window().findChildren<ProgressWindow*>().size(), 1);
 }
 
 QTEST_MAIN(TestUpkeep)
