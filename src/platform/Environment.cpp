@@ -1,9 +1,10 @@
 #include "platform/Environment.h"
 
+#include "platform/Pictures.h"
+
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
-#include <QIcon>
 #include <QLockFile>
 #include <QScreen>
 #include <QStandardPaths>
@@ -60,11 +61,5 @@ void SetUpFontsAndIcons()
     QFont::insertSubstitutions(QStringLiteral("MS PGothic"), gothic);
     QFont::insertSubstitutions(QStringLiteral("ＭＳ ゴシック"),
                                {QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans Mono CJK JP")});
-    QStringList paths = QIcon::themeSearchPaths();
-    if (!paths.contains(QStringLiteral("/usr/share/icons"))) {
-        paths.append(QStringLiteral("/usr/share/icons"));
-        QIcon::setThemeSearchPaths(paths);
-    }
-    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
-        QIcon::setThemeName(QStringLiteral("Adwaita"));
+    SetUpIconTheme();
 }

@@ -259,7 +259,8 @@ void SetUpIconTheme()
         paths.append(shared);
         QIcon::setThemeSearchPaths(paths);
     }
-    if (QIcon::themeName().isEmpty())
+    // Without a desktop Qt names no theme (or only the bare fallback).
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
         QIcon::setThemeName(QStringLiteral("Adwaita"));
 }
 
