@@ -1,6 +1,8 @@
 #include "app/StartUp.h"
 
+#include "app/CatalogCommands.h"
 #include "app/FileSelect.h"
+#include "app/ThumbnailCommands.h"
 #include "catalog/CatalogDb.h"
 #include "platform/Environment.h"
 #include "platform/NumberText.h"
@@ -72,6 +74,9 @@ int RunProgram(int argc, char** argv)
     SetUpFontsAndIcons();
     IniSettingsStore store;
     FileSelect window(&store);
+    // The thumbnail runs make the progress window that the purges share.
+    ThumbnailCommands thumbnailCommands(window);
+    CatalogCommands catalogCommands(window);
     QtPrompter prompter(&window);
     SetPrompter(&prompter);
     QObject::connect(&window, &FileSelect::exitRequested, &app, [&app] {
