@@ -1,37 +1,13 @@
 #include "platform/FolderPresence.h"
 
+#include "platform/Volumes.h"
+
 #include <QFile>
 
 #include <cerrno>
 #include <sys/stat.h>
 
 namespace {
-
-QString WithSlash(QString p)
-{
-    if (!p.endsWith(QLatin1Char('/')))
-        p += QLatin1Char('/');
-    return p;
-}
-
-// mountinfo and fstab write blanks and tabs as \ooo.
-QString Unescape(const QByteArray& in)
-{
-    QByteArray out;
-    for (int i = 0; i < in.size(); ++i) {
-        if (in[i] == '\\' && i + 3 < in.size()) {
-            bool ok = false;
-            const int v = in.mid(i + 1, 3).toInt(&ok, 8);
-            if (ok) {
-                out.append(char(v));
-                i += 3;
-                continue;
-            }
-        }
-        out.append(in[i]);
-    }
-    return QString::fromUtf8(out);
-}
 
 // The longest entry of points that is a prefix of path; empty when none.
 QString LongestPrefix(const QString& path, const QStringList& points)
@@ -70,7 +46,7 @@ QStringList CurrentMountPoints()
     for (const QByteArray& line : lines) {
         const QList<QByteArray> fields = line.split(' ');
         if (fields.size() > 4)
-            out.append(WithSlash(Unescape(fields[4])));
+            out.append(WithSlash(UnescapeMountField(fields[4])));
     }
     return out;
 }
@@ -88,7 +64,7 @@ QStringList FstabMountPoints()
             continue;
         const QList<QByteArray> fields = line.split(' ');
         if (fields.size() > 1 && fields[1].startsWith('/'))
-            out.append(WithSlash(Unescape(fields[1])));
+            out.append(WithSlash(UnescapeMountField(fields[1])));
     }
     return out;
 }

@@ -16,33 +16,6 @@
 
 namespace {
 
-QString WithSlash(QString p)
-{
-    if (!p.endsWith(QLatin1Char('/')))
-        p += QLatin1Char('/');
-    return p;
-}
-
-// mountinfo escapes blanks and a few other characters as \ooo.
-QString Unescape(const QString& s)
-{
-    QByteArray out;
-    const QByteArray in = s.toUtf8();
-    for (int i = 0; i < in.size(); ++i) {
-        if (in[i] == '\\' && i + 3 < in.size()) {
-            bool ok = false;
-            const int v = in.mid(i + 1, 3).toInt(&ok, 8);
-            if (ok) {
-                out.append(char(v));
-                i += 3;
-                continue;
-            }
-        }
-        out.append(in[i]);
-    }
-    return QString::fromUtf8(out);
-}
-
 bool IsNetworkFs(const QString& t)
 {
     return t == QLatin1String("nfs") || t == QLatin1String("nfs4") || t == QLatin1String("cifs") ||
@@ -103,6 +76,31 @@ QString LabelOf(const QString& device)
 
 } // namespace
 
+QString WithSlash(QString p)
+{
+    if (!p.endsWith(QLatin1Char('/')))
+        p += QLatin1Char('/');
+    return p;
+}
+
+QString UnescapeMountField(const QByteArray& in)
+{
+    QByteArray out;
+    for (int i = 0; i < in.size(); ++i) {
+        if (in[i] == '\\' && i + 3 < in.size()) {
+            bool ok = false;
+            const int v = in.mid(i + 1, 3).toInt(&ok, 8);
+            if (ok) {
+                out.append(char(v));
+                i += 3;
+                continue;
+            }
+        }
+        out.append(in[i]);
+    }
+    return QString::fromUtf8(out);
+}
+
 QList<Volume> VolumesFromMountInfo(const QString& mountInfo, const QString& homePath)
 {
     QList<Volume> rootAndHome;
@@ -115,9 +113,9 @@ QList<Volume> VolumesFromMountInfo(const QString& mountInfo, const QString& home
         const int sep = f.indexOf(QStringLiteral("-"));
         if (f.size() < 5 || sep < 0 || sep + 2 >= f.size())
             continue;
-        const QString mountPath = Unescape(f[4]);
+        const QString mountPath = UnescapeMountField(f[4].toUtf8());
         const QString fsType = f[sep + 1];
-        const QString device = Unescape(f[sep + 2]);
+        const QString device = UnescapeMountField(f[sep + 2].toUtf8());
         if (mountPath == QLatin1String("/")) {
             root.label = LabelOf(device);
             root.typeCode = IsRamFs(fsType) ? 6 : 3;

@@ -23,6 +23,11 @@ struct DriveFigures
 // file systems sorted by mount path. Pseudo file systems are left out.
 QList<Volume> ListVolumes();
 
+// path with one trailing '/'.
+QString WithSlash(QString path);
+// A field of mountinfo or fstab, whose blanks and tabs are written as \ooo.
+QString UnescapeMountField(const QByteArray& field);
+
 // Parses /proc/self/mountinfo-format text; split out so it can be tested.
 QList<Volume> VolumesFromMountInfo(const QString& mountInfo, const QString& homePath);
 
