@@ -86,11 +86,6 @@ void ReplaceFile(const QString& from, const QString& to)
         throw DbError(QStringLiteral("'%1' を書き込めません (%2)。").arg(to, out.errorString()));
 }
 
-QString WithSlash(const QString& text)
-{
-    return text.endsWith(QLatin1Char('/')) ? text : text + QLatin1Char('/');
-}
-
 // Steps 1 to 5 shared by both buttons. Returns false when the folder was refused.
 bool CheckFolderAndFigures(const QString& boxText, const QList<Volume>& volumes, const QString& badNameMessage,
                            const QString& missingMessage, const FiguresSource& figuresOf,
