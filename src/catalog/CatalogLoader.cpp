@@ -96,12 +96,16 @@ void CatalogThumbnails::Load(const QString& catalogPath, const QString& folder, 
     const auto dirId = CatalogRows::FindDir(*db, folder);
     if (!dirId)
         return;
-    const std::vector<CatalogRow> rows = CatalogRows::RowsOfDir(*db, *dirId, false);
-    // Rows come in name order: the first of two that differ only in case wins.
+    const std::vector<CatalogRow> rows = CatalogRows::RowsOfDirByFileId(*db, *dirId);
+    // Of rows whose names differ only in case, the first in name order is
+    // the one with the lowest FileID, so the first one met wins.
     QHash<QString, int> rowOfName;
     rowOfName.reserve(qsizetype(rows.size()));
-    for (int r = int(rows.size()) - 1; r >= 0; --r)
-        rowOfName.insert(rows[size_t(r)].fileName.toCaseFolded(), r);
+    for (int r = 0; r < int(rows.size()); ++r) {
+        const QString key = rows[size_t(r)].fileName.toCaseFolded();
+        if (!rowOfName.contains(key))
+            rowOfName.insert(key, r);
+    }
 
     for (int i = 0; i < n; ++i) {
         ListingEntry& e = listing[i];

@@ -2,6 +2,8 @@
 
 #include "catalog/CatalogDb.h"
 
+#include <algorithm>
+
 namespace CatalogRows {
 
 namespace {
@@ -76,12 +78,31 @@ std::vector<CatalogRow> RowsOfDir(SqliteDb& db, qint64 dirId, bool withPictures)
 std::vector<RowName> RowNamesOfDir(SqliteDb& db, qint64 dirId)
 {
     std::vector<RowName> out;
-    auto st = db.Prepare(R"(SELECT "FileID","File名" FROM "画像TBL" WHERE "DirID" = ?1
-                            ORDER BY "File名" COLLATE NAMECASE, "FileID")");
+    auto st = db.Prepare(R"(SELECT "FileID","File名" FROM "画像TBL" WHERE "DirID" = ?1 ORDER BY "FileID")");
     st.Bind(1, dirId);
     while (st.Step())
         out.push_back({st.Int(0), st.Text(1)});
     return out;
+}
+
+std::vector<CatalogRow> RowsOfDirByFileId(SqliteDb& db, qint64 dirId)
+{
+    std::vector<CatalogRow> out;
+    // No ORDER BY: it would make the engine prefer the plain folder index
+    // and read the rows themselves.
+    auto st = db.Prepare(R"(SELECT "FileID","DirID","File名","Fileサイズ","File日付",NULL,"画像Width","画像Height"
+                            FROM "画像TBL" WHERE "DirID" = ?1)");
+    st.Bind(1, dirId);
+    while (st.Step())
+        out.push_back(ReadRow(st, false));
+    std::sort(out.begin(), out.end(), [](const CatalogRow& a, const CatalogRow& b) { return a.fileId < b.fileId; });
+    return out;
+}
+
+void EnsureListIndex(SqliteDb& db)
+{
+    db.Exec(R"(CREATE INDEX IF NOT EXISTS "thumblist" ON "画像TBL"
+               ("DirID","File名","Fileサイズ","File日付","画像Width","画像Height"))");
 }
 
 QByteArray PictureOfRow(SqliteDb& db, qint64 fileId)

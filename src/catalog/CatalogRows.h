@@ -45,8 +45,17 @@ struct RowName
     qint64 fileId = 0;
     QString fileName;
 };
-// The folder's FileIDs and names in name order; reads nothing else of a row.
+// The folder's FileIDs and names in FileID order; reads nothing else of a
+// row. Names equal but for case sort as equal, ties by FileID, so among such
+// rows the first in name order is the first here: no name sort is needed.
 std::vector<RowName> RowNamesOfDir(SqliteDb& db, qint64 dirId);
+// The folder's rows without their pictures, in FileID order (see above).
+// With the list index below the rows' pictures are never touched.
+std::vector<CatalogRow> RowsOfDirByFileId(SqliteDb& db, qint64 dirId);
+// An index holding everything of a row but its picture, so that a folder's
+// list is read from the index alone: the picture sizes stand behind the
+// picture in a row, and reaching them otherwise reads every picture's pages.
+void EnsureListIndex(SqliteDb& db);
 // The stored picture of one row; empty when the row is gone.
 QByteArray PictureOfRow(SqliteDb& db, qint64 fileId);
 

@@ -26,11 +26,13 @@ void ThumbnailStore::Open()
     if (db_)
         return;
     auto db = CatalogDb::Open(catalogPath_);
+    CatalogRows::EnsureListIndex(*db);
     rowOfName_.clear();
     dirId_ = 0;
     if (const auto dir = CatalogRows::FindDir(*db, folder_)) {
         dirId_ = *dir;
-        // Name order, so the first of two rows that differ only in case wins.
+        // FileID order: of two rows that differ only in case, the first in
+        // name order comes first.
         for (const CatalogRows::RowName& r : CatalogRows::RowNamesOfDir(*db, dirId_)) {
             const QString key = r.fileName.toCaseFolded();
             if (!rowOfName_.contains(key))
