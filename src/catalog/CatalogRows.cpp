@@ -23,6 +23,29 @@ CatalogRow ReadRow(const SqliteStatement& st, bool withPicture)
     return r;
 }
 
+// "YYYY-MM-DD HH:MM:SS" read digit by digit: a folder's list has a date per
+// row, and the general date parser costs more than the rest of the row.
+QDateTime QuickDate(const QString& t)
+{
+    const auto num = [&t](int from, int len) {
+        int v = 0;
+        for (int i = from; i < from + len; ++i) {
+            const char16_t ch = t[i].unicode();
+            if (ch < u'0' || ch > u'9')
+                return -1;
+            v = v * 10 + (ch - u'0');
+        }
+        return v;
+    };
+    if (t.size() == 19 && t[4] == u'-' && t[7] == u'-' && t[10] == u' ' && t[13] == u':' && t[16] == u':') {
+        const QDate d(num(0, 4), num(5, 2), num(8, 2));
+        const QTime tm(num(11, 2), num(14, 2), num(17, 2));
+        if (d.isValid() && tm.isValid())
+            return QDateTime(d, tm);
+    }
+    return CatalogDb::DateFromText(t);
+}
+
 } // namespace
 
 std::optional<qint64> FindDir(SqliteDb& db, const QString& folder)
@@ -93,8 +116,17 @@ std::vector<CatalogRow> RowsOfDirByFileId(SqliteDb& db, qint64 dirId)
     auto st = db.Prepare(R"(SELECT "FileID","DirID","File名","Fileサイズ","File日付",NULL,"画像Width","画像Height"
                             FROM "画像TBL" WHERE "DirID" = ?1)");
     st.Bind(1, dirId);
-    while (st.Step())
-        out.push_back(ReadRow(st, false));
+    while (st.Step()) {
+        CatalogRow r;
+        r.fileId = st.Int(0);
+        r.dirId = st.Int(1);
+        r.fileName = st.Text(2);
+        r.size = st.Int(3);
+        r.date = QuickDate(st.Text(4));
+        r.width = int(st.Int(6));
+        r.height = int(st.Int(7));
+        out.push_back(std::move(r));
+    }
     std::sort(out.begin(), out.end(), [](const CatalogRow& a, const CatalogRow& b) { return a.fileId < b.fileId; });
     return out;
 }
