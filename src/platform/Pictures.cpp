@@ -1,5 +1,7 @@
 #include "platform/Pictures.h"
 
+#include "platform/JpegDecoder.h"
+
 #include "platform/WmfDecoder.h"
 
 #include <QDir>
@@ -106,6 +108,27 @@ QImage Decode(const QString& path, QSize minSize, QSize* fullSize, QString* erro
     }
     if (kind == Kind::Wmf)
         return DecodeWmfFile(path, fullSize, error);
+
+    if (kind == Kind::Jpg && minSize.isValid()) {
+        // Thumbnails: libjpeg straight into RGB32 at the reduced scale, which
+        // skips the general reader's per-line work. CMYK goes the general way.
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            const qint64 size = file.size();
+            if (const uchar* data = size > 0 ? file.map(0, size) : nullptr) {
+                JpegDecodeResult r = DecodeJpegAtLeast(data, size, minSize);
+                if (!r.unsupported) {
+                    if (r.image.isNull()) {
+                        SetError(error, r.error.isEmpty() ? QStringLiteral("The picture cannot be decoded.") : r.error);
+                        return QImage();
+                    }
+                    if (fullSize)
+                        *fullSize = r.fullSize;
+                    return r.image;
+                }
+            }
+        }
+    }
 
     QImageReader reader(path, ReaderFormat(kind));
     // Pictures are shown as stored, like the sizes recorded for them.
