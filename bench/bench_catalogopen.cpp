@@ -57,7 +57,7 @@ int main(int argc, char** argv)
         auto db = CatalogDb::Open(p.paths.catalogPath);
         DbTransaction tx(*db);
         // As a thumbnail run leaves it.
-        CatalogRows::EnsureListIndex(*db);
+        CatalogDb::EnsureListIndex(*db);
         const qint64 dirId = CatalogRows::FindOrAddDir(*db, folder);
         for (int i = 0; i < count; ++i) {
             const QString name = QStringLiteral("IMG_%1.JPG").arg(i, 5, 10, QLatin1Char('0'));

@@ -37,6 +37,7 @@ void CreateCatalog(const QString& path)
         made = true;
         DbTransaction tx(db);
         db.Exec(kSchema);
+        EnsureListIndex(db);
         db.Exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
         db.Exec(("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str());
         tx.Commit();
@@ -73,7 +74,18 @@ std::unique_ptr<SqliteDb> Open(const QString& path)
     if (version > kSchemaVersion)
         throw DbError(
             QStringLiteral("'%1' は新しいバージョンのプログラムで作られたデータベースです。").arg(path));
+    try {
+        EnsureListIndex(*db);
+    } catch (const DbError&) {
+        // A catalog that cannot take the index (read-only, say) still works, slower.
+    }
     return db;
+}
+
+void EnsureListIndex(SqliteDb& db)
+{
+    db.Exec(R"(CREATE INDEX IF NOT EXISTS "thumblist" ON "画像TBL"
+               ("DirID","File名","Fileサイズ","File日付","画像Width","画像Height"))");
 }
 
 QString DateText(const QDateTime& localTime)

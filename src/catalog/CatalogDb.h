@@ -22,6 +22,12 @@ void CreateCatalog(const QString& path);
 // a clear description.
 std::unique_ptr<SqliteDb> Open(const QString& path);
 
+// An index holding everything of a row but its picture, so that a folder's
+// list is read from the index alone: the picture sizes stand behind the
+// picture in a row, and reaching them otherwise reads every picture's pages.
+// Made with the catalog, and by Open for catalogs made before it existed.
+void EnsureListIndex(SqliteDb& db);
+
 // Dates are stored as local time "YYYY-MM-DD HH:MM:SS" so text order is time order.
 QString DateText(const QDateTime& localTime);
 QDateTime DateFromText(const QString& text);

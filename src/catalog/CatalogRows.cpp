@@ -131,12 +131,6 @@ std::vector<CatalogRow> RowsOfDirByFileId(SqliteDb& db, qint64 dirId)
     return out;
 }
 
-void EnsureListIndex(SqliteDb& db)
-{
-    db.Exec(R"(CREATE INDEX IF NOT EXISTS "thumblist" ON "画像TBL"
-               ("DirID","File名","Fileサイズ","File日付","画像Width","画像Height"))");
-}
-
 QByteArray PictureOfRow(SqliteDb& db, qint64 fileId)
 {
     auto st = db.Prepare(R"(SELECT "画像" FROM "画像TBL" WHERE "FileID" = ?1)");

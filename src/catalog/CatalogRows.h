@@ -52,10 +52,6 @@ std::vector<RowName> RowNamesOfDir(SqliteDb& db, qint64 dirId);
 // The folder's rows without their pictures, in FileID order (see above).
 // With the list index below the rows' pictures are never touched.
 std::vector<CatalogRow> RowsOfDirByFileId(SqliteDb& db, qint64 dirId);
-// An index holding everything of a row but its picture, so that a folder's
-// list is read from the index alone: the picture sizes stand behind the
-// picture in a row, and reaching them otherwise reads every picture's pages.
-void EnsureListIndex(SqliteDb& db);
 // The stored picture of one row; empty when the row is gone.
 QByteArray PictureOfRow(SqliteDb& db, qint64 fileId);
 

@@ -26,7 +26,6 @@ void ThumbnailStore::Open()
     if (db_)
         return;
     auto db = CatalogDb::Open(catalogPath_);
-    CatalogRows::EnsureListIndex(*db);
     rowOfName_.clear();
     dirId_ = 0;
     if (const auto dir = CatalogRows::FindDir(*db, folder_)) {

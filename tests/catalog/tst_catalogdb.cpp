@@ -48,7 +48,17 @@ private slots:
                               "'sqlite_%' ORDER BY name");
         while (st.Step())
             indexes << st.Text(0) + "@" + st.Text(1);
-        QCOMPARE(indexes, QStringList({"aaaaa@画像TBL", "bbbbb@画像TBL", "ccccc@DirTBL"}));
+        // The three named indexes, and the list index that lets a folder's rows be
+        // read without their pictures.
+        QCOMPARE(indexes, QStringList({"aaaaa@画像TBL", "bbbbb@画像TBL", "ccccc@DirTBL", "thumblist@画像TBL"}));
+        auto cols = db->Prepare("SELECT name FROM pragma_index_info(?1)");
+        for (const auto& [index, column] : {std::pair{"aaaaa", "DirID"}, {"bbbbb", "FileID"}, {"ccccc", "DirID"}}) {
+            cols.Reset();
+            cols.Bind(1, QString::fromLatin1(index));
+            QVERIFY(cols.Step());
+            QCOMPARE(cols.Text(0), QString::fromLatin1(column));
+            QVERIFY(!cols.Step());
+        }
         auto fk = db->Prepare("SELECT \"table\", \"from\", \"to\", on_delete, on_update FROM "
                               "pragma_foreign_key_list('画像TBL')");
         QVERIFY(fk.Step());
