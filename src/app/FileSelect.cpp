@@ -62,6 +62,25 @@ private:
 
 namespace {
 
+// Toolbar buttons that run a menu command of the same meaning.
+const QHash<QString, QString>& SharedMenuCommand()
+{
+    static const QHash<QString, QString> shared = {
+        {QStringLiteral("btnPrint"), QStringLiteral("PrtStyleSet")},
+        {QStringLiteral("btnThumbSakuseiRenzoku"), QStringLiteral("ThumbSakuseiRenzoku")},
+        {QStringLiteral("btnThumbSakusei"), QStringLiteral("ThumbSakusei")},
+        {QStringLiteral("btnFileCopyto"), QStringLiteral("FileCopyTo")},
+        {QStringLiteral("btnFileMoveto"), QStringLiteral("FileMoveTo")},
+        {QStringLiteral("btnFileNameHenkou"), QStringLiteral("FileNameHenkou")},
+        {QStringLiteral("btnFileSakujyo"), QStringLiteral("FileSakujyo")},
+        {QStringLiteral("btnFileProperty"), QStringLiteral("FileProperty")},
+        {QStringLiteral("btnSettei"), QStringLiteral("Settei2")},
+        {QStringLiteral("btnSetWallpaperCenter"), QStringLiteral("SetWallpaperCenter")},
+        {QStringLiteral("btnSetWallpaperTile"), QStringLiteral("SetWallpaperTile")},
+    };
+    return shared;
+}
+
 int Px(double twips, double tpp)
 {
     return int(std::lround(twips / tpp));
@@ -183,14 +202,6 @@ void FileSelect::Connect(const QString& name, std::function<void()> handler)
     connect(a, &QAction::triggered, this, [handler] { handler(); });
 }
 
-void FileSelect::ConnectButton(const QString& key, std::function<void()>)
-{
-    QAction* a = menus_.Button(key);
-    Q_ASSERT(a);
-    a->setEnabled(true);
-    connect(a, &QAction::triggered, this, [this, key] { ToolbarClick(key); });
-}
-
 void FileSelect::WireCommands()
 {
     Connect(QStringLiteral("Owari"), [this] { ExitCommand(); });
@@ -204,9 +215,20 @@ void FileSelect::WireCommands()
     Connect(QStringLiteral("ThumbAllSelect2"), [this] { SelectAllCommand(); });
     Connect(QStringLiteral("ChangeFont"), [this] { ChangeFontCommand(); });
     Connect(QStringLiteral("ProgramJikkou"), [this] { ProgramJikkou(); });
+    // Every button goes through the key dispatch. A button that runs a menu
+    // command is available exactly when that command is.
+    for (const ToolbarButtonSpec& spec : kToolbarButtons) {
+        const QString key = QLatin1String(spec.key);
+        QAction* button = menus_.Button(key);
+        connect(button, &QAction::triggered, this, [this, key] { ToolbarClick(key); });
+        if (QAction* command = menus_.Action(SharedMenuCommand().value(key))) {
+            button->setEnabled(command->isEnabled());
+            connect(command, &QAction::changed, button, [button, command] { button->setEnabled(command->isEnabled()); });
+        }
+    }
     for (const char* key : {"btnEndProgram", "btnSortFilename", "btnSortFilesize", "btnSortFiledate",
                             "btnSortUp", "btnSortDown", "btnStopProgress"})
-        ConnectButton(QLatin1String(key), {});
+        menus_.Button(QLatin1String(key))->setEnabled(true);
 }
 
 void FileSelect::ToolbarClick(const QString& key)
@@ -226,21 +248,7 @@ void FileSelect::ToolbarClick(const QString& key)
     else if (key == QLatin1String("btnStopProgress"))
         StopCommand();
     else if (QAction* a = menus_.Button(key); a && a->isEnabled()) {
-        // Buttons that share a menu command run it.
-        static const QHash<QString, QString> shared = {
-            {QStringLiteral("btnPrint"), QStringLiteral("PrtStyleSet")},
-            {QStringLiteral("btnThumbSakuseiRenzoku"), QStringLiteral("ThumbSakuseiRenzoku")},
-            {QStringLiteral("btnThumbSakusei"), QStringLiteral("ThumbSakusei")},
-            {QStringLiteral("btnFileCopyto"), QStringLiteral("FileCopyTo")},
-            {QStringLiteral("btnFileMoveto"), QStringLiteral("FileMoveTo")},
-            {QStringLiteral("btnFileNameHenkou"), QStringLiteral("FileNameHenkou")},
-            {QStringLiteral("btnFileSakujyo"), QStringLiteral("FileSakujyo")},
-            {QStringLiteral("btnFileProperty"), QStringLiteral("FileProperty")},
-            {QStringLiteral("btnSettei"), QStringLiteral("Settei2")},
-            {QStringLiteral("btnSetWallpaperCenter"), QStringLiteral("SetWallpaperCenter")},
-            {QStringLiteral("btnSetWallpaperTile"), QStringLiteral("SetWallpaperTile")},
-        };
-        if (QAction* m = menus_.Action(shared.value(key)); m && m->isEnabled())
+        if (QAction* m = menus_.Action(SharedMenuCommand().value(key)); m && m->isEnabled())
             m->trigger();
     }
 }

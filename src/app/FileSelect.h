@@ -142,7 +142,6 @@ private:
     void BuildWidgets();
     void WireCommands();
     void Connect(const QString& name, std::function<void()> handler);
-    void ConnectButton(const QString& key, std::function<void()> handler);
     void UpdateSortChecks();
     void UpdateCounts();
     void OnCellsDropped(QTreeWidgetItem* item, bool copy);

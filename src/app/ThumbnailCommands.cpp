@@ -45,14 +45,6 @@ ThumbnailCommands::ThumbnailCommands(FileSelect& window)
     wire("ThumbSakusei", &ThumbnailCommands::ThumbSakusei);
     wire("ThumbSakuseiRenzoku", &ThumbnailCommands::ThumbSakuseiRenzoku);
     wire("ThumbSakuseiKobetu", &ThumbnailCommands::ThumbSakuseiKobetu);
-    // The window's toolbar dispatch runs the menu action of the same command.
-    for (const char* key : {"btnThumbSakusei", "btnThumbSakuseiRenzoku"}) {
-        if (QAction* b = w_.Menus().Button(QLatin1String(key))) {
-            b->setEnabled(true);
-            const QString k = QLatin1String(key);
-            connect(b, &QAction::triggered, this, [this, k] { w_.ToolbarClick(k); });
-        }
-    }
     w_.loadThumbnailsHook = [this] { LoadThumbnailsFromCatalog(); };
 }
 

@@ -129,6 +129,24 @@ private slots:
         QVERIFY(f.window.Menus().Action("SortJyun(1)")->isChecked());
     }
 
+    void sharedToolbarButtonsFollowTheirMenuCommand()
+    {
+        Fixture f;
+        QAction* menu = f.window.Menus().Action("ThumbSakusei");
+        QAction* button = f.window.Menus().Button("btnThumbSakusei");
+        QVERIFY(!menu->isEnabled());
+        QVERIFY(!button->isEnabled());
+        menu->setEnabled(true);
+        QVERIFY(button->isEnabled());
+        QSignalSpy runs(menu, &QAction::triggered);
+        button->trigger();
+        QCOMPARE(runs.count(), 1);
+        menu->setEnabled(false);
+        QVERIFY(!button->isEnabled());
+        f.window.ToolbarClick("btnThumbSakusei");
+        QCOMPARE(runs.count(), 1);
+    }
+
     void doubleClickOpensMediaWithItsProgram()
     {
         Fixture f;
