@@ -237,6 +237,20 @@ void ThumbnailCommands::MakeCells(Pick pick)
     };
 
     ThumbnailStore store(w_.Paths().catalogPath, folder);
+    // Once a batch is in the catalog its cells are served from there, so a
+    // run over a large folder holds only a batch of pictures and the cache.
+    struct Pending
+    {
+        int cell;
+        qint64 fileId;
+    };
+    std::vector<Pending> pending;
+    store.onCommitted = [&] {
+        for (const Pending& p : pending)
+            if (sameCell(p.cell) && !grid.StoredPicture(p.cell).isNull())
+                stored_.Adopt(p.cell, p.fileId, grid.StoredPicture(p.cell));
+        pending.clear();
+    };
     pipeline_.Cancel();
     const int ahead = std::max(2, pipeline_.ThreadCount() * kAheadPerThread);
     size_t requested = 0;
@@ -298,7 +312,9 @@ void ThumbnailCommands::MakeCells(Pick pick)
         if (made) {
             ++lastMade_;
             try {
-                store.Store(file, r.png, r.made.pictureSize);
+                const qint64 id = store.Store(file, r.png, r.made.pictureSize);
+                if (sameCell(i))
+                    pending.push_back({i, id});
             } catch (const DbError& e) {
                 Prompt().Message(RegisterErrorText(e.Description()));
             }
@@ -311,4 +327,5 @@ void ThumbnailCommands::MakeCells(Pick pick)
     } catch (const DbError& e) {
         Prompt().Message(RegisterErrorText(e.Description()));
     }
+    store.onCommitted = nullptr;
 }

@@ -71,6 +71,9 @@ public:
     void ClearCellPicture(int i);
     bool HasPicture(int i) const;
     QImage StoredPicture(int i) const;
+    // The picture the cell paints: its own, else what the picture source
+    // has for it (null while that is still being read).
+    QImage ShownPicture(int i) const { return Valid(i) ? PictureForPaint(i) : QImage(); }
     QSize PictureSize(int i) const;
     void SetPictureSource(CellPictureSource* source);
     // Repaints one cell (a source calls it when a picture arrives).

@@ -134,6 +134,18 @@ void CatalogThumbnails::Load(const QString& catalogPath, const QString& folder, 
     }
 }
 
+void CatalogThumbnails::Adopt(int cell, qint64 fileId, const QImage& picture)
+{
+    if (!grid_ || cell < 0 || cell >= grid_->ShownCellCount() || picture.isNull())
+        return;
+    if (int(fileIdOfCell_.size()) < grid_->ShownCellCount())
+        fileIdOfCell_.resize(size_t(grid_->ShownCellCount()), 0);
+    fileIdOfCell_[size_t(cell)] = fileId;
+    wanted_.remove(cell);
+    cache_.insert(cell, new QImage(picture), std::max<qsizetype>(1, picture.sizeInBytes()));
+    grid_->MarkCellPicture(cell, picture.size());
+}
+
 void CatalogThumbnails::Keep(int cell, const QImage& picture)
 {
     if (cell < 0 || cell >= int(fileIdOfCell_.size()))

@@ -59,6 +59,11 @@ public:
     // The cells were rebuilt for another listing: nothing is known of them.
     void Forget();
 
+    // A thumbnail made since the load whose row is committed: from now on it
+    // is served like a loaded one, from the cache or again from the catalog,
+    // so the grid need not keep a copy of every picture a run makes.
+    void Adopt(int cell, qint64 fileId, const QImage& picture);
+
     QImage CellPicture(int i) override;
 
     qint64 CachedBytes() const { return cache_.totalCost(); }

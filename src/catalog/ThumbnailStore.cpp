@@ -104,6 +104,8 @@ void ThumbnailStore::Commit()
         db_.reset();
         throw;
     }
+    if (onCommitted)
+        onCommitted();
 }
 
 QString RegisterErrorText(const QString& description)

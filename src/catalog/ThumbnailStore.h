@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QImage>
 #include <QString>
+#include <functional>
 #include <memory>
 
 // Writes thumbnail rows for one folder. A file that already has a row under
@@ -32,6 +33,8 @@ public:
     qint64 Store(const ListingEntry& entry, const QByteArray& png, QSize pictureSize);
     // Commits the open batch now.
     void Commit();
+    // Runs after every batch that reached the catalog.
+    std::function<void()> onCommitted;
 
     // Rows per batch, and the longest time a stored row waits uncommitted.
     static constexpr int kBatchRows = 64;

@@ -64,6 +64,29 @@ private slots:
 
     // The first run makes every cell and stores one row per file; a second
     // run makes nothing; the folder opened again shows the stored thumbnails.
+    void runOverManyFilesKeepsOnlyABatchInTheGrid()
+    {
+        TestEnv env;
+        Program p;
+        const QString folder = env.Work("many") + "/";
+        const int count = 3 * ThumbnailStore::kBatchRows + 5;
+        for (int k = 0; k < count; ++k)
+            QVERIFY(TestPictures::WritePicture(TestPictures::Pattern({40 + k % 7, 30}, 4 + k % 5),
+                                               folder + QString("p%1.bmp").arg(k, 3, 10, QChar('0'))));
+        QVERIFY(p.Open(folder));
+        Trigger(p, "ThumbSakusei");
+        QCOMPARE(p.commands->LastRunMade(), count);
+        int ownCopies = 0;
+        for (int i = 0; i < count; ++i) {
+            ownCopies += !p.Grid().StoredPicture(i).isNull();
+            // Every cell still shows its thumbnail, now served from the catalog side.
+            QVERIFY(p.Grid().HasPicture(i));
+            QTRY_VERIFY(!p.Grid().ShownPicture(i).isNull());
+            QCOMPARE(p.Grid().ShownPicture(i).size(), p.Grid().PictureSize(i));
+        }
+        QCOMPARE(ownCopies, 0);
+    }
+
     void currentFolderRunMakesMissingOnly()
     {
         TestEnv env;
@@ -96,7 +119,7 @@ private slots:
             const QImage stored = DecodeThumbnail(r.picture);
             QCOMPARE(stored.size(), p.Grid().PictureSize(i));
             QCOMPARE(stored.convertToFormat(QImage::Format_RGB32),
-                     p.Grid().StoredPicture(i).convertToFormat(QImage::Format_RGB32));
+                     p.Grid().ShownPicture(i).convertToFormat(QImage::Format_RGB32));
         }
         const ListingEntry& jpg = p.Listing()[p.CellOf("b.jpg")];
         QCOMPARE(QSize(jpg.picWidth, jpg.picHeight), QSize(640, 480));
@@ -347,7 +370,7 @@ private slots:
         Trigger(p, "ThumbSakusei");
         QHash<QString, QImage> made;
         for (int i = 0; i < p.Listing().Count(); ++i)
-            made.insert(p.Listing()[i].fileName, p.Grid().StoredPicture(i).convertToFormat(QImage::Format_RGB32));
+            made.insert(p.Listing()[i].fileName, p.Grid().ShownPicture(i).convertToFormat(QImage::Format_RGB32));
         for (const QString& n : names)
             ReplaceWithNoise(folder + n);
 
