@@ -25,14 +25,14 @@ QImage MakePhoto(QSize size)
         for (int x = 0; x < size.width(); ++x) {
             const int n = int(rng.bounded(64)) - 32;
             const QRgb c = line[x];
-            line[x] = qRgb(qBound(0, qRed(c) + n, 255), qBound(0, qGreen(c) - n, 255), qBound(0, qBlue(c) + n, 255));
+            line[x] = qRgb(qBound(0, qRed(c) + n, 255), qBound(0, qGreen(c) - n, 255),
+                           qBound(0, qBlue(c) + n, 255));
         }
     }
     return img;
 }
 
-template <typename F>
-double MsPerRun(int runs, F f)
+template <typename F> double MsPerRun(int runs, F f)
 {
     QElapsedTimer t;
     t.start();
@@ -84,7 +84,7 @@ int main(int argc, char** argv)
     t.restart();
     QtConcurrent::blockingMap(&pool, items, [&](int&) { DecodePicture(path); });
     const double fullBatch = double(t.elapsed());
-    std::printf("%d photos on 2 threads: reduced %.0f ms (%.1f ms each), full %.0f ms (%.1f ms each)\n", photos,
-                reducedBatch, reducedBatch / photos, fullBatch, fullBatch / photos);
+    std::printf("%d photos on 2 threads: reduced %.0f ms (%.1f ms each), full %.0f ms (%.1f ms each)\n",
+                photos, reducedBatch, reducedBatch / photos, fullBatch, fullBatch / photos);
     return 0;
 }

@@ -38,7 +38,8 @@ double Median(std::vector<double> v)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     const int fileCount = argc > 1 ? atoi(argv[1]) : 30000;
     const int rounds = 5;
@@ -111,8 +112,8 @@ int main(int argc, char** argv)
 
     const double together = Median(listMs) + Median(sortMs) + Median(loadMs) + Median(layoutMs);
     QTextStream out(stdout);
-    out << "files                      " << listing.Count() << " (" << grid.LastVisibleCell() - grid.FirstVisibleCell() + 1
-        << " cells on a 1200 x 900 screen)\n";
+    out << "files                      " << listing.Count() << " ("
+        << grid.LastVisibleCell() - grid.FirstVisibleCell() + 1 << " cells on a 1200 x 900 screen)\n";
     out << "median of " << rounds << " rounds, ms:\n";
     out << "  ListFolderFiles          " << Median(listMs) << "\n";
     out << "  SortListing by name      " << Median(sortMs) << "\n";

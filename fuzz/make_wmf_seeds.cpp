@@ -25,7 +25,8 @@ int main(int argc, char** argv)
     const QImage small = Pattern(QSize(6, 5), 1);
     int x = 0;
     for (int bpp : {1, 4, 8, 24, 32}) {
-        bitmaps.StretchDib(QRect(x, 0, 150, 150), bpp == 1 ? small.convertToFormat(QImage::Format_Mono) : small, bpp);
+        bitmaps.StretchDib(QRect(x, 0, 150, 150),
+                           bpp == 1 ? small.convertToFormat(QImage::Format_Mono) : small, bpp);
         x += 150;
     }
     bitmaps.DibStretchBlt(QRect(0, 200, -100, 100), small, 8);

@@ -29,8 +29,7 @@ void Yield()
 }
 
 // Runs a step at the end of a scope, however the scope is left.
-template <typename F>
-class Finally
+template <typename F> class Finally
 {
 public:
     explicit Finally(F f) : f_(std::move(f)) {}
@@ -71,7 +70,8 @@ void CatalogCommands::Wire(const char* name, void (CatalogCommands::*command)())
 ProgressWindow* CatalogCommands::Progress()
 {
     if (!progress_)
-        progress_ = window_.findChild<ProgressWindow*>(QStringLiteral("MsgForm3"), Qt::FindDirectChildrenOnly);
+        progress_ =
+            window_.findChild<ProgressWindow*>(QStringLiteral("MsgForm3"), Qt::FindDirectChildrenOnly);
     if (!progress_)
         progress_ = new ProgressWindow(window_.Tpx(), window_.Tpy(), &window_);
     return progress_;
@@ -104,7 +104,8 @@ void CatalogCommands::DBCompress()
         Prompt().Message(label + e.Description());
         return;
     }
-    if (const QString refusal = CatalogMaintenance::CompactSpaceMessage(freeBytes, size); !refusal.isEmpty()) {
+    if (const QString refusal = CatalogMaintenance::CompactSpaceMessage(freeBytes, size);
+        !refusal.isEmpty()) {
         Prompt().Message(refusal, Prompter::Icon::Exclamation);
         return;
     }
@@ -169,7 +170,8 @@ void CatalogCommands::DBCount()
 {
     try {
         const qint64 n = CatalogMaintenance::CountThumbnails(window_.Paths().catalogPath);
-        Prompt().Message(QStringLiteral("登録ファイル数 = ") + QString::number(n), Prompter::Icon::Information);
+        Prompt().Message(QStringLiteral("登録ファイル数 = ") + QString::number(n),
+                         Prompter::Icon::Information);
     } catch (const TarnivoError& e) {
         Prompt().Message(QStringLiteral("DBCount  ") + e.Description());
     }
@@ -322,7 +324,8 @@ bool CatalogCommands::RelinkThumbnail(const QString& fileName, const QString& de
     window_.setCursor(Qt::WaitCursor);
     window_.repaint();
     Finally atEnd([this] { window_.unsetCursor(); });
-    return CatalogUpkeep::RelinkThumbnail(window_.Paths().catalogPath, fileName, destinationFolder, sourceFolder);
+    return CatalogUpkeep::RelinkThumbnail(window_.Paths().catalogPath, fileName, destinationFolder,
+                                          sourceFolder);
 }
 
 CatalogMaintenance::FolderButtonResult CatalogCommands::ApplyDatabaseFolder(const QString& boxText,

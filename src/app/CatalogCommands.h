@@ -39,11 +39,13 @@ public:
 
     // For the file move: the moved file's row follows it from sourceFolder
     // to destinationFolder ("DB画像登録　" + description on failure).
-    bool RelinkThumbnail(const QString& fileName, const QString& destinationFolder, const QString& sourceFolder);
+    bool RelinkThumbnail(const QString& fileName, const QString& destinationFolder,
+                         const QString& sourceFolder);
 
     // The settings dialog's "設定" buttons of the catalog page, applied to
     // the window's paths and options.
-    CatalogMaintenance::FolderButtonResult ApplyDatabaseFolder(const QString& boxText, const QString& textAtFocus);
+    CatalogMaintenance::FolderButtonResult ApplyDatabaseFolder(const QString& boxText,
+                                                               const QString& textAtFocus);
     CatalogMaintenance::FolderButtonResult ApplyCompactFolder(const QString& boxText);
 
     // The progress window MsgForm3, shared with any other command that made

@@ -184,8 +184,7 @@ void FileSelect::BuildWidgets()
         if (!longOperation_)
             NodeClick(item);
     });
-    connect(tree_, &FolderTree::folderMenuRequested, this,
-            [this](QPoint pos) { menus_.menu3->exec(pos); });
+    connect(tree_, &FolderTree::folderMenuRequested, this, [this](QPoint pos) { menus_.menu3->exec(pos); });
     connect(tree_, &FolderTree::cellsDropped, this, &FileSelect::OnCellsDropped, Qt::QueuedConnection);
     connect(grid_, &ThumbnailGrid::statusTextChanged, this,
             [this](const QString& t) { statusBar1_->SetText(2, t); });
@@ -223,7 +222,8 @@ void FileSelect::WireCommands()
         connect(button, &QAction::triggered, this, [this, key] { ToolbarClick(key); });
         if (QAction* command = menus_.Action(SharedMenuCommand().value(key))) {
             button->setEnabled(command->isEnabled());
-            connect(command, &QAction::changed, button, [button, command] { button->setEnabled(command->isEnabled()); });
+            connect(command, &QAction::changed, button,
+                    [button, command] { button->setEnabled(command->isEnabled()); });
         }
     }
     for (const char* key : {"btnEndProgram", "btnSortFilename", "btnSortFilesize", "btnSortFiledate",
@@ -367,7 +367,8 @@ void FileSelect::LayoutWindow()
     in.treeWidth = treeWidthTwips_;
     const MainLayoutResult r = LayoutMainWindow(in);
     const auto toPx = [this](const QRectF& t) {
-        return QRect(Px(t.x(), tpx_), Px(t.y(), tpy_), qMax(0, Px(t.width(), tpx_)), qMax(0, Px(t.height(), tpy_)));
+        return QRect(Px(t.x(), tpx_), Px(t.y(), tpy_), qMax(0, Px(t.width(), tpx_)),
+                     qMax(0, Px(t.height(), tpy_)));
     };
     tree_->setGeometry(toPx(r.tree));
     grid_->setGeometry(toPx(r.panel4));
@@ -376,7 +377,8 @@ void FileSelect::LayoutWindow()
                                  Px(r.statusBar2Panels[2], tpx_), Px(r.statusBar2Panels[3], tpx_)});
     list1_->resize(qMax(0, panel3_->width() - 16), qMax(0, panel3_->height() - list1_->y() - Px(105, tpy_)));
 
-    statusBar1_->setGeometry(0, client_->height() - statusBar1_->height(), client_->width(), statusBar1_->height());
+    statusBar1_->setGeometry(0, client_->height() - statusBar1_->height(), client_->width(),
+                             statusBar1_->height());
     statusBar1_->show();
     statusBar1_->SetPanelWidths({Px(r.statusBar1Panel1, tpx_)});
     const QRect sb = statusBar1_->geometry();
@@ -573,12 +575,15 @@ bool FileSelect::BeginLongOperation()
         return false;
     longOperation_ = true;
     // What would change the listing, the grid or the catalog waits.
-    static const char* const kBlocked[] = {
-        "DBCompress", "DBClear", "ThumbSakusei", "ThumbSakuseiRenzoku", "ThumbDelete", "ThumbDeleteRenzoku",
-        "SortJikkou(0)", "SortJikkou(1)", "SortJikkou(2)", "SortJyun(0)", "SortJyun(1)", "RenzokuHyouji",
-        "ThumbSakuseiKobetu", "ThumbSakujyo", "FileSakujyo", "FileMoveTo", "FileCopyTo", "FileNameHenkou",
-        "FolderSakusei", "FolderSakujyo", "FolderIdou", "FolderCopyTo", "FolderNameHenkou", "Slideshow(0)",
-        "KabegamiChange(0)"};
+    static const char* const kBlocked[] = {"DBCompress",          "DBClear",          "ThumbSakusei",
+                                           "ThumbSakuseiRenzoku", "ThumbDelete",      "ThumbDeleteRenzoku",
+                                           "SortJikkou(0)",       "SortJikkou(1)",    "SortJikkou(2)",
+                                           "SortJyun(0)",         "SortJyun(1)",      "RenzokuHyouji",
+                                           "ThumbSakuseiKobetu",  "ThumbSakujyo",     "FileSakujyo",
+                                           "FileMoveTo",          "FileCopyTo",       "FileNameHenkou",
+                                           "FolderSakusei",       "FolderSakujyo",    "FolderIdou",
+                                           "FolderCopyTo",        "FolderNameHenkou", "Slideshow(0)",
+                                           "KabegamiChange(0)"};
     for (const char* name : kBlocked)
         if (QAction* a = menus_.Action(QLatin1String(name)))
             a->setProperty("blockedByLongOperation", a->isEnabled()), a->setEnabled(false);

@@ -3,8 +3,7 @@
 MainLayoutResult LayoutMainWindow(const MainLayoutInput& in)
 {
     MainLayoutResult r;
-    const double inner =
-        in.innerHeight - in.statusBar2Height - in.statusBar1Height - in.toolbarHeight - 30;
+    const double inner = in.innerHeight - in.statusBar2Height - in.statusBar1Height - in.toolbarHeight - 30;
     const double top = in.statusBar2Top + in.statusBar2Height + 30;
     r.tree = QRectF(in.treeLeft, top, in.treeWidth, inner);
     const double panelLeft = in.treeLeft + in.treeWidth + kSplitterGap;

@@ -96,7 +96,8 @@ MainMenus BuildMainMenus(QMainWindow* window)
 
     QMenu* sort = bar->addMenu(QStringLiteral("並べ替え(&E)"));
     sort->setObjectName(QStringLiteral("MenuSort"));
-    const QString keys[3] = {QStringLiteral("ﾌｧｲﾙ名順"), QStringLiteral("ﾌｧｲﾙｻｲｽﾞ順"), QStringLiteral("日付順")};
+    const QString keys[3] = {QStringLiteral("ﾌｧｲﾙ名順"), QStringLiteral("ﾌｧｲﾙｻｲｽﾞ順"),
+                             QStringLiteral("日付順")};
     for (int k = 0; k < 3; ++k)
         b.Add(sort, QStringLiteral("SortJikkou(%1)").arg(k), keys[k])->setCheckable(true);
     sort->addSeparator();

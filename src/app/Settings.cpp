@@ -96,7 +96,8 @@ bool LoadSettings(const SettingsStore& st, Settings& s)
     s.gapX = st.Read(QStringLiteral("GazouKankakuYoko"));
     s.gapY = st.Read(QStringLiteral("GazouKankakuTate"));
 
-    if (!ReadReal(st, "TreeView1Width", s.treeWidth, true) || !ReadReal(st, "SSPanel4Left", s.panel4Left, false) ||
+    if (!ReadReal(st, "TreeView1Width", s.treeWidth, true) ||
+        !ReadReal(st, "SSPanel4Left", s.panel4Left, false) ||
         !ReadReal(st, "gazounameboxHeight", s.nameBoxHeight, true) ||
         !ReadReal(st, "gazounameboxWidth", s.nameBoxWidth, true))
         return false;
@@ -106,8 +107,9 @@ bool LoadSettings(const SettingsStore& st, Settings& s)
         return false;
 
     return ReadOption(st, "Childdirtenkai", 2, s.childDirTenkai) &&
-           ReadOption(st, "GazouWakuBevel", 3, s.gazouWakuBevel) && ReadOption(st, "Startfunc", 3, s.startFunc) &&
-           ReadOption(st, "Startsize", 3, s.startSize) && ReadOption(st, "Hyoujijyun", 2, s.hyoujiJyun) &&
+           ReadOption(st, "GazouWakuBevel", 3, s.gazouWakuBevel) &&
+           ReadOption(st, "Startfunc", 3, s.startFunc) && ReadOption(st, "Startsize", 3, s.startSize) &&
+           ReadOption(st, "Hyoujijyun", 2, s.hyoujiJyun) &&
            ReadOption(st, "Walldispstyle", 2, s.wallDispStyle) &&
            ReadOption(st, "GazouWakuSize", 3, s.gazouWakuSize) &&
            ReadOption(st, "GazouNameWakuBevel", 3, s.gazouNameWakuBevel);

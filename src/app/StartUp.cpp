@@ -47,7 +47,8 @@ StartUpPaths RunStartUp(FileSelect& w, SettingsStore& store)
     }
 
     if (store.Contains(QStringLiteral("WindowState"))) {
-        if (const auto state = ParseInt16(store.Read(QStringLiteral("WindowState"))); state && *state >= 0 && *state <= 2)
+        if (const auto state = ParseInt16(store.Read(QStringLiteral("WindowState")));
+            state && *state >= 0 && *state <= 2)
             w.SetFormWindowState(*state);
     }
     if (s.startSize == 1)

@@ -222,8 +222,8 @@ void ThumbnailCommands::MakeCells(Pick pick)
         // A file of another folder is never stored under this one.
         if (files[size_t(i)].fullPath != folder + files[size_t(i)].fileName)
             continue;
-        const bool wanted = pick == Pick::Selected ? grid.IsSelected(i)
-                                                   : (grid.IsFrameStale(i) || !grid.HasPicture(i));
+        const bool wanted =
+            pick == Pick::Selected ? grid.IsSelected(i) : (grid.IsFrameStale(i) || !grid.HasPicture(i));
         if (wanted)
             todo.push_back(i);
     }

@@ -51,7 +51,11 @@ public:
     int LastRunMade() const { return lastMade_; }
 
 private:
-    enum class Pick { MissingOrStale, Selected };
+    enum class Pick
+    {
+        MissingOrStale,
+        Selected
+    };
     void MakeCells(Pick pick);
     void ShowProgressWindow();
     void Busy(bool on);

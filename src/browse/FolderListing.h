@@ -48,8 +48,17 @@ int PictureKindOf(const QString& nameOrPath);
 // measured; the listing then holds what was built so far.
 void ListFolderFiles(FolderListing& listing, const QString& folder);
 
-enum class SortKey { Name, Size, Date };
-enum class SortOrder { Ascending, Descending };
+enum class SortKey
+{
+    Name,
+    Size,
+    Date
+};
+enum class SortOrder
+{
+    Ascending,
+    Descending
+};
 
 // Stable sort in place: an entry passes an earlier one only when its key is
 // strictly smaller (ascending) or greater (descending), so ties keep the

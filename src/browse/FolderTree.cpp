@@ -26,7 +26,12 @@ QString ErrnoText(int err)
     return QString::fromLocal8Bit(std::strerror(err));
 }
 
-enum class EntryKind { Other, Folder, LinkToFolder };
+enum class EntryKind
+{
+    Other,
+    Folder,
+    LinkToFolder
+};
 
 // Reads one folder's entries of every kind, hidden ones included.
 QList<QPair<QString, EntryKind>> ReadEntries(const QString& folder)
@@ -133,20 +138,34 @@ FolderTree::FolderTree(QWidget* parent) : QTreeWidget(parent)
     setDragDropMode(QAbstractItemView::DropOnly);
     setExpandsOnDoubleClick(false);
     setItemsExpandable(true);
-    connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) { emit nodeClicked(item); });
+    connect(this, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem* item, int) { emit nodeClicked(item); });
 }
 
 QIcon FolderTree::IconFor(int picture) const
 {
     const char* name = "folder";
     switch (picture) {
-    case 2: name = "drive-removable-media"; break;
-    case 3: name = "drive-harddisk"; break;
-    case 4: name = "folder-remote"; break;
-    case 5: name = "drive-optical"; break;
-    case 6: name = "media-flash"; break;
-    case OpenFolderPicture: name = "folder-open"; break;
-    default: break;
+    case 2:
+        name = "drive-removable-media";
+        break;
+    case 3:
+        name = "drive-harddisk";
+        break;
+    case 4:
+        name = "folder-remote";
+        break;
+    case 5:
+        name = "drive-optical";
+        break;
+    case 6:
+        name = "media-flash";
+        break;
+    case OpenFolderPicture:
+        name = "folder-open";
+        break;
+    default:
+        break;
     }
     QIcon icon = QIcon::fromTheme(QLatin1String(name));
     if (icon.isNull())

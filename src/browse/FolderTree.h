@@ -15,7 +15,11 @@ class FolderTree : public QTreeWidget
 public:
     // Pictures of the nodes, by index: 2..6 volume type codes, 7 folder,
     // 8 a folder node that has been clicked.
-    enum Picture { FolderPicture = 7, OpenFolderPicture = 8 };
+    enum Picture
+    {
+        FolderPicture = 7,
+        OpenFolderPicture = 8
+    };
 
     explicit FolderTree(QWidget* parent = nullptr);
 

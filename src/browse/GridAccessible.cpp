@@ -24,9 +24,7 @@ void InstallGridAccessibility()
     QAccessible::installFactory(GridAccessibleFactory);
 }
 
-GridSheetAccessible::GridSheetAccessible(QWidget* view) : QAccessibleWidget(view, QAccessible::List)
-{
-}
+GridSheetAccessible::GridSheetAccessible(QWidget* view) : QAccessibleWidget(view, QAccessible::List) {}
 
 GridSheetView* GridSheetAccessible::View() const
 {
@@ -64,9 +62,7 @@ QAccessibleInterface* GridSheetAccessible::childAt(int x, int y) const
     return hit.cell >= 0 ? View()->CellInterface(hit.cell) : nullptr;
 }
 
-GridCellAccessible::GridCellAccessible(GridSheetView* view, int cell) : view_(view), cell_(cell)
-{
-}
+GridCellAccessible::GridCellAccessible(GridSheetView* view, int cell) : view_(view), cell_(cell) {}
 
 bool GridCellAccessible::isValid() const
 {

@@ -34,8 +34,8 @@ GridLayoutResult LayoutGridGeometry(const GridLayoutInput& in)
         r.rows = 1;
     r.cols = in.count / r.rows + (in.count % r.rows != 0 ? 1 : 0);
 
-    r.sheetWidth = double(in.frameWidth) * r.cols + in.cellGapX * (r.cols - 1) + 15 +
-                   (in.captionWidth - in.frameWidth);
+    r.sheetWidth =
+        double(in.frameWidth) * r.cols + in.cellGapX * (r.cols - 1) + 15 + (in.captionWidth - in.frameWidth);
     r.sheetHeight = (in.frameHeight + in.captionHeight) * r.rows + in.cellGapY * (r.rows - 1) + 15;
 
     if (r.sheetWidth > in.panel2Width) {

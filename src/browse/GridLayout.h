@@ -6,14 +6,14 @@
 
 struct GridLayoutInput
 {
-    int panel2Width = 0;  // the visible area SSPanel2
+    int panel2Width = 0; // the visible area SSPanel2
     int panel2Height = 0;
-    int panel4Width = 0;  // the grid panel SSPanel4 around it
+    int panel4Width = 0; // the grid panel SSPanel4 around it
     int panel4Height = 0;
-    int scrollHeight = 0; // the scroll bar's height, taken off whether it shows or not
-    int frameWidth = 0;   // W
-    int frameHeight = 0;  // H
-    int captionWidth = 0; // NW
+    int scrollHeight = 0;  // the scroll bar's height, taken off whether it shows or not
+    int frameWidth = 0;    // W
+    int frameHeight = 0;   // H
+    int captionWidth = 0;  // NW
     int captionHeight = 0; // NH
     double cellGapX = 0;
     int cellGapY = 0;

@@ -5,14 +5,19 @@
 #include <QColor>
 #include <QFont>
 
-enum class Bevel { None = 0, Inset = 1, Raised = 2 };
+enum class Bevel
+{
+    None = 0,
+    Inset = 1,
+    Raised = 2
+};
 
 // How the grid's cells look and where they go. Lengths in twips unless said;
 // the main window fills it from the settings and the screen.
 struct GridStyle
 {
-    int frameWidth = 1200; // W
-    int frameHeight = 1200; // H
+    int frameWidth = 1200;   // W
+    int frameHeight = 1200;  // H
     int captionWidth = 1455; // NW
     int captionHeight = 270; // NH
     double cellGapX = 300;

@@ -258,7 +258,8 @@ ThumbnailGrid::Hit ThumbnailGrid::HitTest(const QPoint& pos) const
     const int rowGuess = rowPitch > 0 ? int(std::floor(y / rowPitch)) : 0;
     // Wide captions reach under neighbouring columns; a later cell lies on
     // top of an earlier one, and a frame on top of its caption.
-    const int reach = pitch > 0 ? int(std::ceil(std::max(style_.captionWidth, style_.frameWidth) / pitch)) + 1 : cols;
+    const int reach =
+        pitch > 0 ? int(std::ceil(std::max(style_.captionWidth, style_.frameWidth) / pitch)) + 1 : cols;
     for (int c = std::min(cols - 1, colGuess + reach); c >= std::max(0, colGuess - reach); --c) {
         for (int r = std::min(rows - 1, rowGuess + 1); r >= std::max(0, rowGuess - 1); --r) {
             const int i = c * rows + r;

@@ -29,7 +29,13 @@ class ThumbnailGrid : public QFrame
     Q_OBJECT
 
 public:
-    enum class Part { None, Frame, Picture, Caption };
+    enum class Part
+    {
+        None,
+        Frame,
+        Picture,
+        Caption
+    };
     struct Hit
     {
         int cell = -1;
@@ -155,7 +161,7 @@ private:
     // 30,000 cells formats only the visible ones.
     mutable std::vector<QString> captions_;
     std::vector<QImage> pictures_;
-    std::vector<QSize> pictureSizes_; // valid = the cell has a picture
+    std::vector<QSize> pictureSizes_;   // valid = the cell has a picture
     mutable std::vector<quint8> flags_; // kSelected | kStale | kCaptionDue
 
     GridLayoutInput input_;

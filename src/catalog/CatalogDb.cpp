@@ -67,7 +67,8 @@ std::unique_ptr<SqliteDb> Open(const QString& path)
         if (t.Step())
             tables = int(t.Int(0));
     } catch (const DbError& e) {
-        throw DbError(QStringLiteral("'%1' はサムネイル データベースとして読めません (%2)。").arg(path, e.Description()));
+        throw DbError(QStringLiteral("'%1' はサムネイル データベースとして読めません (%2)。")
+                          .arg(path, e.Description()));
     }
     if (tables != 2 || (appId != 0 && appId != kApplicationId))
         throw DbError(QStringLiteral("'%1' はサムネイル データベースではありません。").arg(path));

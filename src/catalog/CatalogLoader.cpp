@@ -234,7 +234,8 @@ void CatalogThumbnails::StartFetch()
                 out.push_back({cell, QImage()});
         }
         QMetaObject::invokeMethod(
-            this, [this, generation, out = std::move(out)] { OnFetched(generation, out); }, Qt::QueuedConnection);
+            this, [this, generation, out = std::move(out)] { OnFetched(generation, out); },
+            Qt::QueuedConnection);
     });
 }
 

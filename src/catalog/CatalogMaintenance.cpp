@@ -62,7 +62,8 @@ void ReplaceFile(const QString& from, const QString& to)
         return;
     const int err = errno;
     if (err != EXDEV)
-        throw DbError(QStringLiteral("'%1' を '%2' に置き換えられません (%3)。").arg(from, to, ErrnoText(err)));
+        throw DbError(
+            QStringLiteral("'%1' を '%2' に置き換えられません (%3)。").arg(from, to, ErrnoText(err)));
     QFile in(from);
     if (!in.open(QIODevice::ReadOnly))
         throw DbError(QStringLiteral("'%1' を開けません (%2)。").arg(from, in.errorString()));
@@ -87,9 +88,9 @@ void ReplaceFile(const QString& from, const QString& to)
 }
 
 // Steps 1 to 5 shared by both buttons. Returns false when the folder was refused.
-bool CheckFolderAndFigures(const QString& boxText, const QList<Volume>& volumes, const QString& badNameMessage,
-                           const QString& missingMessage, const FiguresSource& figuresOf,
-                           FolderButtonResult& result, qint64& freeBytes)
+bool CheckFolderAndFigures(const QString& boxText, const QList<Volume>& volumes,
+                           const QString& badNameMessage, const QString& missingMessage,
+                           const FiguresSource& figuresOf, FolderButtonResult& result, qint64& freeBytes)
 {
     result.boxText = boxText;
     // A "drive name" here is a volume's mount path: the text must be an
@@ -186,9 +187,11 @@ FiguresTexts FiguresTextsOf(const DriveFigures& figures)
     const QString crlf = QStringLiteral("\r\n");
     const QString unit = QStringLiteral(" ﾊﾞｲﾄ");
     FiguresTexts t;
-    t.heads = QStringLiteral("空き領域 ") + crlf + QStringLiteral("使用領域 ") + crlf + QStringLiteral("全 容 量 ");
-    t.values = FormatGrouped(figures.freeBytes, true) + unit + crlf + FormatGrouped(figures.UsedBytes(), true) +
-               unit + crlf + FormatGrouped(figures.totalBytes, true) + unit;
+    t.heads =
+        QStringLiteral("空き領域 ") + crlf + QStringLiteral("使用領域 ") + crlf + QStringLiteral("全 容 量 ");
+    t.values = FormatGrouped(figures.freeBytes, true) + unit + crlf +
+               FormatGrouped(figures.UsedBytes(), true) + unit + crlf +
+               FormatGrouped(figures.totalBytes, true) + unit;
     return t;
 }
 
@@ -208,15 +211,17 @@ FolderButtonResult ApplyDatabaseFolder(const QString& boxText, const QString& te
         // An existing catalog needs no space.
         catalogPath = candidate;
         result.pathChanged = true;
-        Prompt().Message(QStringLiteral("ﾌｫﾙﾀﾞ   ") + folder + QStringLiteral("\rにﾃﾞｰﾀﾍﾞｰｽﾌｧｲﾙが見つかりました。\r"),
+        Prompt().Message(QStringLiteral("ﾌｫﾙﾀﾞ   ") + folder +
+                             QStringLiteral("\rにﾃﾞｰﾀﾍﾞｰｽﾌｧｲﾙが見つかりました。\r"),
                          Prompter::Icon::Exclamation);
         return result;
     }
     if (freeBytes < kNewCatalogMinimumFree) {
-        Prompt().Message(QStringLiteral("空き領域が不足しています。\r"
-                                        "他のﾄﾞﾗｲﾌﾞを選択するか、不要なﾌｧｲﾙを削除して空き領域を増やして下さい。\r"
-                                        "必要ｻｲｽﾞ > 100KB"),
-                         Prompter::Icon::Exclamation);
+        Prompt().Message(
+            QStringLiteral("空き領域が不足しています。\r"
+                           "他のﾄﾞﾗｲﾌﾞを選択するか、不要なﾌｧｲﾙを削除して空き領域を増やして下さい。\r"
+                           "必要ｻｲｽﾞ > 100KB"),
+            Prompter::Icon::Exclamation);
         result.boxText = textAtFocus;
         return result;
     }
@@ -227,7 +232,8 @@ FolderButtonResult ApplyDatabaseFolder(const QString& boxText, const QString& te
     } catch (const DbError&) {
         // The path names the new file all the same; using it reports the failure.
     }
-    Prompt().Message(QStringLiteral("ﾌｫﾙﾀﾞ   ") + folder + QStringLiteral("\rにﾃﾞｰﾀﾍﾞｰｽﾌｧｲﾙを新しく作成しました。"),
+    Prompt().Message(QStringLiteral("ﾌｫﾙﾀﾞ   ") + folder +
+                         QStringLiteral("\rにﾃﾞｰﾀﾍﾞｰｽﾌｧｲﾙを新しく作成しました。"),
                      Prompter::Icon::Exclamation);
     return result;
 }

@@ -50,9 +50,9 @@ inline constexpr qint64 kNewCatalogMinimumFree = 100000;
 // What the dialog must show after a "設定" button.
 struct FolderButtonResult
 {
-    QString boxText;        // the box's text afterwards
+    QString boxText; // the box's text afterwards
     bool figuresShown = false;
-    FiguresTexts figures;   // Label10(n), Label9(n) when figuresShown
+    FiguresTexts figures; // Label10(n), Label9(n) when figuresShown
     bool pathChanged = false;
 };
 

@@ -87,10 +87,11 @@ void DeleteDir(SqliteDb& db, qint64 dirId)
 std::vector<CatalogRow> RowsOfDir(SqliteDb& db, qint64 dirId, bool withPictures)
 {
     std::vector<CatalogRow> out;
-    auto st = db.Prepare(withPictures
-                             ? R"(SELECT "FileID","DirID","File名","Fileサイズ","File日付","画像","画像Width","画像Height"
+    auto st = db.Prepare(
+        withPictures
+            ? R"(SELECT "FileID","DirID","File名","Fileサイズ","File日付","画像","画像Width","画像Height"
                                   FROM "画像TBL" WHERE "DirID" = ?1 ORDER BY "File名" COLLATE NAMECASE, "FileID")"
-                             : R"(SELECT "FileID","DirID","File名","Fileサイズ","File日付",NULL,"画像Width","画像Height"
+            : R"(SELECT "FileID","DirID","File名","Fileサイズ","File日付",NULL,"画像Width","画像Height"
                                   FROM "画像TBL" WHERE "DirID" = ?1 ORDER BY "File名" COLLATE NAMECASE, "FileID")");
     st.Bind(1, dirId);
     while (st.Step())
@@ -113,7 +114,8 @@ std::vector<CatalogRow> RowsOfDirByFileId(SqliteDb& db, qint64 dirId)
     std::vector<CatalogRow> out;
     // No ORDER BY: it would make the engine prefer the plain folder index
     // and read the rows themselves.
-    auto st = db.Prepare(R"(SELECT "FileID","DirID","File名","Fileサイズ","File日付",NULL,"画像Width","画像Height"
+    auto st =
+        db.Prepare(R"(SELECT "FileID","DirID","File名","Fileサイズ","File日付",NULL,"画像Width","画像Height"
                             FROM "画像TBL" WHERE "DirID" = ?1)");
     st.Bind(1, dirId);
     while (st.Step()) {
@@ -127,7 +129,8 @@ std::vector<CatalogRow> RowsOfDirByFileId(SqliteDb& db, qint64 dirId)
         r.height = int(st.Int(7));
         out.push_back(std::move(r));
     }
-    std::sort(out.begin(), out.end(), [](const CatalogRow& a, const CatalogRow& b) { return a.fileId < b.fileId; });
+    std::sort(out.begin(), out.end(),
+              [](const CatalogRow& a, const CatalogRow& b) { return a.fileId < b.fileId; });
     return out;
 }
 

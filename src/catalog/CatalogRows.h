@@ -15,7 +15,7 @@ struct CatalogRow
     qint64 dirId = 0;
     QString fileName;
     qint64 size = 0;
-    QDateTime date; // local time, whole seconds
+    QDateTime date;     // local time, whole seconds
     QByteArray picture; // PNG
     int width = 0;      // full-size picture
     int height = 0;

@@ -140,7 +140,8 @@ AllFoldersResult PurgeAllFolders(const QString& catalogPath, const std::vector<C
         try {
             switch (PresenceOf(dir.dirName)) {
             case FolderPresence::Gone:
-                result.removed += RemoveFolderRows(catalogPath, dir.dirId, dir.dirName, callbacks.purge.removing);
+                result.removed +=
+                    RemoveFolderRows(catalogPath, dir.dirId, dir.dirName, callbacks.purge.removing);
                 break;
             case FolderPresence::Present:
                 result.removed += PurgeOrphanThumbnails(catalogPath, dir.dirName, callbacks.purge);

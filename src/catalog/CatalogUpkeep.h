@@ -46,7 +46,7 @@ struct AllFoldersCallbacks
     // Looked at before each folder; false ends the run.
     std::function<bool()> keepGoing;
     std::function<void(const QString& folder)> folderStarted;
-    PurgeCallbacks purge;          // rows of existing folders, and removals of gone ones
+    PurgeCallbacks purge;                        // rows of existing folders, and removals of gone ones
     std::function<void(double percent)> overall; // after each folder
 };
 

@@ -6,7 +6,8 @@
 #include <cmath>
 
 CompactNoticeWindow::CompactNoticeWindow(double twipsPerPixelX, double twipsPerPixelY, QWidget* parent)
-    : QDialog(parent, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : QDialog(parent,
+              Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("MsgForm2"));
     setAccessibleDescription(QStringLiteral("MsgForm2"));

@@ -36,7 +36,8 @@ void ThumbnailPipeline::Request(int key, const QString& path, const ThumbnailCel
         // Queued to the pipeline's thread. The destructor waits for running
         // jobs, and events posted to an object that is deleted are dropped.
         QMetaObject::invokeMethod(
-            this, [this, generation, key, r = std::move(r)]() mutable { Deliver(key, generation, std::move(r)); },
+            this,
+            [this, generation, key, r = std::move(r)]() mutable { Deliver(key, generation, std::move(r)); },
             Qt::QueuedConnection);
     });
 }

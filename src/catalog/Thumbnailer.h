@@ -20,7 +20,7 @@ struct ThumbnailResult
     QImage thumbnail;  // what the cell shows, at its own size
     QSize pictureSize; // the file's full picture size; 32 x 32 for a media file
     bool ok = false;
-    QString error;     // why the file gave no thumbnail
+    QString error; // why the file gave no thumbnail
 };
 
 // The thumbnail's size for a picture of pictureSize pixels in the cell: the

@@ -7,7 +7,12 @@
 // when the file system says so for certain; a folder whose volume is not
 // mounted (an unplugged stick, a network share that is not connected) or that
 // cannot be looked at is "unavailable", and its catalog rows must be kept.
-enum class FolderPresence { Present, Gone, Unavailable };
+enum class FolderPresence
+{
+    Present,
+    Gone,
+    Unavailable
+};
 
 // Rule for "not mounted": the folder is missing (ENOENT/ENOTDIR) and either
 //  - a file system listed in /etc/fstab for a prefix of the path, longer than

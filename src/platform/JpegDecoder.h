@@ -10,8 +10,8 @@
 // decode is most of the time spent.
 struct JpegDecodeResult
 {
-    QImage image;     // null on failure
-    QSize fullSize;   // the picture's own size, when the header could be read
+    QImage image;             // null on failure
+    QSize fullSize;           // the picture's own size, when the header could be read
     bool unsupported = false; // a colour space this path leaves to the general reader (CMYK)
     QString error;
 };

@@ -7,7 +7,14 @@ namespace {
 
 struct Token
 {
-    enum Kind { Literal, AnyOne, AnyRun, Digit, Set } kind = Literal;
+    enum Kind
+    {
+        Literal,
+        AnyOne,
+        AnyRun,
+        Digit,
+        Set
+    } kind = Literal;
     char32_t ch = 0;
     bool negated = false;
     std::vector<std::pair<char32_t, char32_t>> ranges;
@@ -15,9 +22,12 @@ struct Token
     bool Matches(char32_t c) const
     {
         switch (kind) {
-        case Literal: return c == ch;
-        case AnyOne: return true;
-        case Digit: return c >= U'0' && c <= U'9';
+        case Literal:
+            return c == ch;
+        case AnyOne:
+            return true;
+        case Digit:
+            return c >= U'0' && c <= U'9';
         case Set: {
             bool in = false;
             for (const auto& r : ranges)
@@ -25,7 +35,8 @@ struct Token
                     in = true;
             return in != negated;
         }
-        case AnyRun: break;
+        case AnyRun:
+            break;
         }
         return false;
     }

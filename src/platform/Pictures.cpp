@@ -23,7 +23,15 @@ namespace {
 // The largest WMF file read into memory.
 constexpr qint64 kMaxWmfFileBytes = 256LL * 1024 * 1024;
 
-enum class Kind { Bmp, Jpg, Gif, Ico, Wmf, Other };
+enum class Kind
+{
+    Bmp,
+    Jpg,
+    Gif,
+    Ico,
+    Wmf,
+    Other
+};
 
 Kind KindOf(const QString& path)
 {
@@ -44,11 +52,16 @@ Kind KindOf(const QString& path)
 QByteArray ReaderFormat(Kind kind)
 {
     switch (kind) {
-    case Kind::Bmp: return "bmp";
-    case Kind::Jpg: return "jpeg";
-    case Kind::Gif: return "gif";
-    case Kind::Ico: return "ico";
-    default: return QByteArray();
+    case Kind::Bmp:
+        return "bmp";
+    case Kind::Jpg:
+        return "jpeg";
+    case Kind::Gif:
+        return "gif";
+    case Kind::Ico:
+        return "ico";
+    default:
+        return QByteArray();
     }
 }
 
@@ -119,7 +132,8 @@ QImage Decode(const QString& path, QSize minSize, QSize* fullSize, QString* erro
                 JpegDecodeResult r = DecodeJpegAtLeast(data, size, minSize);
                 if (!r.unsupported) {
                     if (r.image.isNull()) {
-                        SetError(error, r.error.isEmpty() ? QStringLiteral("The picture cannot be decoded.") : r.error);
+                        SetError(error, r.error.isEmpty() ? QStringLiteral("The picture cannot be decoded.")
+                                                          : r.error);
                         return QImage();
                     }
                     if (fullSize)

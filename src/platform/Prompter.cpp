@@ -17,11 +17,16 @@ QString ShownText(const QString& text)
 QMessageBox::Icon ToQt(Prompter::Icon icon)
 {
     switch (icon) {
-    case Prompter::Icon::Information: return QMessageBox::Information;
-    case Prompter::Icon::Exclamation: return QMessageBox::Warning;
-    case Prompter::Icon::Question: return QMessageBox::Question;
-    case Prompter::Icon::Critical: return QMessageBox::Critical;
-    case Prompter::Icon::None: break;
+    case Prompter::Icon::Information:
+        return QMessageBox::Information;
+    case Prompter::Icon::Exclamation:
+        return QMessageBox::Warning;
+    case Prompter::Icon::Question:
+        return QMessageBox::Question;
+    case Prompter::Icon::Critical:
+        return QMessageBox::Critical;
+    case Prompter::Icon::None:
+        break;
     }
     return QMessageBox::NoIcon;
 }
@@ -40,21 +45,34 @@ Prompter::Answer QtPrompter::Question(const QString& text, Buttons buttons, Icon
 {
     QMessageBox::StandardButtons qb = QMessageBox::Ok;
     switch (buttons) {
-    case Buttons::Ok: qb = QMessageBox::Ok; break;
-    case Buttons::OkCancel: qb = QMessageBox::Ok | QMessageBox::Cancel; break;
-    case Buttons::YesNo: qb = QMessageBox::Yes | QMessageBox::No; break;
-    case Buttons::YesNoCancel: qb = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
+    case Buttons::Ok:
+        qb = QMessageBox::Ok;
+        break;
+    case Buttons::OkCancel:
+        qb = QMessageBox::Ok | QMessageBox::Cancel;
+        break;
+    case Buttons::YesNo:
+        qb = QMessageBox::Yes | QMessageBox::No;
+        break;
+    case Buttons::YesNoCancel:
+        qb = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        break;
     }
     QMessageBox box(ToQt(icon), title, ShownText(text), qb, parent_);
     switch (box.exec()) {
-    case QMessageBox::Ok: return Answer::Ok;
-    case QMessageBox::Yes: return Answer::Yes;
-    case QMessageBox::No: return Answer::No;
-    default: return Answer::Cancel;
+    case QMessageBox::Ok:
+        return Answer::Ok;
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
     }
 }
 
-std::optional<QString> QtPrompter::Input(const QString& prompt, const QString& title, const QString& defaultText)
+std::optional<QString> QtPrompter::Input(const QString& prompt, const QString& title,
+                                         const QString& defaultText)
 {
     bool ok = false;
     const QString text =
@@ -86,7 +104,8 @@ void ScriptedPrompter::Message(const QString& text, Icon icon, const QString& ti
     shown.append({text, title, icon, false});
 }
 
-Prompter::Answer ScriptedPrompter::Question(const QString& text, Buttons buttons, Icon icon, const QString& title)
+Prompter::Answer ScriptedPrompter::Question(const QString& text, Buttons buttons, Icon icon,
+                                            const QString& title)
 {
     shown.append({text, title, icon, true});
     if (!answers_.isEmpty())

@@ -13,14 +13,34 @@ class QWidget;
 class Prompter
 {
 public:
-    enum class Icon { None, Information, Exclamation, Question, Critical };
-    enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
-    enum class Answer { Ok, Cancel, Yes, No };
+    enum class Icon
+    {
+        None,
+        Information,
+        Exclamation,
+        Question,
+        Critical
+    };
+    enum class Buttons
+    {
+        Ok,
+        OkCancel,
+        YesNo,
+        YesNoCancel
+    };
+    enum class Answer
+    {
+        Ok,
+        Cancel,
+        Yes,
+        No
+    };
 
     virtual ~Prompter() = default;
     // title: the program's title "Tarnivo" unless a caller needs another (some
     // messages have an empty one).
-    virtual void Message(const QString& text, Icon icon = Icon::None, const QString& title = ProgramTitle()) = 0;
+    virtual void Message(const QString& text, Icon icon = Icon::None,
+                         const QString& title = ProgramTitle()) = 0;
     virtual Answer Question(const QString& text, Buttons buttons, Icon icon,
                             const QString& title = ProgramTitle()) = 0;
     // nullopt when cancelled.
@@ -40,7 +60,8 @@ public:
     void SetParent(QWidget* parent) { parent_ = parent; }
     void Message(const QString& text, Icon icon, const QString& title) override;
     Answer Question(const QString& text, Buttons buttons, Icon icon, const QString& title) override;
-    std::optional<QString> Input(const QString& prompt, const QString& title, const QString& defaultText) override;
+    std::optional<QString> Input(const QString& prompt, const QString& title,
+                                 const QString& defaultText) override;
     std::optional<QFont> ChooseFont(const QFont& preset) override;
 
 private:
@@ -66,7 +87,8 @@ public:
 
     void Message(const QString& text, Icon icon, const QString& title) override;
     Answer Question(const QString& text, Buttons buttons, Icon icon, const QString& title) override;
-    std::optional<QString> Input(const QString& prompt, const QString& title, const QString& defaultText) override;
+    std::optional<QString> Input(const QString& prompt, const QString& title,
+                                 const QString& defaultText) override;
     std::optional<QFont> ChooseFont(const QFont& preset) override;
 
     QList<Shown> shown;

@@ -22,12 +22,14 @@ int NameCollation(void*, int la, const void* a, int lb, const void* b)
 
 void NameLike(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
-    if (argc != 2 || sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+    if (argc != 2 || sqlite3_value_type(argv[0]) == SQLITE_NULL ||
+        sqlite3_value_type(argv[1]) == SQLITE_NULL) {
         sqlite3_result_null(ctx);
         return;
     }
     const auto text = [](sqlite3_value* v) {
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                                 sqlite3_value_bytes(v));
     };
     sqlite3_result_int(ctx, MatchNamePattern(text(argv[0]), text(argv[1])) ? 1 : 0);
 }
@@ -136,8 +138,8 @@ SqliteDb::SqliteDb(const QString& path, Mode mode) : path_(path)
         throw DbError(QStringLiteral("ファイル '%1' が見つかりません。").arg(path));
     if (mode == Mode::CreateNew && exists)
         throw DbError(QStringLiteral("ファイル '%1' は既に存在します。").arg(path));
-    const int flags = SQLITE_OPEN_READWRITE | (mode == Mode::CreateNew ? SQLITE_OPEN_CREATE : 0) |
-                      SQLITE_OPEN_NOMUTEX;
+    const int flags =
+        SQLITE_OPEN_READWRITE | (mode == Mode::CreateNew ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString text = db_ ? EngineText(db_) : QString::fromUtf8(sqlite3_errstr(rc));
@@ -148,8 +150,8 @@ SqliteDb::SqliteDb(const QString& path, Mode mode) : path_(path)
     sqlite3_extended_result_codes(db_, 0);
     sqlite3_busy_timeout(db_, 5000);
     sqlite3_create_collation(db_, "NAMECASE", SQLITE_UTF8, nullptr, NameCollation);
-    sqlite3_create_function(db_, "NAMELIKE", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, NameLike, nullptr,
-                            nullptr);
+    sqlite3_create_function(db_, "NAMELIKE", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, NameLike,
+                            nullptr, nullptr);
     try {
         Exec("PRAGMA foreign_keys = ON");
     } catch (...) {

@@ -54,7 +54,11 @@ private:
 class SqliteDb
 {
 public:
-    enum class Mode { OpenExisting, CreateNew };
+    enum class Mode
+    {
+        OpenExisting,
+        CreateNew
+    };
     explicit SqliteDb(const QString& path, Mode mode = Mode::OpenExisting);
     SqliteDb(const SqliteDb&) = delete;
     SqliteDb& operator=(const SqliteDb&) = delete;

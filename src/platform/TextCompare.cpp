@@ -38,7 +38,7 @@ int CompareNames(const QString& a, const QString& b)
 
 NameKey MakeNameKey(const QString& name)
 {
-        // Keys are made from the folded name: Qt's C-locale collator makes
+    // Keys are made from the folded name: Qt's C-locale collator makes
     // case-sensitive keys even when told to ignore case.
     const QString folded = name.toCaseFolded();
     return NameKey{Collator().sortKey(folded), folded};

@@ -5,9 +5,9 @@
 
 // The one name comparison of the program: case-blind and locale-aware.
 // The collation is the default locale's (the system's unless a test pins
-// another before the first comparison). Two names compare equal exactly when they are equal after Unicode case
-// folding; among names that differ otherwise the locale's collation decides,
-// with the folded code points breaking its ties so the order is total.
+// another before the first comparison). Two names compare equal exactly when they are equal after Unicode
+// case folding; among names that differ otherwise the locale's collation decides, with the folded code points
+// breaking its ties so the order is total.
 int CompareNames(const QString& a, const QString& b);
 
 // True when the names are the same but for letter case (all of Unicode).

@@ -53,7 +53,8 @@ bool IsRemovableDevice(const QString& device, const QString& mountPath)
 // A system folder whose RAM disk is no user volume (/run, /dev/shm, ...).
 bool IsSystemPath(const QString& mountPath)
 {
-    for (const char* prefix : {"/proc", "/sys", "/dev", "/run", "/snap", "/boot/efi", "/var/lib/", "/mnt/sandboxing"}) {
+    for (const char* prefix :
+         {"/proc", "/sys", "/dev", "/run", "/snap", "/boot/efi", "/var/lib/", "/mnt/sandboxing"}) {
         const QString p = QString::fromLatin1(prefix);
         if (mountPath == p || mountPath.startsWith(p + QLatin1Char('/')) ||
             (p.endsWith(QLatin1Char('/')) && mountPath.startsWith(p)))
@@ -130,8 +131,8 @@ QList<Volume> VolumesFromMountInfo(const QString& mountInfo, const QString& home
             type = 5;
         else if (IsRamFs(fsType))
             type = IsSystemPath(mountPath) || mountPath == QLatin1String("/tmp") ? 0 : 6;
-        else if (device.startsWith(QLatin1String("/dev/")) && !device.startsWith(QLatin1String("/dev/loop")) &&
-                 !IsSystemPath(mountPath))
+        else if (device.startsWith(QLatin1String("/dev/")) &&
+                 !device.startsWith(QLatin1String("/dev/loop")) && !IsSystemPath(mountPath))
             type = IsRemovableDevice(device, mountPath) ? 2 : 3;
         if (type == 0)
             continue;

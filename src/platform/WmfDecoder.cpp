@@ -28,7 +28,8 @@ constexpr double kCoordLimit = 1 << 20; // device pixels; keeps the rasteriser i
 constexpr int kMaxFontPixels = 4096;
 
 // Record functions.
-enum : quint16 {
+enum : quint16
+{
     kEof = 0x0000,
     kSaveDc = 0x001E,
     kRealizePalette = 0x0035,
@@ -91,7 +92,17 @@ enum : quint16 {
 };
 
 // Map modes.
-enum { kMmText = 1, kMmLoMetric, kMmHiMetric, kMmLoEnglish, kMmHiEnglish, kMmTwips, kMmIsotropic, kMmAnisotropic };
+enum
+{
+    kMmText = 1,
+    kMmLoMetric,
+    kMmHiMetric,
+    kMmLoEnglish,
+    kMmHiEnglish,
+    kMmTwips,
+    kMmIsotropic,
+    kMmAnisotropic
+};
 
 // Little-endian reads, each checked against the end of its range. A failed
 // read marks the reader and yields 0, so a record is checked once at its end.
@@ -162,7 +173,8 @@ bool ParseHeader(const QByteArray& data, Header* h, QString* error)
 {
     Reader r(reinterpret_cast<const uchar*>(data.constData()), data.size());
     qsizetype metaStart = 0;
-    if (data.size() >= 4 && Reader(reinterpret_cast<const uchar*>(data.constData()), 4).U32() == kPlaceableKey) {
+    if (data.size() >= 4 &&
+        Reader(reinterpret_cast<const uchar*>(data.constData()), 4).U32() == kPlaceableKey) {
         if (data.size() < kPlaceableSize + kMetaHeaderSize)
             return Fail(error, QStringLiteral("The metafile is shorter than its headers."));
         r.U32();
@@ -216,7 +228,8 @@ bool WalkRecords(const QByteArray& data, qsizetype start, QString* error, Visit 
                                    .arg(pos)
                                    .arg(words));
         if (qint64(words) > (size - pos) / 2)
-            return Fail(error, QStringLiteral("The record at byte %1 runs past the end of the file.").arg(pos));
+            return Fail(error,
+                        QStringLiteral("The record at byte %1 runs past the end of the file.").arg(pos));
         if (function == kEof)
             return true;
         if (!visit(function, Reader(base + pos + 6, qsizetype(words) * 2 - 6), pos))
@@ -237,7 +250,8 @@ bool FrameOf(const QByteArray& data, const Header& h, Frame* f, QString* error)
     if (h.placeable) {
         const double w = std::abs(double(h.right) - h.left) * 96.0 / h.inch;
         const double hh = std::abs(double(h.bottom) - h.top) * 96.0 / h.inch;
-        f->size = QSize(qMax(1, int(std::min(std::floor(w + 0.5), 1e9))), qMax(1, int(std::min(std::floor(hh + 0.5), 1e9))));
+        f->size = QSize(qMax(1, int(std::min(std::floor(w + 0.5), 1e9))),
+                        qMax(1, int(std::min(std::floor(hh + 0.5), 1e9))));
         f->windowX = std::min(h.left, h.right);
         f->windowY = std::min(h.top, h.bottom);
         f->windowW = std::abs(h.right - h.left);
@@ -262,7 +276,8 @@ bool FrameOf(const QByteArray& data, const Header& h, Frame* f, QString* error)
         if (!haveExt) {
             if (!walked)
                 return false;
-            return Fail(error, QStringLiteral("The metafile has neither a placeable header nor a window extent, so its size is unknown."));
+            return Fail(error, QStringLiteral("The metafile has neither a placeable header nor a window "
+                                              "extent, so its size is unknown."));
         }
         double w = std::abs(ex), hh = std::abs(ey);
         const double big = std::max(w, hh);
@@ -276,11 +291,12 @@ bool FrameOf(const QByteArray& data, const Header& h, Frame* f, QString* error)
         f->windowW = std::abs(ex);
         f->windowH = std::abs(ey);
     }
-    if (f->size.width() > kWmfMaxSide || f->size.height() > kWmfMaxSide
-        || qint64(f->size.width()) * f->size.height() * 4 > kWmfMaxBytes)
-        return Fail(error, QStringLiteral("The metafile's picture would be %1 x %2 pixels, more than allowed.")
-                               .arg(f->size.width())
-                               .arg(f->size.height()));
+    if (f->size.width() > kWmfMaxSide || f->size.height() > kWmfMaxSide ||
+        qint64(f->size.width()) * f->size.height() * 4 > kWmfMaxBytes)
+        return Fail(error,
+                    QStringLiteral("The metafile's picture would be %1 x %2 pixels, more than allowed.")
+                        .arg(f->size.width())
+                        .arg(f->size.height()));
     return true;
 }
 
@@ -328,7 +344,8 @@ bool ReadDib(Reader r, bool palColors, const QVector<QRgb>& palette, QImage* out
         return Fail(why, QStringLiteral("bitmap header cut off"));
     const bool topDown = height < 0;
     height = std::abs(height);
-    if (width <= 0 || height <= 0 || width > kWmfMaxSide || height > kWmfMaxSide || width * height * 4 > kWmfMaxBytes)
+    if (width <= 0 || height <= 0 || width > kWmfMaxSide || height > kWmfMaxSide ||
+        width * height * 4 > kWmfMaxBytes)
         return Fail(why, QStringLiteral("bitmap size %1 x %2 out of range").arg(width).arg(height));
     if (compression == 4 || compression == 5) { // an embedded JPEG or PNG stream
         const qsizetype n = r.Remaining();
@@ -491,8 +508,8 @@ bool ReadDib(Reader r, bool palColors, const QVector<QRgb>& palette, QImage* out
             break;
         case 32:
             for (int x = 0; x < w; ++x) {
-                const quint32 v = quint32(src[4 * x]) | (quint32(src[4 * x + 1]) << 8) | (quint32(src[4 * x + 2]) << 16)
-                    | (quint32(src[4 * x + 3]) << 24);
+                const quint32 v = quint32(src[4 * x]) | (quint32(src[4 * x + 1]) << 8) |
+                                  (quint32(src[4 * x + 2]) << 16) | (quint32(src[4 * x + 3]) << 24);
                 dst32[x] = qRgb(channel(v, 0), channel(v, 1), channel(v, 2));
             }
             break;
@@ -550,12 +567,12 @@ struct DcState
     int bkMode = 2; // OPAQUE
     int textAlign = 0;
     int polyFillMode = 1; // ALTERNATE
-    int rop2 = 13; // R2_COPYPEN
+    int rop2 = 13;        // R2_COPYPEN
     int mapMode = kMmText;
     double windowX = 0, windowY = 0, windowW = 1, windowH = 1;
     double viewX = 0, viewY = 0, viewW = 1, viewH = 1;
     std::optional<QRegion> clip; // device pixels; none = whole picture
-    QPointF current; // logical
+    QPointF current;             // logical
 };
 
 // Text in the font's character set, one QChar per character, with the byte
@@ -569,20 +586,34 @@ struct DecodedText
 const char* CodecForCharset(int charset)
 {
     switch (charset) {
-    case 128: return "CP932";
-    case 129: return "CP949";
-    case 134: return "CP936";
-    case 136: return "CP950";
-    case 161: return "CP1253";
-    case 162: return "CP1254";
-    case 163: return "CP1258";
-    case 177: return "CP1255";
-    case 178: return "CP1256";
-    case 186: return "CP1257";
-    case 204: return "CP1251";
-    case 222: return "CP874";
-    case 238: return "CP1250";
-    default: return "CP1252";
+    case 128:
+        return "CP932";
+    case 129:
+        return "CP949";
+    case 134:
+        return "CP936";
+    case 136:
+        return "CP950";
+    case 161:
+        return "CP1253";
+    case 162:
+        return "CP1254";
+    case 163:
+        return "CP1258";
+    case 177:
+        return "CP1255";
+    case 178:
+        return "CP1256";
+    case 186:
+        return "CP1257";
+    case 204:
+        return "CP1251";
+    case 222:
+        return "CP874";
+    case 238:
+        return "CP1250";
+    default:
+        return "CP1252";
     }
 }
 
@@ -668,14 +699,17 @@ public:
         painter_.begin(image_);
         painter_.setRenderHint(QPainter::Antialiasing, false);
         painter_.setRenderHint(QPainter::TextAntialiasing, true);
-        const bool ok = WalkRecords(data, header_.recordsStart, error, [&](quint16 fn, Reader r, qsizetype pos) {
-            if (!Record(fn, r))
-                return Fail(error, QStringLiteral("The record at byte %1 (function 0x%2) is damaged: %3.")
-                                       .arg(pos)
-                                       .arg(fn, 4, 16, QLatin1Char('0'))
-                                       .arg(why_.isEmpty() ? QStringLiteral("its contents run past its length") : why_));
-            return true;
-        });
+        const bool ok =
+            WalkRecords(data, header_.recordsStart, error, [&](quint16 fn, Reader r, qsizetype pos) {
+                if (!Record(fn, r))
+                    return Fail(
+                        error,
+                        QStringLiteral("The record at byte %1 (function 0x%2) is damaged: %3.")
+                            .arg(pos)
+                            .arg(fn, 4, 16, QLatin1Char('0'))
+                            .arg(why_.isEmpty() ? QStringLiteral("its contents run past its length") : why_));
+                return true;
+            });
         painter_.end();
         return ok;
     }
@@ -693,12 +727,25 @@ private:
     void RawScales(double* sx, double* sy) const
     {
         switch (dc_.mapMode) {
-        case kMmText: *sx = 1; *sy = 1; return;
-        case kMmLoMetric: *sx = 96.0 / 254; break;
-        case kMmHiMetric: *sx = 96.0 / 2540; break;
-        case kMmLoEnglish: *sx = 96.0 / 100; break;
-        case kMmHiEnglish: *sx = 96.0 / 1000; break;
-        case kMmTwips: *sx = 96.0 / 1440; break;
+        case kMmText:
+            *sx = 1;
+            *sy = 1;
+            return;
+        case kMmLoMetric:
+            *sx = 96.0 / 254;
+            break;
+        case kMmHiMetric:
+            *sx = 96.0 / 2540;
+            break;
+        case kMmLoEnglish:
+            *sx = 96.0 / 100;
+            break;
+        case kMmHiEnglish:
+            *sx = 96.0 / 1000;
+            break;
+        case kMmTwips:
+            *sx = 96.0 / 1440;
+            break;
         default: {
             *sx = dc_.windowW != 0 ? dc_.viewW / dc_.windowW : 1;
             *sy = dc_.windowH != 0 ? dc_.viewH / dc_.windowH : 1;
@@ -744,18 +791,27 @@ private:
                       QPointF(std::max(p1.x(), p2.x()), std::max(p1.y(), p2.y())));
     }
     // GDI draws a box's outline on its last inside pixel row and column.
-    static QRectF ShapeRect(const QRectF& box) { return QRectF(box.x(), box.y(), qMax(0.0, box.width() - 1), qMax(0.0, box.height() - 1)); }
+    static QRectF ShapeRect(const QRectF& box)
+    {
+        return QRectF(box.x(), box.y(), qMax(0.0, box.width() - 1), qMax(0.0, box.height() - 1));
+    }
 
     // ---- drawing tools ----
     QPainter::CompositionMode RopMode() const
     {
         switch (dc_.rop2) {
-        case 6: return QPainter::RasterOp_NotDestination;
-        case 7: return QPainter::RasterOp_SourceXorDestination;
-        case 9: return QPainter::RasterOp_SourceAndDestination;
-        case 15: return QPainter::RasterOp_SourceOrDestination;
-        case 4: return QPainter::RasterOp_NotSource;
-        default: return QPainter::CompositionMode_SourceOver;
+        case 6:
+            return QPainter::RasterOp_NotDestination;
+        case 7:
+            return QPainter::RasterOp_SourceXorDestination;
+        case 9:
+            return QPainter::RasterOp_SourceAndDestination;
+        case 15:
+            return QPainter::RasterOp_SourceOrDestination;
+        case 4:
+            return QPainter::RasterOp_NotSource;
+        default:
+            return QPainter::CompositionMode_SourceOver;
         }
     }
     QPen MakePen() const
@@ -773,22 +829,43 @@ private:
         pen.setWidthF(w <= 1 ? 0 : std::min(w, 4096.0));
         if (w <= 1) { // GDI dashes thin pens only
             switch (style) {
-            case 1: pen.setStyle(Qt::DashLine); break;
-            case 2: pen.setStyle(Qt::DotLine); break;
-            case 3: pen.setStyle(Qt::DashDotLine); break;
-            case 4: pen.setStyle(Qt::DashDotDotLine); break;
-            default: break;
+            case 1:
+                pen.setStyle(Qt::DashLine);
+                break;
+            case 2:
+                pen.setStyle(Qt::DotLine);
+                break;
+            case 3:
+                pen.setStyle(Qt::DashDotLine);
+                break;
+            case 4:
+                pen.setStyle(Qt::DashDotDotLine);
+                break;
+            default:
+                break;
             }
         }
         switch (dc_.pen.style & 0x0F00) {
-        case 0x0100: pen.setCapStyle(Qt::SquareCap); break;
-        case 0x0200: pen.setCapStyle(Qt::FlatCap); break;
-        default: pen.setCapStyle(Qt::RoundCap); break;
+        case 0x0100:
+            pen.setCapStyle(Qt::SquareCap);
+            break;
+        case 0x0200:
+            pen.setCapStyle(Qt::FlatCap);
+            break;
+        default:
+            pen.setCapStyle(Qt::RoundCap);
+            break;
         }
         switch (dc_.pen.style & 0xF000) {
-        case 0x1000: pen.setJoinStyle(Qt::BevelJoin); break;
-        case 0x2000: pen.setJoinStyle(Qt::MiterJoin); break;
-        default: pen.setJoinStyle(Qt::RoundJoin); break;
+        case 0x1000:
+            pen.setJoinStyle(Qt::BevelJoin);
+            break;
+        case 0x2000:
+            pen.setJoinStyle(Qt::MiterJoin);
+            break;
+        default:
+            pen.setJoinStyle(Qt::RoundJoin);
+            break;
         }
         return pen;
     }
@@ -798,10 +875,12 @@ private:
         if (dc_.rop2 == 11)
             return Qt::NoBrush;
         switch (b.style) {
-        case 1: return Qt::NoBrush;
+        case 1:
+            return Qt::NoBrush;
         case 2: {
-            static const Qt::BrushStyle hatches[6] = {Qt::HorPattern, Qt::VerPattern, Qt::FDiagPattern,
-                                                      Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
+            static const Qt::BrushStyle hatches[6] = {Qt::HorPattern,   Qt::VerPattern,
+                                                      Qt::FDiagPattern, Qt::BDiagPattern,
+                                                      Qt::CrossPattern, Qt::DiagCrossPattern};
             return QBrush(b.color, hatches[std::clamp(b.hatch, 0, 5)]);
         }
         case 3:
@@ -837,7 +916,8 @@ private:
     QRect DevRectExclusive(double l, double t, double r, double b) const
     {
         const QRectF box = DevBox(l, t, r, b);
-        return QRect(QPoint(int(box.left()), int(box.top())), QPoint(int(box.right()) - 1, int(box.bottom()) - 1));
+        return QRect(QPoint(int(box.left()), int(box.top())),
+                     QPoint(int(box.right()) - 1, int(box.bottom()) - 1));
     }
 
     // The lowest free slot, as GDI numbers objects. Slots below lowestFree_
@@ -895,24 +975,54 @@ private:
             ApplyClip();
             return true;
         }
-        case kSetBkMode: dc_.bkMode = r.U16(); return r.Ok();
+        case kSetBkMode:
+            dc_.bkMode = r.U16();
+            return r.Ok();
         case kSetMapMode: {
             const int m = r.U16();
             if (m >= kMmText && m <= kMmAnisotropic)
                 dc_.mapMode = m;
             return r.Ok();
         }
-        case kSetRop2: dc_.rop2 = r.U16(); return r.Ok();
-        case kSetPolyFillMode: dc_.polyFillMode = r.U16(); return r.Ok();
-        case kSetTextAlign: dc_.textAlign = r.U16(); return r.Ok();
-        case kSetBkColor: dc_.bkColor = r.ColorRef(); return r.Ok();
-        case kSetTextColor: dc_.textColor = r.ColorRef(); return r.Ok();
-        case kSetWindowOrg: dc_.windowY = r.S16(); dc_.windowX = r.S16(); return r.Ok();
-        case kSetWindowExt: dc_.windowH = r.S16(); dc_.windowW = r.S16(); return r.Ok();
-        case kSetViewportOrg: dc_.viewY = r.S16(); dc_.viewX = r.S16(); return r.Ok();
-        case kSetViewportExt: dc_.viewH = r.S16(); dc_.viewW = r.S16(); return r.Ok();
-        case kOffsetWindowOrg: dc_.windowY += r.S16(); dc_.windowX += r.S16(); return r.Ok();
-        case kOffsetViewportOrg: dc_.viewY += r.S16(); dc_.viewX += r.S16(); return r.Ok();
+        case kSetRop2:
+            dc_.rop2 = r.U16();
+            return r.Ok();
+        case kSetPolyFillMode:
+            dc_.polyFillMode = r.U16();
+            return r.Ok();
+        case kSetTextAlign:
+            dc_.textAlign = r.U16();
+            return r.Ok();
+        case kSetBkColor:
+            dc_.bkColor = r.ColorRef();
+            return r.Ok();
+        case kSetTextColor:
+            dc_.textColor = r.ColorRef();
+            return r.Ok();
+        case kSetWindowOrg:
+            dc_.windowY = r.S16();
+            dc_.windowX = r.S16();
+            return r.Ok();
+        case kSetWindowExt:
+            dc_.windowH = r.S16();
+            dc_.windowW = r.S16();
+            return r.Ok();
+        case kSetViewportOrg:
+            dc_.viewY = r.S16();
+            dc_.viewX = r.S16();
+            return r.Ok();
+        case kSetViewportExt:
+            dc_.viewH = r.S16();
+            dc_.viewW = r.S16();
+            return r.Ok();
+        case kOffsetWindowOrg:
+            dc_.windowY += r.S16();
+            dc_.windowX += r.S16();
+            return r.Ok();
+        case kOffsetViewportOrg:
+            dc_.viewY += r.S16();
+            dc_.viewX += r.S16();
+            return r.Ok();
         case kScaleWindowExt:
         case kScaleViewportExt: {
             const int yDen = r.S16(), yNum = r.S16(), xDen = r.S16(), xNum = r.S16();
@@ -949,7 +1059,8 @@ private:
                 return false;
             if (fn == kIntersectClipRect || fn == kExcludeClipRect) {
                 const QRect dev = DevRectExclusive(l, t, rt, b);
-                dc_.clip = fn == kIntersectClipRect ? ClipOrAll().intersected(dev) : ClipOrAll().subtracted(dev);
+                dc_.clip =
+                    fn == kIntersectClipRect ? ClipOrAll().intersected(dev) : ClipOrAll().subtracted(dev);
                 ApplyClip();
                 return true;
             }
@@ -966,7 +1077,8 @@ private:
             if (!r.Ok())
                 return false;
             UseTools(true);
-            painter_.drawRoundedRect(ShapeRect(DevBox(l, t, rt, b)), DevLengthX(ew) / 2, DevLengthY(eh) / 2, Qt::AbsoluteSize);
+            painter_.drawRoundedRect(ShapeRect(DevBox(l, t, rt, b)), DevLengthX(ew) / 2, DevLengthY(eh) / 2,
+                                     Qt::AbsoluteSize);
             return true;
         }
         case kArc:
@@ -1157,7 +1269,8 @@ private:
             }
             return true;
         }
-        case kCreateRegion: return CreateRegion(r);
+        case kCreateRegion:
+            return CreateRegion(r);
         case kCreatePatternBrush: {
             BrushDesc b; // device-dependent pattern bitmaps are not drawn: a hollow brush stands in
             b.style = 1;
@@ -1225,7 +1338,8 @@ private:
             if (!r.Ok())
                 return false;
             if (dc_.clip) {
-                dc_.clip->translate(int(DevLengthX(x)) * (x < 0 ? -1 : 1), int(DevLengthY(y)) * (y < 0 ? -1 : 1));
+                dc_.clip->translate(int(DevLengthX(x)) * (x < 0 ? -1 : 1),
+                                    int(DevLengthY(y)) * (y < 0 ? -1 : 1));
                 ApplyClip();
             }
             return true;
@@ -1332,7 +1446,8 @@ private:
     {
         QRegion out;
         for (const QRect& rc : rg.rects)
-            out += DevRectExclusive(rc.left(), rc.top(), double(rc.left()) + rc.width(), double(rc.top()) + rc.height());
+            out += DevRectExclusive(rc.left(), rc.top(), double(rc.left()) + rc.width(),
+                                    double(rc.top()) + rc.height());
         return out.intersected(QRect(-1, -1, image_->width() + 2, image_->height() + 2));
     }
 
@@ -1343,7 +1458,7 @@ private:
         r.U32(); // object count
         r.U16(); // region size
         const int scans = r.U16();
-        r.U16(); // max scan
+        r.U16();   // max scan
         r.Skip(8); // bounds
         if (!r.Ok())
             return false;
@@ -1373,7 +1488,9 @@ private:
         const double cx = shape.center().x(), cy = shape.center().y();
         const double rx = std::max(shape.width() / 2, 0.5), ry = std::max(shape.height() / 2, 0.5);
         // Qt's ellipse angles are parametric; GDI gives points on rays.
-        auto angle = [&](QPointF p) { return std::atan2(-(p.y() - cy) / ry, (p.x() - cx) / rx) * 180 / M_PI; };
+        auto angle = [&](QPointF p) {
+            return std::atan2(-(p.y() - cy) / ry, (p.x() - cx) / rx) * 180 / M_PI;
+        };
         const double a0 = angle(start);
         double span = angle(end) - a0;
         while (span <= 0)
@@ -1396,8 +1513,12 @@ private:
         painter_.setPen(Qt::NoPen);
         painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
         switch (rop) {
-        case 0x00000042: painter_.fillRect(rect, Qt::black); break; // BLACKNESS
-        case 0x00FF0062: painter_.fillRect(rect, Qt::white); break; // WHITENESS
+        case 0x00000042:
+            painter_.fillRect(rect, Qt::black);
+            break; // BLACKNESS
+        case 0x00FF0062:
+            painter_.fillRect(rect, Qt::white);
+            break;       // WHITENESS
         case 0x00550009: // DSTINVERT
             painter_.setCompositionMode(QPainter::RasterOp_NotDestination);
             painter_.fillRect(rect, Qt::white);
@@ -1406,13 +1527,17 @@ private:
             painter_.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
             painter_.fillRect(rect, MakeBrush());
             break;
-        case 0x00AA0029: break; // destination kept
-        default: painter_.fillRect(rect, MakeBrush()); break; // PATCOPY and the rest
+        case 0x00AA0029:
+            break; // destination kept
+        default:
+            painter_.fillRect(rect, MakeBrush());
+            break; // PATCOPY and the rest
         }
         painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
 
-    bool DrawDib(Reader& r, bool palColors, quint32 rop, QRect src, int dx, int dy, int dw, int dh, bool unscaled)
+    bool DrawDib(Reader& r, bool palColors, quint32 rop, QRect src, int dx, int dy, int dw, int dh,
+                 bool unscaled)
     {
         QImage dib;
         QString why;
@@ -1452,12 +1577,22 @@ private:
             return true;
         QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
         switch (rop) {
-        case 0x008800C6: mode = QPainter::RasterOp_SourceAndDestination; break; // SRCAND
-        case 0x00EE0086: mode = QPainter::RasterOp_SourceOrDestination; break; // SRCPAINT
-        case 0x00660046: mode = QPainter::RasterOp_SourceXorDestination; break; // SRCINVERT
-        case 0x00330008: mode = QPainter::RasterOp_NotSource; break; // NOTSRCCOPY
-        case 0x00AA0029: return true; // destination kept
-        default: break;
+        case 0x008800C6:
+            mode = QPainter::RasterOp_SourceAndDestination;
+            break; // SRCAND
+        case 0x00EE0086:
+            mode = QPainter::RasterOp_SourceOrDestination;
+            break; // SRCPAINT
+        case 0x00660046:
+            mode = QPainter::RasterOp_SourceXorDestination;
+            break; // SRCINVERT
+        case 0x00330008:
+            mode = QPainter::RasterOp_NotSource;
+            break; // NOTSRCCOPY
+        case 0x00AA0029:
+            return true; // destination kept
+        default:
+            break;
         }
         if (part.format() != QImage::Format_RGB32)
             part = part.convertToFormat(QImage::Format_RGB32);
@@ -1476,7 +1611,8 @@ private:
         if (!f.face.isEmpty())
             families << f.face;
         if (f.charset == 128)
-            families << QStringLiteral("IPAPGothic") << QStringLiteral("IPAGothic") << QStringLiteral("Noto Sans CJK JP");
+            families << QStringLiteral("IPAPGothic") << QStringLiteral("IPAGothic")
+                     << QStringLiteral("Noto Sans CJK JP");
         families << QStringLiteral("DejaVu Sans");
         font.setFamilies(families);
         font.setWeight(QFont::Weight(std::clamp(f.weight == 0 ? 400 : f.weight, 100, 900)));
@@ -1504,7 +1640,8 @@ private:
         return font;
     }
 
-    void DrawText(int x, int y, const QByteArray& bytes, const QVector<int>& dx, int options, const QRectF& box)
+    void DrawText(int x, int y, const QByteArray& bytes, const QVector<int>& dx, int options,
+                  const QRectF& box)
     {
         if (!canText_)
             return;
@@ -1552,7 +1689,9 @@ private:
         if (dc_.font.escapement != 0)
             painter_.rotate(-dc_.font.escapement / 10.0);
         if (dc_.bkMode == 2 && !(options & 0x0002))
-            painter_.fillRect(QRectF(xoff, yoff - metrics.ascent(), width, metrics.ascent() + metrics.descent()), dc_.bkColor);
+            painter_.fillRect(
+                QRectF(xoff, yoff - metrics.ascent(), width, metrics.ascent() + metrics.descent()),
+                dc_.bkColor);
         painter_.setFont(font);
         painter_.setPen(dc_.textColor);
         if (advances.isEmpty()) {
@@ -1601,7 +1740,9 @@ QImage DecodeWmf(const QByteArray& data, QString* error)
         return QImage();
     QImage image(f.size, QImage::Format_RGB32);
     if (image.isNull()) {
-        Fail(error, QStringLiteral("Not enough memory for a %1 x %2 picture.").arg(f.size.width()).arg(f.size.height()));
+        Fail(error, QStringLiteral("Not enough memory for a %1 x %2 picture.")
+                        .arg(f.size.width())
+                        .arg(f.size.height()));
         return QImage();
     }
     image.fill(Qt::white);

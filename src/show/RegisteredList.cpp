@@ -6,10 +6,10 @@
 void RegisteredList::Add(const QString& path)
 {
     // A sorted list box keeps its entries in text order.
-    const auto at = std::upper_bound(entries_.begin(), entries_.end(), path,
-                                     [](const QString& a, const QString& b) {
-                                         return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-                                     });
+    const auto at =
+        std::upper_bound(entries_.begin(), entries_.end(), path, [](const QString& a, const QString& b) {
+            return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+        });
     entries_.insert(at, path);
     emit changed();
 }

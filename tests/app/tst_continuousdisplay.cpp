@@ -96,10 +96,10 @@ void TestContinuousDisplay::walk_data()
     const QStringList all = {"", "A", "A/A1", "A/A2", "B", "C", "C/C1"};
     QTest::newRow("from the volume, never clicked") << "" << false << all;
     QTest::newRow("from the volume, already expanded") << "" << true << all;
-    QTest::newRow("leaf that is not the last: next sibling") << "A/A1" << false
-                                                              << QStringList({"A/A1", "A/A2", "B", "C", "C/C1"});
-    QTest::newRow("last child climbs to the parent's sibling") << "A/A2" << false
-                                                                << QStringList({"A/A2", "B", "C", "C/C1"});
+    QTest::newRow("leaf that is not the last: next sibling")
+        << "A/A1" << false << QStringList({"A/A1", "A/A2", "B", "C", "C/C1"});
+    QTest::newRow("last child climbs to the parent's sibling")
+        << "A/A2" << false << QStringList({"A/A2", "B", "C", "C/C1"});
     QTest::newRow("the very last folder of the tree") << "C/C1" << false << QStringList("C/C1");
 }
 
@@ -126,7 +126,8 @@ void TestContinuousDisplay::walk()
     w.Menus().Action(QStringLiteral("RenzokuHyouji"))->trigger();
 
     QCOMPARE(rec.shown, expected);
-    QCOMPARE(w.CurrentFolder(), rec.root + '/' + (expected.last().isEmpty() ? QString() : expected.last() + '/'));
+    QCOMPARE(w.CurrentFolder(),
+             rec.root + '/' + (expected.last().isEmpty() ? QString() : expected.last() + '/'));
     QCOMPARE(w.Tree()->currentItem()->text(0), NodeOf(w, expected.last(), false)->text(0));
     // Showing never collapses: every folder shown stays open.
     for (const QString& f : expected)
@@ -184,7 +185,8 @@ void TestContinuousDisplay::stopButtonEndsAfterTheFolderShown()
     w.loadThumbnailsHook = [&] {
         record();
         if (rec.shown.last() == QLatin1String("A/A1"))
-            QTimer::singleShot(0, &w, [&] { w.Menus().Button(QStringLiteral("btnStopProgress"))->trigger(); });
+            QTimer::singleShot(0, &w,
+                               [&] { w.Menus().Button(QStringLiteral("btnStopProgress"))->trigger(); });
     };
 
     w.Menus().Action(QStringLiteral("RenzokuHyouji"))->trigger();

@@ -84,13 +84,17 @@ private slots:
         QTest::addColumn<QString>("pressedKey");
         QTest::addColumn<QString>("pressedOrder");
         QTest::newRow("name") << "SortJikkou(0)" << QStringList({"a.gif", "B.bmp", "c.jpg", "clip.wav"})
-                              << "btnSortFilename" << "btnSortUp";
+                              << "btnSortFilename"
+                              << "btnSortUp";
         QTest::newRow("size") << "SortJikkou(1)" << QStringList({"clip.wav", "B.bmp", "a.gif", "c.jpg"})
-                              << "btnSortFilesize" << "btnSortUp";
+                              << "btnSortFilesize"
+                              << "btnSortUp";
         QTest::newRow("date") << "SortJikkou(2)" << QStringList({"c.jpg", "a.gif", "B.bmp", "clip.wav"})
-                              << "btnSortFiledate" << "btnSortUp";
+                              << "btnSortFiledate"
+                              << "btnSortUp";
         QTest::newRow("descending") << "SortJyun(1)" << QStringList({"clip.wav", "c.jpg", "B.bmp", "a.gif"})
-                                    << "btnSortFilename" << "btnSortDown";
+                                    << "btnSortFilename"
+                                    << "btnSortDown";
     }
     void sortCommands()
     {

@@ -7,13 +7,44 @@
 namespace {
 
 // Every key of a full save, in the order the save writes them.
-const QStringList kKeysInOrder = {
-    "FormTop", "FormLeft", "FormHeight", "FormWidth", "FontName", "FonrSize", "FonrBold", "FonrItalic",
-    "Wallmin", "Wallsec", "Slidemin", "Slidesec", "ThumbWidth", "ThumbHieght", "SlideBackcolor",
-    "GazouBackcolor", "GazouIchiranBackcolor", "GazouKankakuYoko", "GazouKankakuTate", "DBPath", "DBTempPath",
-    "TreeView1Width", "SSPanel4Left", "gazounameboxHeight", "gazounameboxWidth", "Showfilename",
-    "Showfiledate", "Showfilesize", "Showpicsize", "WindowState", "Childdirtenkai", "GazouWakuBevel",
-    "Startfunc", "Startsize", "Hyoujijyun", "Walldispstyle", "GazouWakuSize", "GazouNameWakuBevel"};
+const QStringList kKeysInOrder = {"FormTop",
+                                  "FormLeft",
+                                  "FormHeight",
+                                  "FormWidth",
+                                  "FontName",
+                                  "FonrSize",
+                                  "FonrBold",
+                                  "FonrItalic",
+                                  "Wallmin",
+                                  "Wallsec",
+                                  "Slidemin",
+                                  "Slidesec",
+                                  "ThumbWidth",
+                                  "ThumbHieght",
+                                  "SlideBackcolor",
+                                  "GazouBackcolor",
+                                  "GazouIchiranBackcolor",
+                                  "GazouKankakuYoko",
+                                  "GazouKankakuTate",
+                                  "DBPath",
+                                  "DBTempPath",
+                                  "TreeView1Width",
+                                  "SSPanel4Left",
+                                  "gazounameboxHeight",
+                                  "gazounameboxWidth",
+                                  "Showfilename",
+                                  "Showfiledate",
+                                  "Showfilesize",
+                                  "Showpicsize",
+                                  "WindowState",
+                                  "Childdirtenkai",
+                                  "GazouWakuBevel",
+                                  "Startfunc",
+                                  "Startsize",
+                                  "Hyoujijyun",
+                                  "Walldispstyle",
+                                  "GazouWakuSize",
+                                  "GazouNameWakuBevel"};
 
 Settings Changed()
 {
@@ -49,14 +80,14 @@ bool SameSettings(const Settings& a, const Settings& b)
            a.slideBackColor == b.slideBackColor && a.gazouBackColor == b.gazouBackColor &&
            a.gazouIchiranBackColor == b.gazouIchiranBackColor && a.thumbWidth == b.thumbWidth &&
            a.thumbHeight == b.thumbHeight && a.dbPath == b.dbPath && a.dbTempPath == b.dbTempPath &&
-           a.gapX == b.gapX && a.gapY == b.gapY && a.treeWidth == b.treeWidth && a.panel4Left == b.panel4Left &&
-           a.nameBoxHeight == b.nameBoxHeight && a.nameBoxWidth == b.nameBoxWidth &&
-           a.showFileName == b.showFileName && a.showFileDate == b.showFileDate &&
-           a.showFileSize == b.showFileSize && a.showPicSize == b.showPicSize &&
-           a.childDirTenkai == b.childDirTenkai && a.gazouWakuBevel == b.gazouWakuBevel &&
-           a.startFunc == b.startFunc && a.startSize == b.startSize && a.hyoujiJyun == b.hyoujiJyun &&
-           a.wallDispStyle == b.wallDispStyle && a.gazouWakuSize == b.gazouWakuSize &&
-           a.gazouNameWakuBevel == b.gazouNameWakuBevel;
+           a.gapX == b.gapX && a.gapY == b.gapY && a.treeWidth == b.treeWidth &&
+           a.panel4Left == b.panel4Left && a.nameBoxHeight == b.nameBoxHeight &&
+           a.nameBoxWidth == b.nameBoxWidth && a.showFileName == b.showFileName &&
+           a.showFileDate == b.showFileDate && a.showFileSize == b.showFileSize &&
+           a.showPicSize == b.showPicSize && a.childDirTenkai == b.childDirTenkai &&
+           a.gazouWakuBevel == b.gazouWakuBevel && a.startFunc == b.startFunc && a.startSize == b.startSize &&
+           a.hyoujiJyun == b.hyoujiJyun && a.wallDispStyle == b.wallDispStyle &&
+           a.gazouWakuSize == b.gazouWakuSize && a.gazouNameWakuBevel == b.gazouNameWakuBevel;
 }
 
 } // namespace
@@ -164,10 +195,14 @@ private slots:
         QTest::addColumn<bool>("bevelLoaded");
         QTest::addColumn<bool>("startFuncLoaded");
         QTest::newRow("FormTop missing") << "FormTop" << QString() << false << false << false;
-        QTest::newRow("FormTop not a number") << "FormTop" << "abc" << false << false << false;
-        QTest::newRow("Startfunc not a number") << "Startfunc" << "x" << true << true << false;
-        QTest::newRow("Startfunc out of range") << "Startfunc" << "3" << true << true << false;
-        QTest::newRow("Showfiledate garbled") << "Showfiledate" << "maybe" << true << false << false;
+        QTest::newRow("FormTop not a number") << "FormTop"
+                                              << "abc" << false << false << false;
+        QTest::newRow("Startfunc not a number") << "Startfunc"
+                                                << "x" << true << true << false;
+        QTest::newRow("Startfunc out of range") << "Startfunc"
+                                                << "3" << true << true << false;
+        QTest::newRow("Showfiledate garbled") << "Showfiledate"
+                                              << "maybe" << true << false << false;
     }
     void loadStopsAtFirstBadKey()
     {
@@ -205,10 +240,18 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("minutes");
         QTest::addColumn<QString>("seconds");
-        QTest::newRow("numbers stay") << "60" << "60" << "60";
-        QTest::newRow("over 60") << "75" << "75" << "59";
-        QTest::newRow("empty") << "" << "0" << "1";
-        QTest::newRow("text") << "abc" << "0" << "1";
+        QTest::newRow("numbers stay") << "60"
+                                      << "60"
+                                      << "60";
+        QTest::newRow("over 60") << "75"
+                                 << "75"
+                                 << "59";
+        QTest::newRow("empty") << ""
+                               << "0"
+                               << "1";
+        QTest::newRow("text") << "abc"
+                              << "0"
+                              << "1";
     }
     void intervalFieldsAreCorrected()
     {

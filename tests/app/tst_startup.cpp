@@ -229,9 +229,10 @@ private slots:
     {
         TestEnv env;
         Run run;
-        for (const char* name : {"TreeView1", "StatusBar1", "StatusBar2", "StatusBar2.Panel2", "StatusBar2.Panel4",
-                                 "StatusBar1.Panel2", "ProgressBar1", "Picture3", "SSPanel4", "SSPanel3", "Toolbar1",
-                                 "Label19", "Label20", "Label21", "List1", "btnStopProgress", "btnEndProgram"}) {
+        for (const char* name :
+             {"TreeView1", "StatusBar1", "StatusBar2", "StatusBar2.Panel2", "StatusBar2.Panel4",
+              "StatusBar1.Panel2", "ProgressBar1", "Picture3", "SSPanel4", "SSPanel3", "Toolbar1", "Label19",
+              "Label20", "Label21", "List1", "btnStopProgress", "btnEndProgram"}) {
             QWidget* w = run.window.findChild<QWidget*>(name);
             QVERIFY2(w, name);
             QCOMPARE(w->accessibleDescription(), QString::fromLatin1(name));

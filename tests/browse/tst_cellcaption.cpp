@@ -105,11 +105,11 @@ void TestCellCaption::captionItems_data()
     QTest::newRow("zero bytes: empty number") << false << false << true << false << qint64(0) << " ﾊﾞｲﾄ";
     QTest::newRow("date only") << false << true << false << false << qint64(5) << "3/5/24 2:07:09 PM";
     QTest::newRow("picture size only") << false << false << false << true << qint64(5) << "640 w x 480 h";
-    QTest::newRow("all four")
-        << true << true << true << true << qint64(1200000)
-        << "旅行 01.jpg" + cr + "3/5/24 2:07:09 PM" + cr + "1,200,000 ﾊﾞｲﾄ" + cr + "640 w x 480 h";
-    QTest::newRow("date and picture size") << false << true << false << true << qint64(5)
-                                           << "3/5/24 2:07:09 PM" + cr + "640 w x 480 h";
+    QTest::newRow("all four") << true << true << true << true << qint64(1200000)
+                              << "旅行 01.jpg" + cr + "3/5/24 2:07:09 PM" + cr + "1,200,000 ﾊﾞｲﾄ" + cr +
+                                     "640 w x 480 h";
+    QTest::newRow("date and picture size")
+        << false << true << false << true << qint64(5) << "3/5/24 2:07:09 PM" + cr + "640 w x 480 h";
     QTest::newRow("none") << false << false << false << false << qint64(5) << "";
 }
 

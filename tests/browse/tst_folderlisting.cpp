@@ -124,7 +124,8 @@ void TestFolderListing::listsPictureAndMediaFilesOnly()
 {
     QTemporaryDir dir;
     const QString d = dir.path() + QLatin1Char('/');
-    for (const char* n : {"PHOTO.JPG", "a.Bmp", "clip.AVI", "b.jpeg", "c.png", "notes.txt", "xbmp", ".hidden.gif"})
+    for (const char* n :
+         {"PHOTO.JPG", "a.Bmp", "clip.AVI", "b.jpeg", "c.png", "notes.txt", "xbmp", ".hidden.gif"})
         WriteFile(d + QLatin1String(n), 10);
     WriteFile(d + QStringLiteral("empty.jpg"), 0);
     QVERIFY(QDir().mkdir(d + QStringLiteral("folder.jpg")));
@@ -259,7 +260,8 @@ void TestFolderListing::unreadableFolderThrowsSystemText()
     QCOMPARE(listing.Count(), 0);
 
     WriteFile(dir.path() + QStringLiteral("/file.jpg"), 1);
-    QVERIFY_THROWS_EXCEPTION(TarnivoError, ListFolderFiles(listing, dir.path() + QStringLiteral("/file.jpg/")));
+    QVERIFY_THROWS_EXCEPTION(TarnivoError,
+                             ListFolderFiles(listing, dir.path() + QStringLiteral("/file.jpg/")));
 }
 
 void TestFolderListing::sortExamples_data()
@@ -274,9 +276,8 @@ void TestFolderListing::sortExamples_data()
     QTest::newRow("name ascending, case-blind")
         << QStringList{"c.jpg", "B.jpg", "a.jpg"} << none << int(SortKey::Name) << int(SortOrder::Ascending)
         << QStringList{"a.jpg", "B.jpg", "c.jpg"};
-    QTest::newRow("name descending")
-        << QStringList{"B.jpg", "a.jpg", "c.jpg"} << none << int(SortKey::Name) << int(SortOrder::Descending)
-        << QStringList{"c.jpg", "B.jpg", "a.jpg"};
+    QTest::newRow("name descending") << QStringList{"B.jpg", "a.jpg", "c.jpg"} << none << int(SortKey::Name)
+                                     << int(SortOrder::Descending) << QStringList{"c.jpg", "B.jpg", "a.jpg"};
     QTest::newRow("names equal but for case keep order")
         << QStringList{"X.jpg", "a.jpg", "x.JPG"} << none << int(SortKey::Name) << int(SortOrder::Ascending)
         << QStringList{"a.jpg", "X.jpg", "x.JPG"};
@@ -330,8 +331,8 @@ void TestFolderListing::sortEqualsInsertionSort()
     const QStringList stems{"a", "B", "b", "ä", "Z", "z", "10", "9", "ab", "Ab", "写真", "ｱ"};
     std::vector<ListingEntry> entries;
     for (int i = 0; i < 400; ++i) {
-        ListingEntry e = Entry(stems[rng.bounded(int(stems.size()))] + QStringLiteral(".jpg"),
-                               rng.bounded(6), 1600000000 + rng.bounded(5) * 60);
+        ListingEntry e = Entry(stems[rng.bounded(int(stems.size()))] + QStringLiteral(".jpg"), rng.bounded(6),
+                               1600000000 + rng.bounded(5) * 60);
         e.fullPath = QString::number(i); // tells entries with equal keys apart
         entries.push_back(e);
     }

@@ -27,20 +27,19 @@ QTreeWidgetItem* Child(QTreeWidgetItem* item, const QString& text)
     return nullptr;
 }
 
-const char* const kMountInfo =
-    "22 1 8:1 / / rw,relatime - ext4 /dev/nonexistent1 rw\n"
-    "23 22 0:5 / /proc rw - proc proc rw\n"
-    "24 22 0:6 / /sys rw - sysfs sysfs rw\n"
-    "25 22 0:7 / /dev/shm rw - tmpfs tmpfs rw\n"
-    "26 22 0:8 / /run/user/1000 rw - tmpfs tmpfs rw\n"
-    "27 22 8:17 / /media/usb\\040stick rw - vfat /dev/nonexistent2 rw\n"
-    "28 22 0:40 / /srv/nfs rw - nfs4 server:/export rw\n"
-    "29 22 11:0 / /mnt/cdrom ro - iso9660 /dev/sr0 ro\n"
-    "30 22 0:41 / /mnt/ram rw - tmpfs tmpfs rw\n"
-    "31 22 7:3 / /snap/core/1 ro - squashfs /dev/loop3 ro\n"
-    "32 22 0:42 / /var/lib/docker/overlay2/x/merged rw - overlay overlay rw\n"
-    "33 22 8:2 / /data rw - ext4 /dev/nonexistent3 rw\n"
-    "34 22 0:43 / /sys/fs/cgroup rw - cgroup2 cgroup rw\n";
+const char* const kMountInfo = "22 1 8:1 / / rw,relatime - ext4 /dev/nonexistent1 rw\n"
+                               "23 22 0:5 / /proc rw - proc proc rw\n"
+                               "24 22 0:6 / /sys rw - sysfs sysfs rw\n"
+                               "25 22 0:7 / /dev/shm rw - tmpfs tmpfs rw\n"
+                               "26 22 0:8 / /run/user/1000 rw - tmpfs tmpfs rw\n"
+                               "27 22 8:17 / /media/usb\\040stick rw - vfat /dev/nonexistent2 rw\n"
+                               "28 22 0:40 / /srv/nfs rw - nfs4 server:/export rw\n"
+                               "29 22 11:0 / /mnt/cdrom ro - iso9660 /dev/sr0 ro\n"
+                               "30 22 0:41 / /mnt/ram rw - tmpfs tmpfs rw\n"
+                               "31 22 7:3 / /snap/core/1 ro - squashfs /dev/loop3 ro\n"
+                               "32 22 0:42 / /var/lib/docker/overlay2/x/merged rw - overlay overlay rw\n"
+                               "33 22 8:2 / /data rw - ext4 /dev/nonexistent3 rw\n"
+                               "34 22 0:43 / /sys/fs/cgroup rw - cgroup2 cgroup rw\n";
 
 } // namespace
 
@@ -67,8 +66,8 @@ private slots:
             paths << x.mountPath;
             types << x.typeCode;
         }
-        QCOMPARE(paths, QStringList({"/", "/home/me/", "/data/", "/media/usb stick/", "/mnt/cdrom/", "/mnt/ram/",
-                                     "/srv/nfs/"}));
+        QCOMPARE(paths, QStringList({"/", "/home/me/", "/data/", "/media/usb stick/", "/mnt/cdrom/",
+                                     "/mnt/ram/", "/srv/nfs/"}));
         QCOMPARE(types, QList<int>({3, 3, 3, 2, 5, 6, 4}));
         QCOMPARE(VolumeIndexOf(v, "/home/me/pics/x.jpg"), 1);
         QCOMPARE(VolumeIndexOf(v, "/home/other"), 0);
@@ -79,10 +78,14 @@ private slots:
     {
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("one word") << "WIN95" << "Win95";
-        QTest::newRow("two words") << "MY DISK" << "My disk";
-        QTest::newRow("lower first") << "dATA" << "data";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("one word") << "WIN95"
+                                  << "Win95";
+        QTest::newRow("two words") << "MY DISK"
+                                   << "My disk";
+        QTest::newRow("lower first") << "dATA"
+                                     << "data";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void labelsKeepTheirFirstLetter()
     {
@@ -95,22 +98,34 @@ private slots:
     {
         QTest::addColumn<QString>("fullPath");
         QTest::addColumn<QString>("folder");
-        QTest::newRow("root") << "/ [Win95]" << "";
-        QTest::newRow("root folder") << "/ [Win95]/DATA/PICS" << "/DATA/PICS";
-        QTest::newRow("labelled volume") << "/mnt/d [Data disk]/PHOTO" << "/mnt/d/PHOTO";
-        QTest::newRow("volume node") << "/mnt/d [Data disk]" << "/mnt/d";
-        QTest::newRow("label case ignored") << "/mnt/d [DATA DISK]/x" << "/mnt/d/x";
-        QTest::newRow("only first label goes") << "/ [Win95]/ [Win95]" << "/ [Win95]";
-        QTest::newRow("unlabelled") << "/home/me/pics" << "/home/me/pics";
-        QTest::newRow("longest volume wins") << "/home/me/a/b" << "/home/me/a/b";
-        QTest::newRow("no volume") << "C:/x" << "";
+        QTest::newRow("root") << "/ [Win95]"
+                              << "";
+        QTest::newRow("root folder") << "/ [Win95]/DATA/PICS"
+                                     << "/DATA/PICS";
+        QTest::newRow("labelled volume") << "/mnt/d [Data disk]/PHOTO"
+                                         << "/mnt/d/PHOTO";
+        QTest::newRow("volume node") << "/mnt/d [Data disk]"
+                                     << "/mnt/d";
+        QTest::newRow("label case ignored") << "/mnt/d [DATA DISK]/x"
+                                            << "/mnt/d/x";
+        QTest::newRow("only first label goes") << "/ [Win95]/ [Win95]"
+                                               << "/ [Win95]";
+        QTest::newRow("unlabelled") << "/home/me/pics"
+                                    << "/home/me/pics";
+        QTest::newRow("longest volume wins") << "/home/me/a/b"
+                                             << "/home/me/a/b";
+        QTest::newRow("no volume") << "C:/x"
+                                   << "";
     }
     void nodeFolderPath()
     {
         QFETCH(QString, fullPath);
         QFETCH(QString, folder);
         FolderTree tree;
-        tree.FillDrives({{"/", "WIN95", 3}, {"/home/me/", "", 3}, {"/mnt/d/", "DATA DISK", 3}, {"/media/u/", "STICK", 2}});
+        tree.FillDrives({{"/", "WIN95", 3},
+                         {"/home/me/", "", 3},
+                         {"/mnt/d/", "DATA DISK", 3},
+                         {"/media/u/", "STICK", 2}});
         QCOMPARE(tree.topLevelItem(0)->text(0), QString("/ [Win95]"));
         QCOMPARE(tree.topLevelItem(2)->text(0), QString("/mnt/d [Data disk]"));
         // Removable media show no label and are not read at start-up.

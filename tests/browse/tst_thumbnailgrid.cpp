@@ -143,7 +143,8 @@ void TestThumbnailGrid::MakeFiles(int count)
         f.write(QByteArray(i * 100, 'x'));
         f.close();
         QVERIFY(f.open(QIODevice::ReadWrite));
-        QVERIFY(f.setFileTime(QDateTime(QDate(2023, 1, 2), QTime(3, 4, 5)), QFileDevice::FileModificationTime));
+        QVERIFY(
+            f.setFileTime(QDateTime(QDate(2023, 1, 2), QTime(3, 4, 5)), QFileDevice::FileModificationTime));
     }
     ListFolderFiles(listing_, fresh->path() + QLatin1Char('/'));
     SortListing(listing_, SortKey::Name, SortOrder::Ascending);
@@ -252,7 +253,8 @@ void TestThumbnailGrid::rightClick_data()
     QTest::addColumn<QList<int>>("selected");
     QTest::addColumn<int>("label25");
     QTest::newRow("after a plain click elsewhere: only the clicked cell") << 0 << QList<int>({6}) << 7;
-    QTest::newRow("after a Ctrl-click the selection stays") << int(Qt::ControlModifier) << QList<int>({1, 3}) << 4;
+    QTest::newRow("after a Ctrl-click the selection stays")
+        << int(Qt::ControlModifier) << QList<int>({1, 3}) << 4;
     QTest::newRow("after a Shift-click the selection stays")
         << int(Qt::ShiftModifier) << QList<int>({1, 2, 3}) << 2;
 }
@@ -309,7 +311,8 @@ void TestThumbnailGrid::statusLineOfMouseDown()
     QTest::mouseRelease(grid_->VisibleArea(), Qt::LeftButton, {}, CaptionPoint(5));
     QTest::mouseClick(grid_->VisibleArea(), Qt::RightButton, {}, FramePoint(0));
     QCOMPARE(status.count(), 2);
-    QCOMPARE(status.at(1).at(0).toString(), QStringLiteral("p000.jpg│ ﾊﾞｲﾄ│1/2/23 3:04:05 AM│0 w x 0 h ﾋﾟｸｾﾙ"));
+    QCOMPARE(status.at(1).at(0).toString(),
+             QStringLiteral("p000.jpg│ ﾊﾞｲﾄ│1/2/23 3:04:05 AM│0 w x 0 h ﾋﾟｸｾﾙ"));
 }
 
 void TestThumbnailGrid::fewerCellsAfterMore()
@@ -561,7 +564,8 @@ void TestThumbnailGrid::colourNumbers_data()
     QTest::newRow("button face, stored negative")
         << qint64(-2147483633) << QGuiApplication::palette().color(QPalette::Button);
     QTest::newRow("window text") << qint64(0x80000008) << QGuiApplication::palette().color(QPalette::Text);
-    QTest::newRow("window background") << qint64(0x80000005) << QGuiApplication::palette().color(QPalette::Base);
+    QTest::newRow("window background")
+        << qint64(0x80000005) << QGuiApplication::palette().color(QPalette::Base);
 }
 
 void TestThumbnailGrid::colourNumbers()

@@ -20,8 +20,8 @@ class TestTreeDrop : public QObject
         bool copy;
     };
 
-    static void DragTo(FolderTree* tree, QTreeWidgetItem* target, const QPoint& fallback, Qt::KeyboardModifiers mods,
-                       bool drop)
+    static void DragTo(FolderTree* tree, QTreeWidgetItem* target, const QPoint& fallback,
+                       Qt::KeyboardModifiers mods, bool drop)
     {
         CellDragData data;
         data.sourceFolder = "/src/";

@@ -40,19 +40,22 @@ private slots:
         const QString path = dir.filePath("PicFile.mdb");
         CatalogDb::CreateCatalog(path);
         auto db = CatalogDb::Open(path);
-        QCOMPARE(Columns(*db, "画像TBL"), QStringList({"FileID", "DirID", "File名", "Fileサイズ", "File日付", "画像",
-                                                      "画像Width", "画像Height"}));
+        QCOMPARE(Columns(*db, "画像TBL"), QStringList({"FileID", "DirID", "File名", "Fileサイズ", "File日付",
+                                                       "画像", "画像Width", "画像Height"}));
         QCOMPARE(Columns(*db, "DirTBL"), QStringList({"DirID", "Dir名"}));
         QStringList indexes;
-        auto st = db->Prepare("SELECT name, tbl_name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE "
-                              "'sqlite_%' ORDER BY name");
+        auto st =
+            db->Prepare("SELECT name, tbl_name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE "
+                        "'sqlite_%' ORDER BY name");
         while (st.Step())
             indexes << st.Text(0) + "@" + st.Text(1);
         // The three named indexes, and the list index that lets a folder's rows be
         // read without their pictures.
-        QCOMPARE(indexes, QStringList({"aaaaa@画像TBL", "bbbbb@画像TBL", "ccccc@DirTBL", "thumblist@画像TBL"}));
+        QCOMPARE(indexes,
+                 QStringList({"aaaaa@画像TBL", "bbbbb@画像TBL", "ccccc@DirTBL", "thumblist@画像TBL"}));
         auto cols = db->Prepare("SELECT name FROM pragma_index_info(?1)");
-        for (const auto& [index, column] : {std::pair{"aaaaa", "DirID"}, {"bbbbb", "FileID"}, {"ccccc", "DirID"}}) {
+        for (const auto& [index, column] :
+             {std::pair{"aaaaa", "DirID"}, {"bbbbb", "FileID"}, {"ccccc", "DirID"}}) {
             cols.Reset();
             cols.Bind(1, QString::fromLatin1(index));
             QVERIFY(cols.Step());

@@ -194,7 +194,8 @@ private slots:
             ThumbnailStore store(catalog, kFolder);
             for (int i = 0; i < n; ++i) {
                 entries.push_back(Entry(QString("f%1.jpg").arg(i, 5, 10, QLatin1Char('0')), i, Noon()));
-                store.Store(entries.back(), EncodeThumbnail(TestPictures::Pattern({60 + i % 7, 40}, 4)), {600, 400});
+                store.Store(entries.back(), EncodeThumbnail(TestPictures::Pattern({60 + i % 7, 40}, 4)),
+                            {600, 400});
             }
             store.Commit();
         }

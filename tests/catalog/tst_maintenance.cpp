@@ -79,8 +79,8 @@ void ExpectWindowBack(FileSelect& w, CatalogCommands& commands)
     QVERIFY(!w.LongOperationRunning());
 }
 
-const QString kCompactQuestion = QStringLiteral(
-    "ﾃﾞｰﾀﾍﾞｰｽを圧縮します。\r最適化(ｺﾝﾊﾟｸﾄ)が完了するまでﾌﾟﾛｸﾞﾗﾑを終了させないでください。");
+const QString kCompactQuestion =
+    QStringLiteral("ﾃﾞｰﾀﾍﾞｰｽを圧縮します。\r最適化(ｺﾝﾊﾟｸﾄ)が完了するまでﾌﾟﾛｸﾞﾗﾑを終了させないでください。");
 
 } // namespace
 
@@ -249,7 +249,8 @@ void TestMaintenance::compactOfDamagedCatalogIsReported()
     const QStringList texts = app.Prompts().Texts();
     QCOMPARE(texts.size(), 2);
     QCOMPARE(texts[0], kCompactQuestion);
-    QVERIFY2(texts[1].startsWith(QStringLiteral("DBCompress  ")) && texts[1].size() > 12, qPrintable(texts[1]));
+    QVERIFY2(texts[1].startsWith(QStringLiteral("DBCompress  ")) && texts[1].size() > 12,
+             qPrintable(texts[1]));
     QCOMPARE(Bytes(cat), QByteArray(8192, 'j'));
     QVERIFY(!QFileInfo::exists(w.Paths().compactTempPath));
     ExpectWindowBack(w, commands);
@@ -369,9 +370,11 @@ void TestMaintenance::figuresTexts_data()
     QTest::addColumn<qint64>("freeBytes");
     QTest::addColumn<qint64>("totalBytes");
     QTest::addColumn<QString>("values");
-    QTest::newRow("full drive") << qint64(0) << qint64(1000) << QStringLiteral(" ﾊﾞｲﾄ\r\n1,000 ﾊﾞｲﾄ\r\n1,000 ﾊﾞｲﾄ");
-    QTest::newRow("large drive") << qint64(123456789012) << qint64(500000000000)
-                                 << QStringLiteral("123,456,789,012 ﾊﾞｲﾄ\r\n376,543,210,988 ﾊﾞｲﾄ\r\n500,000,000,000 ﾊﾞｲﾄ");
+    QTest::newRow("full drive") << qint64(0) << qint64(1000)
+                                << QStringLiteral(" ﾊﾞｲﾄ\r\n1,000 ﾊﾞｲﾄ\r\n1,000 ﾊﾞｲﾄ");
+    QTest::newRow("large drive")
+        << qint64(123456789012) << qint64(500000000000)
+        << QStringLiteral("123,456,789,012 ﾊﾞｲﾄ\r\n376,543,210,988 ﾊﾞｲﾄ\r\n500,000,000,000 ﾊﾞｲﾄ");
 }
 
 void TestMaintenance::figuresTexts()
@@ -394,15 +397,19 @@ void TestMaintenance::databaseFolderButton_data()
     QTest::addColumn<bool>("switched");
 
     const QString created = QStringLiteral("ﾌｫﾙﾀﾞ   %F\rにﾃﾞｰﾀﾍﾞｰｽﾌｧｲﾙを新しく作成しました。");
-    const QString full = QStringLiteral("空き領域が不足しています。\r"
-                                        "他のﾄﾞﾗｲﾌﾞを選択するか、不要なﾌｧｲﾙを削除して空き領域を増やして下さい。\r"
-                                        "必要ｻｲｽﾞ > 100KB");
+    const QString full =
+        QStringLiteral("空き領域が不足しています。\r"
+                       "他のﾄﾞﾗｲﾌﾞを選択するか、不要なﾌｧｲﾙを削除して空き領域を増やして下さい。\r"
+                       "必要ｻｲｽﾞ > 100KB");
     const QString title = Prompter::ProgramTitle();
-    QTest::newRow("relative path") << "pics/db" << qint64(1 << 30) << "正しいﾌｫﾙﾀﾞ名を入力して下さい。" << title
-                                   << "pics/db" << false;
-    QTest::newRow("empty") << "" << qint64(1 << 30) << "正しいﾌｫﾙﾀﾞ名を入力して下さい。" << title << "" << false;
-    QTest::newRow("missing folder gets its slash") << "%W/nothing" << qint64(1 << 30) << "ﾌｫﾙﾀﾞが存在しません。"
-                                                   << "" << "%W/nothing/" << false;
+    QTest::newRow("relative path") << "pics/db" << qint64(1 << 30) << "正しいﾌｫﾙﾀﾞ名を入力して下さい。"
+                                   << title << "pics/db" << false;
+    QTest::newRow("empty") << "" << qint64(1 << 30) << "正しいﾌｫﾙﾀﾞ名を入力して下さい。" << title << ""
+                           << false;
+    QTest::newRow("missing folder gets its slash")
+        << "%W/nothing" << qint64(1 << 30) << "ﾌｫﾙﾀﾞが存在しません。"
+        << ""
+        << "%W/nothing/" << false;
     QTest::newRow("exactly 100000 free") << "%W/db" << qint64(100000) << created << title << "%W/db/" << true;
     QTest::newRow("99999 free") << "%W/db/" << qint64(99999) << full << title << "/before/" << false;
 }
@@ -458,8 +465,8 @@ void TestMaintenance::existingCatalogIsTakenOnAFullDrive()
 
     const auto result = commands.ApplyDatabaseFolder(folder.chopped(1), QStringLiteral("/before/"));
 
-    QCOMPARE(app.Prompts().Texts(),
-             QStringList(QStringLiteral("ﾌｫﾙﾀﾞ   ") + folder + QStringLiteral("\rにﾃﾞｰﾀﾍﾞｰｽﾌｧｲﾙが見つかりました。\r")));
+    QCOMPARE(app.Prompts().Texts(), QStringList(QStringLiteral("ﾌｫﾙﾀﾞ   ") + folder +
+                                                QStringLiteral("\rにﾃﾞｰﾀﾍﾞｰｽﾌｧｲﾙが見つかりました。\r")));
     QCOMPARE(w.Paths().catalogPath, folder + "PicFile.mdb");
     QCOMPARE(result.boxText, folder);
     QCOMPARE(result.figures.values.section(QStringLiteral("\r\n"), 0, 0), QStringLiteral(" ﾊﾞｲﾄ"));
@@ -474,9 +481,17 @@ void TestMaintenance::compactFolderButton_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("boxAfter");
-    QTest::newRow("relative path") << "tmp" << "正しいﾃﾞｨﾚｸﾄﾘ名を入力して下さい。" << Prompter::ProgramTitle() << "tmp";
-    QTest::newRow("missing folder") << "%W/none" << "ﾃﾞｨﾚｸﾄﾘが存在しません。" << "" << "%W/none/";
-    QTest::newRow("existing folder, even on a full drive") << "%W/tmp" << "" << "" << "%W/tmp/";
+    QTest::newRow("relative path") << "tmp"
+                                   << "正しいﾃﾞｨﾚｸﾄﾘ名を入力して下さい。" << Prompter::ProgramTitle()
+                                   << "tmp";
+    QTest::newRow("missing folder") << "%W/none"
+                                    << "ﾃﾞｨﾚｸﾄﾘが存在しません。"
+                                    << ""
+                                    << "%W/none/";
+    QTest::newRow("existing folder, even on a full drive") << "%W/tmp"
+                                                           << ""
+                                                           << ""
+                                                           << "%W/tmp/";
 }
 
 void TestMaintenance::compactFolderButton()

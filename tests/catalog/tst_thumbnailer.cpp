@@ -156,7 +156,8 @@ private slots:
         const QImage thumb = r.thumbnail.convertToFormat(QImage::Format_RGB32);
         for (const QPoint p : {QPoint(0, 0), QPoint(73, 0), QPoint(0, 54), QPoint(73, 54), QPoint(37, 27)}) {
             const QPoint s((2 * p.x() + 1) * size.width() / 148, (2 * p.y() + 1) * size.height() / 110);
-            QVERIFY2(Near(thumb.pixel(p), src.pixel(s), 24), qPrintable(QString("%1,%2").arg(p.x()).arg(p.y())));
+            QVERIFY2(Near(thumb.pixel(p), src.pixel(s), 24),
+                     qPrintable(QString("%1,%2").arg(p.x()).arg(p.y())));
         }
     }
 

@@ -370,7 +370,8 @@ private slots:
         Trigger(p, "ThumbSakusei");
         QHash<QString, QImage> made;
         for (int i = 0; i < p.Listing().Count(); ++i)
-            made.insert(p.Listing()[i].fileName, p.Grid().ShownPicture(i).convertToFormat(QImage::Format_RGB32));
+            made.insert(p.Listing()[i].fileName,
+                        p.Grid().ShownPicture(i).convertToFormat(QImage::Format_RGB32));
         for (const QString& n : names)
             ReplaceWithNoise(folder + n);
 

@@ -117,7 +117,8 @@ void TestUpkeep::purgeOfFolderOnAbsentVolumeRemovesNothing()
     MainWindowFixture app;
     CatalogCommands commands(app.Window());
     // An unplugged medium leaves no folder at all under /media.
-    const QString folder = QStringLiteral("/media/tarnivo-absent-%1/photos/").arg(QCoreApplication::applicationPid());
+    const QString folder =
+        QStringLiteral("/media/tarnivo-absent-%1/photos/").arg(QCoreApplication::applicationPid());
     QVERIFY(!QFileInfo::exists(folder));
     CatalogFixture::AddRow(app.CatalogPath(), folder, QStringLiteral("p.jpg"));
     app.Window().StatusBar2()->SetText(2, folder);
@@ -136,7 +137,8 @@ void TestUpkeep::allFoldersRun()
     const QString cat = app.CatalogPath();
     const QString live = Folder(app.Env(), QStringLiteral("live"));
     const QString deleted = Folder(app.Env(), QStringLiteral("deleted"));
-    const QString absent = QStringLiteral("/mnt/tarnivo-absent-%1/share/").arg(QCoreApplication::applicationPid());
+    const QString absent =
+        QStringLiteral("/mnt/tarnivo-absent-%1/share/").arg(QCoreApplication::applicationPid());
     Touch(live + "here.bmp");
     CatalogFixture::AddRow(cat, live, QStringLiteral("here.bmp"));
     CatalogFixture::AddRow(cat, deleted, QStringLiteral("d1.bmp"));
@@ -154,7 +156,8 @@ void TestUpkeep::allFoldersRun()
     app.Window().Menus().Action(QStringLiteral("ThumbDeleteRenzoku"))->trigger();
 
     ProgressWindow* progress = commands.Progress();
-    QCOMPARE(ListItems(progress->List1()), QStringList({live + "lost.bmp", deleted + "d1.bmp", deleted + "d2.bmp"}));
+    QCOMPARE(ListItems(progress->List1()),
+             QStringList({live + "lost.bmp", deleted + "d1.bmp", deleted + "d2.bmp"}));
     QCOMPARE(CatalogFixture::AllRows(cat), QStringList({live + "|here.bmp", absent + "|n.bmp"}));
     QCOMPARE(CatalogFixture::AllFolders(cat), QStringList({live, absent}));
     // The window stays open with its list and "閉じる".
@@ -275,7 +278,8 @@ void TestUpkeep::relinkMovesOneRow()
         QVERIFY(dir);
         const auto rows = CatalogRows::RowsOfDir(*db, *dir, true);
         QCOMPARE(int(rows.size()), 2);
-        const auto it = std::find_if(rows.begin(), rows.end(), [&](const CatalogRow& r) { return r.fileId == moved; });
+        const auto it =
+            std::find_if(rows.begin(), rows.end(), [&](const CatalogRow& r) { return r.fileId == moved; });
         QVERIFY(it != rows.end());
         QVERIFY(!QImage::fromData(it->picture).isNull());
         QCOMPARE(it->width, 640);

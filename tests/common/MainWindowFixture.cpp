@@ -68,7 +68,8 @@ QStringList AllRows(const QString& catalogPath)
 {
     QStringList out;
     auto db = CatalogDb::Open(catalogPath);
-    auto st = db->Prepare(R"(SELECT d."Dir名", f."File名" FROM "画像TBL" f JOIN "DirTBL" d ON d."DirID" = f."DirID"
+    auto st =
+        db->Prepare(R"(SELECT d."Dir名", f."File名" FROM "画像TBL" f JOIN "DirTBL" d ON d."DirID" = f."DirID"
                             ORDER BY f."FileID")");
     while (st.Step())
         out.append(st.Text(0) + QLatin1Char('|') + st.Text(1));

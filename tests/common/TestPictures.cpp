@@ -259,9 +259,15 @@ QByteArray MakeDib(const QImage& source, int bpp)
         const uchar* line = img.constScanLine(y);
         for (int x = 0; x < w; ++x) {
             switch (bpp) {
-            case 1: row[x / 8] = char(uchar(row[x / 8]) | ((line[x] & 1) << (7 - x % 8))); break;
-            case 4: row[x / 2] = char(uchar(row[x / 2]) | ((line[x] & 15) << ((x % 2) ? 0 : 4))); break;
-            case 8: row[x] = char(line[x]); break;
+            case 1:
+                row[x / 8] = char(uchar(row[x / 8]) | ((line[x] & 1) << (7 - x % 8)));
+                break;
+            case 4:
+                row[x / 2] = char(uchar(row[x / 2]) | ((line[x] & 15) << ((x % 2) ? 0 : 4)));
+                break;
+            case 8:
+                row[x] = char(line[x]);
+                break;
             default: {
                 const QRgb c = reinterpret_cast<const QRgb*>(line)[x];
                 const int at = x * (bpp / 8);
@@ -332,7 +338,8 @@ int WmfWriter::CreateBrush(int style, QColor color, int hatch)
     return TakeSlot();
 }
 
-int WmfWriter::CreateFont(int height, const QString& face, int charset, int weight, bool italic, int escapement)
+int WmfWriter::CreateFont(int height, const QString& face, int charset, int weight, bool italic,
+                          int escapement)
 {
     QByteArray p;
     Put16(p, height);
@@ -390,17 +397,50 @@ QByteArray Words(std::initializer_list<int> values)
 }
 } // namespace
 
-void WmfWriter::SetWindowOrg(int x, int y) { Record(0x020B, Words({y, x})); }
-void WmfWriter::SetWindowExt(int w, int h) { Record(0x020C, Words({h, w})); }
-void WmfWriter::SetViewportOrg(int x, int y) { Record(0x020D, Words({y, x})); }
-void WmfWriter::SetViewportExt(int w, int h) { Record(0x020E, Words({h, w})); }
-void WmfWriter::SetMapMode(int mode) { Record(0x0103, Words({mode})); }
-void WmfWriter::SetBkMode(int mode) { Record(0x0102, Words({mode, 0})); }
-void WmfWriter::SetTextAlign(int align) { Record(0x012E, Words({align, 0})); }
-void WmfWriter::SetPolyFillMode(int mode) { Record(0x0106, Words({mode, 0})); }
-void WmfWriter::SetRop2(int rop2) { Record(0x0104, Words({rop2, 0})); }
-void WmfWriter::SaveDc() { Record(0x001E, QByteArray()); }
-void WmfWriter::RestoreDc(int n) { Record(0x0127, Words({n})); }
+void WmfWriter::SetWindowOrg(int x, int y)
+{
+    Record(0x020B, Words({y, x}));
+}
+void WmfWriter::SetWindowExt(int w, int h)
+{
+    Record(0x020C, Words({h, w}));
+}
+void WmfWriter::SetViewportOrg(int x, int y)
+{
+    Record(0x020D, Words({y, x}));
+}
+void WmfWriter::SetViewportExt(int w, int h)
+{
+    Record(0x020E, Words({h, w}));
+}
+void WmfWriter::SetMapMode(int mode)
+{
+    Record(0x0103, Words({mode}));
+}
+void WmfWriter::SetBkMode(int mode)
+{
+    Record(0x0102, Words({mode, 0}));
+}
+void WmfWriter::SetTextAlign(int align)
+{
+    Record(0x012E, Words({align, 0}));
+}
+void WmfWriter::SetPolyFillMode(int mode)
+{
+    Record(0x0106, Words({mode, 0}));
+}
+void WmfWriter::SetRop2(int rop2)
+{
+    Record(0x0104, Words({rop2, 0}));
+}
+void WmfWriter::SaveDc()
+{
+    Record(0x001E, QByteArray());
+}
+void WmfWriter::RestoreDc(int n)
+{
+    Record(0x0127, Words({n}));
+}
 
 void WmfWriter::SetBkColor(QColor color)
 {
@@ -416,11 +456,26 @@ void WmfWriter::SetTextColor(QColor color)
     Record(0x0209, p);
 }
 
-void WmfWriter::IntersectClipRect(int l, int t, int r, int b) { Record(0x0416, Words({b, r, t, l})); }
-void WmfWriter::ExcludeClipRect(int l, int t, int r, int b) { Record(0x0415, Words({b, r, t, l})); }
-void WmfWriter::Rectangle(int l, int t, int r, int b) { Record(0x041B, Words({b, r, t, l})); }
-void WmfWriter::Ellipse(int l, int t, int r, int b) { Record(0x0418, Words({b, r, t, l})); }
-void WmfWriter::RoundRect(int l, int t, int r, int b, int w, int h) { Record(0x061C, Words({h, w, b, r, t, l})); }
+void WmfWriter::IntersectClipRect(int l, int t, int r, int b)
+{
+    Record(0x0416, Words({b, r, t, l}));
+}
+void WmfWriter::ExcludeClipRect(int l, int t, int r, int b)
+{
+    Record(0x0415, Words({b, r, t, l}));
+}
+void WmfWriter::Rectangle(int l, int t, int r, int b)
+{
+    Record(0x041B, Words({b, r, t, l}));
+}
+void WmfWriter::Ellipse(int l, int t, int r, int b)
+{
+    Record(0x0418, Words({b, r, t, l}));
+}
+void WmfWriter::RoundRect(int l, int t, int r, int b, int w, int h)
+{
+    Record(0x061C, Words({h, w, b, r, t, l}));
+}
 void WmfWriter::Arc(int l, int t, int r, int b, int xs, int ys, int xe, int ye)
 {
     Record(0x0817, Words({ye, xe, ys, xs, b, r, t, l}));
@@ -433,8 +488,14 @@ void WmfWriter::Chord(int l, int t, int r, int b, int xs, int ys, int xe, int ye
 {
     Record(0x0830, Words({ye, xe, ys, xs, b, r, t, l}));
 }
-void WmfWriter::MoveTo(int x, int y) { Record(0x0214, Words({y, x})); }
-void WmfWriter::LineTo(int x, int y) { Record(0x0213, Words({y, x})); }
+void WmfWriter::MoveTo(int x, int y)
+{
+    Record(0x0214, Words({y, x}));
+}
+void WmfWriter::LineTo(int x, int y)
+{
+    Record(0x0213, Words({y, x}));
+}
 
 void WmfWriter::Polygon(const QVector<QPoint>& points)
 {
@@ -504,7 +565,8 @@ void WmfWriter::TextOut(int x, int y, const QByteArray& text)
     Record(0x0521, p);
 }
 
-void WmfWriter::ExtTextOut(int x, int y, int options, QRect rect, const QByteArray& text, const QVector<qint16>& dx)
+void WmfWriter::ExtTextOut(int x, int y, int options, QRect rect, const QByteArray& text,
+                           const QVector<qint16>& dx)
 {
     QByteArray p;
     Put16(p, y);

@@ -97,7 +97,8 @@ public:
     void SetPixel(int x, int y, QColor color);
     void PatBlt(int x, int y, int w, int h, quint32 rop = 0x00F00021);
     void TextOut(int x, int y, const QByteArray& text);
-    void ExtTextOut(int x, int y, int options, QRect rect, const QByteArray& text, const QVector<qint16>& dx = {});
+    void ExtTextOut(int x, int y, int options, QRect rect, const QByteArray& text,
+                    const QVector<qint16>& dx = {});
     // StretchDIBits of the whole picture, stored at bpp bits per pixel, onto
     // the logical rectangle dst.
     void StretchDib(QRect dst, const QImage& image, int bpp = 24, quint32 rop = 0x00CC0020);

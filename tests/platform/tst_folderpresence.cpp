@@ -22,15 +22,19 @@ void TestFolderPresence::absentVolume_data()
     QTest::addColumn<bool>("absent");
 
     const QStringList base = {"/", "/home/", "/proc/"};
-    QTest::newRow("deleted folder on the root file system") << "/data/pics/" << base << QStringList() << false;
-    QTest::newRow("deleted folder in home") << "/home/u/pics/old/" << base << QStringList({"/home/"}) << false;
-    QTest::newRow("unplugged stick, mount folder gone") << "/media/u/STICK/pics/" << base << QStringList() << true;
-    QTest::newRow("unplugged stick under /run/media") << "/run/media/u/CARD/DCIM/" << base << QStringList() << true;
+    QTest::newRow("deleted folder on the root file system")
+        << "/data/pics/" << base << QStringList() << false;
+    QTest::newRow("deleted folder in home")
+        << "/home/u/pics/old/" << base << QStringList({"/home/"}) << false;
+    QTest::newRow("unplugged stick, mount folder gone")
+        << "/media/u/STICK/pics/" << base << QStringList() << true;
+    QTest::newRow("unplugged stick under /run/media")
+        << "/run/media/u/CARD/DCIM/" << base << QStringList() << true;
     QTest::newRow("share not mounted under /mnt") << "/mnt/nas/photos/" << base << QStringList() << true;
     QTest::newRow("mounted stick, folder deleted")
         << "/media/u/STICK/pics/" << (base + QStringList("/media/u/STICK/")) << QStringList() << false;
-    QTest::newRow("fstab disk not mounted") << "/srv/photos/2020/" << base << QStringList({"/", "/srv/photos/"})
-                                            << true;
+    QTest::newRow("fstab disk not mounted")
+        << "/srv/photos/2020/" << base << QStringList({"/", "/srv/photos/"}) << true;
     QTest::newRow("fstab disk mounted") << "/srv/photos/2020/" << (base + QStringList("/srv/photos/"))
                                         << QStringList({"/", "/srv/photos/"}) << false;
     QTest::newRow("fstab root only") << "/data/x/" << base << QStringList("/") << false;

@@ -16,24 +16,42 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<bool>("matches");
-        QTest::newRow("star") << "photo.jpg" << "*.jpg" << true;
-        QTest::newRow("star middle") << "photo.jpg" << "*ot*" << true;
-        QTest::newRow("case blind") << "PHOTO.JPG" << "*photo*" << true;
-        QTest::newRow("case blind non ascii") << "ÄRGER.jpg" << "*ärger*" << true;
-        QTest::newRow("question") << "a1.bmp" << "a?.bmp" << true;
-        QTest::newRow("question needs one") << "a.bmp" << "a?.bmp" << false;
-        QTest::newRow("digit") << "img7.gif" << "img#.gif" << true;
-        QTest::newRow("digit rejects letter") << "imgx.gif" << "img#.gif" << false;
-        QTest::newRow("list") << "b.ico" << "[abc].ico" << true;
-        QTest::newRow("range") << "m.ico" << "[a-z].ico" << true;
-        QTest::newRow("negated") << "b.ico" << "[!abc].ico" << false;
-        QTest::newRow("negated other") << "x.ico" << "[!abc].ico" << true;
-        QTest::newRow("literal star in brackets") << "a*b" << "a[*]b" << true;
-        QTest::newRow("unclosed bracket literal") << "a[b" << "a[b" << true;
-        QTest::newRow("empty matches empty only") << "" << "" << true;
-        QTest::newRow("star matches all") << "anything" << "**" << true;
-        QTest::newRow("japanese") << "写真01.jpg" << "*写真##*" << true;
-        QTest::newRow("sql text is just text") << "x' OR 1=1" << "*' OR *" << true;
+        QTest::newRow("star") << "photo.jpg"
+                              << "*.jpg" << true;
+        QTest::newRow("star middle") << "photo.jpg"
+                                     << "*ot*" << true;
+        QTest::newRow("case blind") << "PHOTO.JPG"
+                                    << "*photo*" << true;
+        QTest::newRow("case blind non ascii") << "ÄRGER.jpg"
+                                              << "*ärger*" << true;
+        QTest::newRow("question") << "a1.bmp"
+                                  << "a?.bmp" << true;
+        QTest::newRow("question needs one") << "a.bmp"
+                                            << "a?.bmp" << false;
+        QTest::newRow("digit") << "img7.gif"
+                               << "img#.gif" << true;
+        QTest::newRow("digit rejects letter") << "imgx.gif"
+                                              << "img#.gif" << false;
+        QTest::newRow("list") << "b.ico"
+                              << "[abc].ico" << true;
+        QTest::newRow("range") << "m.ico"
+                               << "[a-z].ico" << true;
+        QTest::newRow("negated") << "b.ico"
+                                 << "[!abc].ico" << false;
+        QTest::newRow("negated other") << "x.ico"
+                                       << "[!abc].ico" << true;
+        QTest::newRow("literal star in brackets") << "a*b"
+                                                  << "a[*]b" << true;
+        QTest::newRow("unclosed bracket literal") << "a[b"
+                                                  << "a[b" << true;
+        QTest::newRow("empty matches empty only") << ""
+                                                  << "" << true;
+        QTest::newRow("star matches all") << "anything"
+                                          << "**" << true;
+        QTest::newRow("japanese") << "写真01.jpg"
+                                  << "*写真##*" << true;
+        QTest::newRow("sql text is just text") << "x' OR 1=1"
+                                               << "*' OR *" << true;
     }
     void patterns()
     {

@@ -120,8 +120,8 @@ void TestPictures_::decodesEachKind()
 void TestPictures_::gifEncoderRoundTrips_data()
 {
     QTest::addColumn<QImage>("picture");
-    QTest::newRow("two colours") << Pattern(QSize(9, 5), 1).convertToFormat(QImage::Format_Mono).convertToFormat(
-        QImage::Format_RGB32);
+    QTest::newRow("two colours")
+        << Pattern(QSize(9, 5), 1).convertToFormat(QImage::Format_Mono).convertToFormat(QImage::Format_RGB32);
     QTest::newRow("eight colours") << Pattern(QSize(31, 29), 3);
     // 256 colours and enough pixels to fill the code table several times.
     QImage many(300, 200, QImage::Format_RGB32);
@@ -345,8 +345,10 @@ void TestPictures_::stretchIsNearestNeighbour_data()
     QTest::newRow("reduce") << pattern << pattern.rect() << QSize(13, 11);
     QTest::newRow("part") << pattern << QRect(5, 4, 20, 15) << QSize(60, 45);
     QTest::newRow("one row shorter") << pattern << QRect(0, 0, 40, 29) << QSize(20, 14);
-    QTest::newRow("indexed") << pattern.convertToFormat(QImage::Format_Indexed8) << pattern.rect() << QSize(33, 77);
-    QTest::newRow("24-bit") << pattern.convertToFormat(QImage::Format_RGB888) << pattern.rect() << QSize(50, 20);
+    QTest::newRow("indexed") << pattern.convertToFormat(QImage::Format_Indexed8) << pattern.rect()
+                             << QSize(33, 77);
+    QTest::newRow("24-bit") << pattern.convertToFormat(QImage::Format_RGB888) << pattern.rect()
+                            << QSize(50, 20);
     QTest::newRow("mono") << pattern.convertToFormat(QImage::Format_Mono) << pattern.rect() << QSize(81, 61);
 }
 
@@ -436,7 +438,6 @@ void TestPictures_::saveAsBmpFailureLeavesNothing()
     QVERIFY(!SaveAsBmp(QImage(), Path(QStringLiteral("none.bmp")), &error));
     QVERIFY(!QFile::exists(Path(QStringLiteral("none.bmp"))));
     QVERIFY(!SaveAsBmp(Gradient(QSize(4, 4)), Path(QStringLiteral("no/such/folder.bmp")), &error));
-
 }
 
 void TestPictures_::saveAsBmpIntoReadOnlyFolder()

@@ -93,7 +93,8 @@ void TestWmfDecoder::pictureSize_data()
     QTest::addColumn<QSize>("expected");
 
     QTest::newRow("1440 per inch") << WmfWriter(QRect(0, 0, 1440, 720), 1440).Finish() << QSize(96, 48);
-    QTest::newRow("negative origin") << WmfWriter(QRect(-500, -250, 1000, 500), 1000).Finish() << QSize(96, 48);
+    QTest::newRow("negative origin") << WmfWriter(QRect(-500, -250, 1000, 500), 1000).Finish()
+                                     << QSize(96, 48);
     QTest::newRow("rounded") << WmfWriter(QRect(0, 0, 1000, 1010), 1440).Finish() << QSize(67, 67);
     QTest::newRow("tiny box is one pixel") << WmfWriter(QRect(0, 0, 1, 1), 1440).Finish() << QSize(1, 1);
 
@@ -210,7 +211,10 @@ void TestWmfDecoder::japaneseTextRenders()
     const QRect ink = DarkBounds(img, img.rect());
     QVERIFY2(!ink.isEmpty(), "no text drawn");
     QVERIFY2(textArea.contains(ink), qPrintable(QStringLiteral("ink at %1,%2 %3x%4")
-                                                   .arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height())));
+                                                    .arg(ink.x())
+                                                    .arg(ink.y())
+                                                    .arg(ink.width())
+                                                    .arg(ink.height())));
     // Six full-width characters: the ink spans about six ems, where a
     // Latin-1 misreading of the twelve bytes would not.
     QFont font(QStringLiteral("IPAPGothic"));
@@ -355,7 +359,8 @@ void TestWmfDecoder::mapModes()
         for (int x = 0; x < img.width(); ++x) {
             const QRgb expected = filled.contains(x, y) ? qRgb(255, 0, 0) : qRgb(255, 255, 255);
             if (img.pixel(x, y) != expected)
-                QFAIL(qPrintable(QStringLiteral("pixel %1,%2 is %3").arg(x).arg(y).arg(img.pixel(x, y), 8, 16)));
+                QFAIL(qPrintable(
+                    QStringLiteral("pixel %1,%2 is %3").arg(x).arg(y).arg(img.pixel(x, y), 8, 16)));
         }
 }
 
@@ -403,10 +408,10 @@ void TestWmfDecoder::objectTableReusesLowestSlot()
     WmfWriter wmf(QRect(0, 0, 20 * 15, 20 * 15), 1440);
     const QByteArray brush = Words({0}) + QByteArray("\x00\x00\xff\x00", 4) + Words({0}); // blue
     const QByteArray green = Words({0}) + QByteArray("\x00\xff\x00\x00", 4) + Words({0});
-    wmf.Record(0x02FC, green); // slot 0
-    wmf.Record(0x02FC, green); // slot 1
-    wmf.Record(0x01F0, Words({0})); // slot 0 free again
-    wmf.Record(0x02FC, brush); // takes slot 0
+    wmf.Record(0x02FC, green);                  // slot 0
+    wmf.Record(0x02FC, green);                  // slot 1
+    wmf.Record(0x01F0, Words({0}));             // slot 0 free again
+    wmf.Record(0x02FC, brush);                  // takes slot 0
     wmf.Record(0x02FA, Words({5, 0, 0, 0, 0})); // null pen, slot 2
     wmf.Record(0x012D, Words({2}));
     wmf.Record(0x012D, Words({0}));
@@ -465,25 +470,37 @@ void TestWmfDecoder::damagedFiles_data()
         build(wmf);
         return wmf.Finish();
     };
-    QTest::newRow("record size past end")
-        << with([](WmfWriter& w) { w.Record(0x041B, Words({1, 2, 3, 4}), 100000); }) << true;
-    QTest::newRow("record size 0") << with([](WmfWriter& w) { w.Record(0x041B, Words({1, 2, 3, 4}), 0); }) << true;
-    QTest::newRow("record size 2") << with([](WmfWriter& w) { w.Record(0x041B, Words({1, 2, 3, 4}), 2); }) << true;
+    QTest::newRow("record size past end") << with([](WmfWriter& w) {
+        w.Record(0x041B, Words({1, 2, 3, 4}), 100000);
+    }) << true;
+    QTest::newRow("record size 0") << with([](WmfWriter& w) {
+        w.Record(0x041B, Words({1, 2, 3, 4}), 0);
+    }) << true;
+    QTest::newRow("record size 2") << with([](WmfWriter& w) {
+        w.Record(0x041B, Words({1, 2, 3, 4}), 2);
+    }) << true;
     QTest::newRow("rectangle short") << with([](WmfWriter& w) { w.Record(0x041B, Words({1, 2})); }) << true;
-    QTest::newRow("polygon count larger than record")
-        << with([](WmfWriter& w) { w.Record(0x0324, Words({1000, 1, 1, 2, 2})); }) << true;
-    QTest::newRow("polygon negative count")
-        << with([](WmfWriter& w) { w.Record(0x0324, Words({-5, 1, 1})); }) << true;
-    QTest::newRow("polypolygon counts too large")
-        << with([](WmfWriter& w) { w.Record(0x0538, Words({2, 30000, 30000, 1, 1})); }) << true;
-    QTest::newRow("polypolygon polygon count too large")
-        << with([](WmfWriter& w) { w.Record(0x0538, Words({60000, 3})); }) << true;
-    QTest::newRow("text length larger than record")
-        << with([](WmfWriter& w) { w.Record(0x0521, Words({500}) + QByteArray("ab") + Words({0, 0})); }) << true;
-    QTest::newRow("exttext length larger than record")
-        << with([](WmfWriter& w) { w.Record(0x0A32, Words({0, 0, 900, 0}) + QByteArray("abcd")); }) << true;
-    QTest::newRow("palette count larger than record")
-        << with([](WmfWriter& w) { w.Record(0x00F7, Words({0x300, 4000, 0, 0})); }) << true;
+    QTest::newRow("polygon count larger than record") << with([](WmfWriter& w) {
+        w.Record(0x0324, Words({1000, 1, 1, 2, 2}));
+    }) << true;
+    QTest::newRow("polygon negative count") << with([](WmfWriter& w) {
+        w.Record(0x0324, Words({-5, 1, 1}));
+    }) << true;
+    QTest::newRow("polypolygon counts too large") << with([](WmfWriter& w) {
+        w.Record(0x0538, Words({2, 30000, 30000, 1, 1}));
+    }) << true;
+    QTest::newRow("polypolygon polygon count too large") << with([](WmfWriter& w) {
+        w.Record(0x0538, Words({60000, 3}));
+    }) << true;
+    QTest::newRow("text length larger than record") << with([](WmfWriter& w) {
+        w.Record(0x0521, Words({500}) + QByteArray("ab") + Words({0, 0}));
+    }) << true;
+    QTest::newRow("exttext length larger than record") << with([](WmfWriter& w) {
+        w.Record(0x0A32, Words({0, 0, 900, 0}) + QByteArray("abcd"));
+    }) << true;
+    QTest::newRow("palette count larger than record") << with([](WmfWriter& w) {
+        w.Record(0x00F7, Words({0x300, 4000, 0, 0}));
+    }) << true;
 
     // Bitmaps that lie about themselves.
     QByteArray dib = MakeDib(Gradient(QSize(8, 8)), 24);
@@ -507,9 +524,9 @@ void TestWmfDecoder::damagedFiles_data()
     QTest::newRow("dib header cut") << stretch(dib.left(20)) << true;
     QTest::newRow("dib good") << stretch(dib) << false;
 
-    QTest::newRow("region scans past record")
-        << with([](WmfWriter& w) { w.Record(0x06FF, Words({0, 6, 0, 0, 0, 500, 0, 0, 0, 10, 10, 4, 0, 5})); })
-        << true;
+    QTest::newRow("region scans past record") << with([](WmfWriter& w) {
+        w.Record(0x06FF, Words({0, 6, 0, 0, 0, 500, 0, 0, 0, 10, 10, 4, 0, 5}));
+    }) << true;
     QTest::newRow("rle8 running off the bitmap") << stretch([] {
         QByteArray d = MakeDib(Pattern(QSize(4, 4)), 8);
         d.truncate(40 + 256 * 4);
@@ -529,32 +546,26 @@ void TestWmfDecoder::damagedFiles_data()
     lyingSize[22 + 7] = char(0xFF);
     QTest::newRow("header size larger than file") << lyingSize << true;
 
-    QTest::newRow("thousands of SaveDC")
-        << with([](WmfWriter& w) {
-               for (int i = 0; i < 6000; ++i)
-                   w.SaveDc();
-               w.RestoreDc(-7000);
-               w.RestoreDc(3);
-           })
-        << false;
-    QTest::newRow("select and delete missing objects")
-        << with([](WmfWriter& w) {
-               w.SelectObject(900);
-               w.DeleteObject(65535);
-               w.Rectangle(0, 0, 100, 100);
-           })
-        << false;
-    QTest::newRow("extreme viewport scale")
-        << with([](WmfWriter& w) {
-               w.SetWindowExt(1, 1);
-               w.SetViewportExt(32767, -32767);
-               w.SelectObject(w.CreatePen(1, 30000, Qt::black));
-               w.Ellipse(-32768, -32768, 32767, 32767);
-               w.Polyline({{-32768, 0}, {32767, 1}, {0, -32768}});
-               w.SelectObject(w.CreateFont(-32768, QStringLiteral("x"), 128));
-               w.TextOut(0, 0, "\x82\xa0\x82");
-           })
-        << false;
+    QTest::newRow("thousands of SaveDC") << with([](WmfWriter& w) {
+        for (int i = 0; i < 6000; ++i)
+            w.SaveDc();
+        w.RestoreDc(-7000);
+        w.RestoreDc(3);
+    }) << false;
+    QTest::newRow("select and delete missing objects") << with([](WmfWriter& w) {
+        w.SelectObject(900);
+        w.DeleteObject(65535);
+        w.Rectangle(0, 0, 100, 100);
+    }) << false;
+    QTest::newRow("extreme viewport scale") << with([](WmfWriter& w) {
+        w.SetWindowExt(1, 1);
+        w.SetViewportExt(32767, -32767);
+        w.SelectObject(w.CreatePen(1, 30000, Qt::black));
+        w.Ellipse(-32768, -32768, 32767, 32767);
+        w.Polyline({{-32768, 0}, {32767, 1}, {0, -32768}});
+        w.SelectObject(w.CreateFont(-32768, QStringLiteral("x"), 128));
+        w.TextOut(0, 0, "\x82\xa0\x82");
+    }) << false;
 }
 
 void TestWmfDecoder::damagedFiles()
