@@ -7,36 +7,6 @@
 #include "platform/Prompter.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
-
-namespace {
-
-bool IsFolderLink(const FolderTree& tree, const QTreeWidgetItem* item)
-{
-    if (tree.IsDriveNode(item))
-        return false;
-    QString path = tree.FolderOf(item);
-    path.chop(1);
-    return QFileInfo(path).isSymLink();
-}
-
-} // namespace
-
-QTreeWidgetItem* ContinuousDisplay::NextFolderNode(const FolderTree& tree, QTreeWidgetItem* item)
-{
-    if (!item)
-        return nullptr;
-    if (item->childCount() > 0 && !IsFolderLink(tree, item))
-        return item->child(0);
-    for (QTreeWidgetItem* i = item; i; i = i->parent()) {
-        QTreeWidgetItem* parent = i->parent();
-        const int index = parent ? parent->indexOfChild(i) : tree.indexOfTopLevelItem(i);
-        const int count = parent ? parent->childCount() : tree.topLevelItemCount();
-        if (index + 1 < count)
-            return parent ? parent->child(index + 1) : tree.topLevelItem(index + 1);
-    }
-    return nullptr;
-}
 
 void ContinuousDisplay::ShowNode(QTreeWidgetItem* item)
 {
@@ -68,7 +38,7 @@ void ContinuousDisplay::Run()
         ShowNode(node);
         bar->SetText(2, QStringLiteral("連続表示中．．．"));
         while (window_.RunFlag()) {
-            node = NextFolderNode(*tree, node);
+            node = tree->NextInWalk(node);
             if (!node)
                 break;
             ShowNode(node);

@@ -216,8 +216,8 @@ void FileSelect::WireCommands()
     Connect(QStringLiteral("ProgramJikkou"), [this] { ProgramJikkou(); });
     // Every button goes through the key dispatch. A button that runs a menu
     // command is available exactly when that command is.
-    for (const ToolbarButtonSpec& spec : kToolbarButtons) {
-        const QString key = QLatin1String(spec.key);
+    for (const ToolbarButton& b : kToolbarButtons) {
+        const QString key = QLatin1String(b.key);
         QAction* button = menus_.Button(key);
         connect(button, &QAction::triggered, this, [this, key] { ToolbarClick(key); });
         if (QAction* command = menus_.Action(SharedMenuCommand().value(key))) {

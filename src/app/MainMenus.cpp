@@ -9,7 +9,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
-const ToolbarButtonSpec kToolbarButtons[19] = {
+const ToolbarButton kToolbarButtons[19] = {
     {"btnEndProgram", "ﾌﾟﾛｸﾞﾗﾑを終了します。", "application-exit", "終"},
     {"btnPrint", "選択された画像を印刷します。", "document-print", "印"},
     {"btnThumbSakuseiRenzoku", "ｻﾑﾈｲﾙを作成します。(連続)", "media-seek-forward", "連"},
@@ -168,12 +168,12 @@ MainMenus BuildMainMenus(QMainWindow* window)
     m.toolbar->setAccessibleDescription(QStringLiteral("Toolbar1"));
     m.toolbar->setMovable(false);
     m.toolbar->setIconSize(QSize(24, 24));
-    for (const ToolbarButtonSpec& spec : kToolbarButtons) {
-        const QString key = QString::fromLatin1(spec.key);
-        const QString tip = QString::fromUtf8(spec.toolTip);
-        QIcon icon = *spec.icon ? QIcon::fromTheme(QString::fromLatin1(spec.icon)) : QIcon();
+    for (const ToolbarButton& b : kToolbarButtons) {
+        const QString key = QString::fromLatin1(b.key);
+        const QString tip = QString::fromUtf8(b.toolTip);
+        QIcon icon = *b.icon ? QIcon::fromTheme(QString::fromLatin1(b.icon)) : QIcon();
         if (icon.isNull())
-            icon = GlyphIcon(QString::fromUtf8(spec.glyph));
+            icon = GlyphIcon(QString::fromUtf8(b.glyph));
         QAction* a = m.toolbar->addAction(icon, tip);
         a->setObjectName(key);
         a->setToolTip(tip);

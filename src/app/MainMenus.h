@@ -29,11 +29,11 @@ struct MainMenus
 MainMenus BuildMainMenus(QMainWindow* window);
 
 // The toolbar keys in order with their tool tips.
-struct ToolbarButtonSpec
+struct ToolbarButton
 {
     const char* key;
     const char* toolTip;
     const char* icon;
     const char* glyph;
 };
-extern const ToolbarButtonSpec kToolbarButtons[19];
+extern const ToolbarButton kToolbarButtons[19];

@@ -11,7 +11,6 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -21,13 +20,6 @@ namespace {
 
 // Decodes asked for ahead of the cell being applied, per worker thread.
 constexpr int kAheadPerThread = 4;
-
-QString WithoutTrailingSlash(QString path)
-{
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    return path;
-}
 
 } // namespace
 
@@ -157,24 +149,11 @@ void ThumbnailCommands::VisitFolder(QTreeWidgetItem* item)
 
 QTreeWidgetItem* ThumbnailCommands::NextFolderNode(QTreeWidgetItem* item) const
 {
+    // The run passes links to folders by: it never makes thumbnails through one.
     FolderTree* tree = w_.Tree();
-    const auto isLink = [tree](QTreeWidgetItem* node) {
-        return !tree->IsDriveNode(node) && QFileInfo(WithoutTrailingSlash(tree->FolderOf(node))).isSymLink();
-    };
-    // Past a node and everything under it: the walk never enters a link to a folder.
-    const auto after = [tree](QTreeWidgetItem* node) -> QTreeWidgetItem* {
-        for (QTreeWidgetItem* i = node; i; i = i->parent()) {
-            QTreeWidgetItem* parent = i->parent();
-            const int index = parent ? parent->indexOfChild(i) : tree->indexOfTopLevelItem(i);
-            const int count = parent ? parent->childCount() : tree->topLevelItemCount();
-            if (index + 1 < count)
-                return parent ? parent->child(index + 1) : tree->topLevelItem(index + 1);
-        }
-        return nullptr;
-    };
-    QTreeWidgetItem* next = isLink(item) ? after(item) : tree->NextInWalk(item);
-    while (next && isLink(next))
-        next = after(next);
+    QTreeWidgetItem* next = tree->NextInWalk(item);
+    while (next && tree->IsFolderLink(next))
+        next = tree->NextInWalk(next);
     return next;
 }
 

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDragMoveEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -291,7 +292,7 @@ QTreeWidgetItem* FolderTree::NextInWalk(QTreeWidgetItem* item) const
 {
     if (!item)
         return nullptr;
-    if (item->childCount() > 0)
+    if (item->childCount() > 0 && !IsFolderLink(item))
         return item->child(0);
     for (QTreeWidgetItem* i = item; i; i = i->parent()) {
         QTreeWidgetItem* parent = i->parent();
@@ -301,6 +302,15 @@ QTreeWidgetItem* FolderTree::NextInWalk(QTreeWidgetItem* item) const
             return parent ? parent->child(index + 1) : topLevelItem(index + 1);
     }
     return nullptr;
+}
+
+bool FolderTree::IsFolderLink(const QTreeWidgetItem* item) const
+{
+    if (!item || IsDriveNode(item))
+        return false;
+    QString path = FolderOf(item);
+    path.chop(1);
+    return QFileInfo(path).isSymLink();
 }
 
 void FolderTree::mousePressEvent(QMouseEvent* event)

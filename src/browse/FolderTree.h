@@ -53,7 +53,11 @@ public:
 
     // Pre-order successor for the folder walks: first child, else next
     // sibling, else the next sibling of the nearest ancestor that has one.
+    // A link to a folder is a step of the walk, but its children are not:
+    // no walk follows a link.
     QTreeWidgetItem* NextInWalk(QTreeWidgetItem* item) const;
+    // A folder node that is a symbolic link to a folder.
+    bool IsFolderLink(const QTreeWidgetItem* item) const;
 
 signals:
     void nodeClicked(QTreeWidgetItem* item);
