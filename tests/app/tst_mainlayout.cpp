@@ -1,4 +1,4 @@
-#include "TestEnv.h"
+#include "MainWindowFixture.h"
 #include "app/FileSelect.h"
 #include "app/MainLayout.h"
 #include "app/PanelBar.h"
@@ -67,10 +67,8 @@ private slots:
 
     void windowFollowsTheSplitter()
     {
-        TestEnv env;
-        IniSettingsStore store;
-        FileSelect w(&store);
-        RunStartUp(w, store);
+        MainWindowFixture f;
+        FileSelect& w = f.Window();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         const int treeBefore = w.Tree()->width();
@@ -94,10 +92,8 @@ private slots:
 
     void minimizingChangesNothing()
     {
-        TestEnv env;
-        IniSettingsStore store;
-        FileSelect w(&store);
-        RunStartUp(w, store);
+        MainWindowFixture f;
+        FileSelect& w = f.Window();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         const QRect tree = w.Tree()->geometry();

@@ -1,9 +1,7 @@
-#include "TestEnv.h"
+#include "MainWindowFixture.h"
 #include "app/FileSelect.h"
-#include "app/StartUp.h"
 #include "browse/CellDrag.h"
 #include "browse/FolderTree.h"
-#include "platform/SettingsStore.h"
 
 #include <QMimeData>
 #include <QtTest>
@@ -53,11 +51,10 @@ private slots:
     {
         QFETCH(int, modifiers);
         QFETCH(bool, copy);
-        TestEnv env;
+        MainWindowFixture f;
+        const TestEnv& env = f.Env();
         QVERIFY(QDir().mkpath(env.Home() + "/dest"));
-        IniSettingsStore store;
-        FileSelect w(&store);
-        RunStartUp(w, store);
+        FileSelect& w = f.Window();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QList<Dropped> dropped;
@@ -80,11 +77,10 @@ private slots:
 
     void shiftReleasedBeforeTheDropMoves()
     {
-        TestEnv env;
+        MainWindowFixture f;
+        const TestEnv& env = f.Env();
         QVERIFY(QDir().mkpath(env.Home() + "/dest"));
-        IniSettingsStore store;
-        FileSelect w(&store);
-        RunStartUp(w, store);
+        FileSelect& w = f.Window();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QList<Dropped> dropped;
@@ -103,10 +99,8 @@ private slots:
 
     void dropOnNoNodeDoesNothing()
     {
-        TestEnv env;
-        IniSettingsStore store;
-        FileSelect w(&store);
-        RunStartUp(w, store);
+        MainWindowFixture f;
+        FileSelect& w = f.Window();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         int calls = 0;
