@@ -721,8 +721,3 @@ void FileSelect::OnCellsDropped(QTreeWidgetItem* item, bool copy)
         dropHook(source, destination, copy);
     tree_->SetDropHighlight(nullptr);
 }
-
-void FileSelect::ShowError(const QString& label, const QString& description)
-{
-    Prompt().Message(label + description);
-}

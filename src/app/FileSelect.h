@@ -147,7 +147,6 @@ private:
     void OnCellsDropped(QTreeWidgetItem* item, bool copy);
     void SetBusyCursor(Qt::CursorShape shape);
     void RestoreCursor();
-    void ShowError(const QString& label, const QString& description);
 
     SettingsStore* store_;
     StartUpPaths paths_;
