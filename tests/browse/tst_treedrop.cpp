@@ -38,6 +38,28 @@ class TestTreeDrop : public QObject
         delete mime;
     }
 
+    // The window shown on the home folder, which holds one folder "dest";
+    // drops are recorded instead of copied or moved.
+    struct Shown
+    {
+        MainWindowFixture f;
+        QList<Dropped> dropped;
+        QTreeWidgetItem* home = nullptr;
+        bool Ready()
+        {
+            FileSelect& w = f.Window();
+            if (!QDir().mkpath(f.Env().Home() + "/dest"))
+                return false;
+            w.show();
+            if (!QTest::qWaitForWindowExposed(&w))
+                return false;
+            w.dropHook = [this](const QString& s, const QString& d, bool c) { dropped.append({s, d, c}); };
+            home = w.Tree()->topLevelItem(1);
+            w.NodeClick(home);
+            return home && home->childCount() == 1;
+        }
+    };
+
 private slots:
     void dropHandsOverFoldersAndMode_data()
     {
@@ -51,16 +73,12 @@ private slots:
     {
         QFETCH(int, modifiers);
         QFETCH(bool, copy);
-        MainWindowFixture f;
-        const TestEnv& env = f.Env();
-        QVERIFY(QDir().mkpath(env.Home() + "/dest"));
-        FileSelect& w = f.Window();
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QList<Dropped> dropped;
-        w.dropHook = [&](const QString& s, const QString& d, bool c) { dropped.append({s, d, c}); };
-        QTreeWidgetItem* home = w.Tree()->topLevelItem(1);
-        w.NodeClick(home);
+        Shown shown;
+        QVERIFY(shown.Ready());
+        FileSelect& w = shown.f.Window();
+        const TestEnv& env = shown.f.Env();
+        QList<Dropped>& dropped = shown.dropped;
+        QTreeWidgetItem* home = shown.home;
         QTreeWidgetItem* dest = home->child(0);
         QCOMPARE(dest->text(0), QString("dest"));
 
@@ -77,16 +95,11 @@ private slots:
 
     void shiftReleasedBeforeTheDropMoves()
     {
-        MainWindowFixture f;
-        const TestEnv& env = f.Env();
-        QVERIFY(QDir().mkpath(env.Home() + "/dest"));
-        FileSelect& w = f.Window();
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QList<Dropped> dropped;
-        w.dropHook = [&](const QString& s, const QString& d, bool c) { dropped.append({s, d, c}); };
-        QTreeWidgetItem* home = w.Tree()->topLevelItem(1);
-        w.NodeClick(home);
+        Shown shown;
+        QVERIFY(shown.Ready());
+        FileSelect& w = shown.f.Window();
+        QList<Dropped>& dropped = shown.dropped;
+        QTreeWidgetItem* home = shown.home;
         DragTo(w.Tree(), home->child(0), {}, Qt::ShiftModifier, false);
         QVERIFY(w.Tree()->DragCopyMode());
         // Key events on the tree switch the mode back, drag or no drag.

@@ -62,8 +62,7 @@ private slots:
     }
     void cleanup() { SetPrompter(nullptr); }
 
-    // The first run makes every cell and stores one row per file; a second
-    // run makes nothing; the folder opened again shows the stored thumbnails.
+    // Committed batches are served by the catalog side; the grid keeps no copies.
     void runOverManyFilesKeepsOnlyABatchInTheGrid()
     {
         TestEnv env;
@@ -87,6 +86,8 @@ private slots:
         QCOMPARE(ownCopies, 0);
     }
 
+    // The first run makes every cell and stores one row per file; a second
+    // run makes nothing; the folder opened again shows the stored thumbnails.
     void currentFolderRunMakesMissingOnly()
     {
         TestEnv env;
