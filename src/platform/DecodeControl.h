@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QtGlobal>
+#include <atomic>
+
+// What one decode may spend, and how its caller stops it. A decoder checks
+// the memory it is about to need against memoryBudget before it allocates,
+// and looks at cancelled between scanlines or records; a cancelled decode
+// ends with an error, never with a partial picture.
+struct DecodeControl
+{
+    static constexpr qint64 kDefaultMemoryBudget = 512LL * 1024 * 1024;
+
+    const std::atomic<bool>* cancelled = nullptr;
+    qint64 memoryBudget = kDefaultMemoryBudget;
+
+    bool Cancelled() const { return cancelled && cancelled->load(std::memory_order_relaxed); }
+};
