@@ -14,17 +14,6 @@
 
 namespace {
 
-bool EndsWith3(const QString& s, const char (&ext)[4])
-{
-    const qsizetype n = s.size();
-    for (int k = 0; k < 3; ++k) {
-        const QChar c = s.at(n - 3 + k);
-        if (c.unicode() > 0x7f || QChar::toLower(c.unicode()) != char16_t(ext[k]))
-            return false;
-    }
-    return true;
-}
-
 QString SystemErrorText(int err)
 {
     return qt_error_string(err);
@@ -53,21 +42,6 @@ struct DirCloser
 };
 
 } // namespace
-
-int PictureKindOf(const QString& nameOrPath)
-{
-    if (nameOrPath.size() < 3)
-        return 0;
-    static const char pictures[][4] = {"bmp", "jpg", "gif", "wmf", "ico"};
-    static const char media[][4] = {"avi", "mpg", "wav", "mid", "mov"};
-    for (const auto& ext : pictures)
-        if (EndsWith3(nameOrPath, ext))
-            return 1;
-    for (const auto& ext : media)
-        if (EndsWith3(nameOrPath, ext))
-            return 2;
-    return 0;
-}
 
 void ListFolderFiles(FolderListing& listing, const QString& folder)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileKind.h"
+
 #include <QDateTime>
 #include <QString>
 #include <vector>
@@ -36,10 +38,6 @@ public:
     }
 };
 
-// 1 picture (bmp, jpg, gif, wmf, ico), 2 media file (avi, mpg, wav, mid, mov),
-// 0 anything else; only the last three characters count, case-blind, so
-// "xbmp" is a picture and "b.jpeg" is not.
-int PictureKindOf(const QString& nameOrPath);
 
 // Rebuilds the listing from every non-folder entry of the folder (dot-files
 // included) whose kind is not 0, in the order the file system lists them,

@@ -33,15 +33,6 @@ QSize ThumbnailSize(QSize pictureSize, const ThumbnailCell& cell)
     return QSize(std::max(1, outerW - 2), std::max(1, outerH - 2));
 }
 
-namespace {
-
-bool IsJpegName(const QString& path)
-{
-    return path.right(3).compare(QLatin1String("jpg"), Qt::CaseInsensitive) == 0;
-}
-
-} // namespace
-
 ThumbnailResult MakeThumbnail(const QString& path, const ThumbnailCell& cell)
 {
     ThumbnailResult r;
@@ -60,7 +51,7 @@ ThumbnailResult MakeThumbnail(const QString& path, const ThumbnailCell& cell)
     QImage picture;
     QSize full;
     QString error;
-    if (IsJpegName(path)) {
+    if (PictureFormatOf(path) == PictureFormat::Jpg) {
         // A JPEG decodes by the DCT at 1/2, 1/4 or 1/8 while the result
         // stays at least twice the thumbnail each way; the stretch below
         // stays the plain copy.

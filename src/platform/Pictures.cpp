@@ -1,5 +1,6 @@
 #include "platform/Pictures.h"
 
+#include "platform/FileKind.h"
 #include "platform/JpegDecoder.h"
 
 #include "platform/WmfDecoder.h"
@@ -23,31 +24,7 @@ namespace {
 // The largest WMF file read into memory.
 constexpr qint64 kMaxWmfFileBytes = 256LL * 1024 * 1024;
 
-enum class Kind
-{
-    Bmp,
-    Jpg,
-    Gif,
-    Ico,
-    Wmf,
-    Other
-};
-
-Kind KindOf(const QString& path)
-{
-    const QString tail = path.right(3).toLower();
-    if (tail == QLatin1String("bmp"))
-        return Kind::Bmp;
-    if (tail == QLatin1String("jpg"))
-        return Kind::Jpg;
-    if (tail == QLatin1String("gif"))
-        return Kind::Gif;
-    if (tail == QLatin1String("ico"))
-        return Kind::Ico;
-    if (tail == QLatin1String("wmf"))
-        return Kind::Wmf;
-    return Kind::Other;
-}
+using Kind = PictureFormat;
 
 QByteArray ReaderFormat(Kind kind)
 {
@@ -110,8 +87,8 @@ QImage Decode(const QString& path, QSize minSize, QSize* fullSize, QString* erro
 {
     if (fullSize)
         *fullSize = QSize();
-    const Kind kind = KindOf(path);
-    if (kind == Kind::Other) {
+    const Kind kind = PictureFormatOf(path);
+    if (kind == Kind::None) {
         SetError(error, QStringLiteral("Not a picture file this program decodes: %1").arg(path));
         return QImage();
     }
