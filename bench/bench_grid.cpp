@@ -91,7 +91,7 @@ int main(int argc, char** argv)
             return img;
         }();
         for (int i = grid.FirstVisibleCell(); i >= 0 && i <= grid.LastVisibleCell(); ++i)
-            grid.SetCellPicture(i, thumb);
+            grid.Cells().SetPicture(i, thumb);
         t.restart();
         const QPixmap shot = grid.grab();
         paintMs.push_back(t.nsecsElapsed() / 1e6);

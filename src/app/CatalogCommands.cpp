@@ -2,6 +2,7 @@
 
 #include "app/ContinuousDisplay.h"
 #include "app/FileSelect.h"
+#include "app/LongOperation.h"
 #include "app/PanelBar.h"
 #include "app/ProgressWindow.h"
 #include "browse/FolderTree.h"
@@ -69,12 +70,7 @@ void CatalogCommands::Wire(const char* name, void (CatalogCommands::*command)())
 
 ProgressWindow* CatalogCommands::Progress()
 {
-    if (!progress_)
-        progress_ =
-            window_.findChild<ProgressWindow*>(QStringLiteral("MsgForm3"), Qt::FindDirectChildrenOnly);
-    if (!progress_)
-        progress_ = new ProgressWindow(window_.Tpx(), window_.Tpy(), &window_);
-    return progress_;
+    return window_.LongOps().Progress();
 }
 
 CompactNoticeWindow* CatalogCommands::Notice()
@@ -113,26 +109,11 @@ void CatalogCommands::DBCompress()
                                          "最適化(ｺﾝﾊﾟｸﾄ)が完了するまでﾌﾟﾛｸﾞﾗﾑを終了させないでください。"),
                           Prompter::Buttons::OkCancel, Prompter::Icon::Exclamation) != Prompter::Answer::Ok)
         return;
-    if (!window_.BeginLongOperation())
+    LongOperation op(window_.LongOps(), {Qt::WaitCursor, QStringLiteral("DB最適化(ｺﾝﾊﾟｸﾄ)中．．．"), false, false, true});
+    if (!op.Started())
         return;
-
     CompactNoticeWindow* notice = Notice();
-    bool restored = false;
-    const auto restore = [&] {
-        if (restored)
-            return;
-        restored = true;
-        notice->hide();
-        window_.StatusBar1()->SetText(2, QString());
-        window_.setEnabled(true);
-        window_.unsetCursor();
-        window_.EndLongOperation();
-    };
-    Finally atEnd([&] { restore(); });
-
-    window_.setCursor(Qt::WaitCursor);
-    window_.setEnabled(false);
-    window_.StatusBar1()->SetText(2, QStringLiteral("DB最適化(ｺﾝﾊﾟｸﾄ)中．．．"));
+    Finally hideNotice([notice] { notice->hide(); });
     window_.repaint();
     notice->show();
     notice->repaint();
@@ -158,12 +139,14 @@ void CatalogCommands::DBCompress()
     const QString failure = watcher.result();
 
     notice->hide();
-    window_.StatusBar1()->SetText(2, QString());
-    if (failure.isEmpty())
+    op.SetStatus(QString());
+    if (failure.isEmpty()) {
         Prompt().Message(QStringLiteral("完了しました ！"), Prompter::Icon::Exclamation);
-    restore();
-    if (!failure.isEmpty())
-        Prompt().Message(label + failure);
+        return;
+    }
+    // The window is usable again before the failure is told.
+    op.Finish();
+    Prompt().Message(label + failure);
 }
 
 void CatalogCommands::DBCount()
@@ -213,16 +196,14 @@ QStringList CatalogCommands::PurgeOrphanThumbnails(const QString& folder)
 
 void CatalogCommands::ThumbDelete()
 {
-    if (!window_.BeginLongOperation())
+    LongOperation op(window_.LongOps(), {Qt::BusyCursor, QString(), false, true});
+    if (!op.Started())
         return;
-    window_.SetRunFlag(true);
     try {
         PurgeOrphanThumbnails(window_.CurrentFolder());
     } catch (const TarnivoError& e) {
         Prompt().Message(QStringLiteral("ThumbDelete  ") + e.Description());
     }
-    window_.SetRunFlag(false);
-    window_.EndLongOperation();
 }
 
 void CatalogCommands::ThumbDeleteRenzoku()
@@ -237,17 +218,34 @@ void CatalogCommands::ThumbDeleteRenzoku()
     }
     if (folders.empty())
         return;
-    if (!window_.BeginLongOperation())
-        return;
+    {
+        LongOperation op(window_.LongOps(), {Qt::BusyCursor, QString(), true, true});
+        if (!op.Started())
+            return;
+        PurgeAllFolders(folders, op);
+    }
+    // The listing is read again; the cells stay, unless the folder changed
+    // meanwhile and they would no longer match it.
+    const QString current = window_.CurrentFolder();
+    if (!current.isEmpty()) {
+        try {
+            window_.ListFolder(current);
+            if (window_.Listing().Count() != window_.Grid()->ShownCellCount())
+                window_.ShowListingInGrid();
+        } catch (const TarnivoError&) {
+        }
+    }
+}
 
+void CatalogCommands::PurgeAllFolders(const std::vector<CatalogRows::DirRow>& folders, const LongOperation& op)
+{
     PanelBar* bar = window_.StatusBar1();
-    window_.setCursor(Qt::BusyCursor);
+    Finally atEnd([bar] {
+        bar->SetText(2, QString());
+        bar->SetText(1, QString());
+    });
     window_.repaint();
-    window_.SetStopButtonRunning(true);
-    window_.SetRunFlag(true);
-
     ProgressWindow* progress = Progress();
-    progress->onStop = [this] { window_.SetRunFlag(false); };
     progress->PlaceOnScreen(2);
     progress->show();
     progress->SetHeightTwips(ProgressWindow::kHeightAllFolders);
@@ -258,7 +256,7 @@ void CatalogCommands::ThumbDeleteRenzoku()
     progress->repaint();
 
     CatalogUpkeep::AllFoldersCallbacks callbacks;
-    callbacks.keepGoing = [this] { return window_.RunFlag(); };
+    callbacks.keepGoing = [&op] { return op.KeepGoing(); };
     callbacks.folderStarted = [bar, progress](const QString& folder) {
         progress->Label1()->setText(folder);
         progress->SetPercent1(0);
@@ -274,25 +272,7 @@ void CatalogCommands::ThumbDeleteRenzoku()
         progress->SetPercent2(percent);
         bar->SetText(1, QString());
     };
-    CatalogUpkeep::PurgeAllFolders(catalogPath, folders, callbacks);
-
-    window_.unsetCursor();
-    bar->SetText(2, QString());
-    bar->SetText(1, QString());
-    window_.SetStopButtonRunning(false);
-    window_.SetRunFlag(false);
-    window_.EndLongOperation();
-    // The listing is read again; the cells stay, unless the folder changed
-    // meanwhile and they would no longer match it.
-    const QString current = window_.CurrentFolder();
-    if (!current.isEmpty()) {
-        try {
-            window_.ListFolder(current);
-            if (window_.Listing().Count() != window_.Grid()->ShownCellCount())
-                window_.ShowListingInGrid();
-        } catch (const TarnivoError&) {
-        }
-    }
+    CatalogUpkeep::PurgeAllFolders(window_.Paths().catalogPath, folders, callbacks);
 }
 
 void CatalogCommands::ThumbSakujyo()
@@ -303,11 +283,11 @@ void CatalogCommands::ThumbSakujyo()
     bar->SetText(2, QStringLiteral("サムネイル削除．．．"));
     const int n = qMin(window_.Listing().Count(), grid->ShownCellCount());
     for (int i = 0; i < n; ++i) {
-        if (!grid->IsSelected(i))
+        if (!grid->Cells().IsSelected(i))
             continue;
-        grid->ClearCellPicture(i);
-        grid->SetFrameStale(i, false);
-        grid->Select(i, false);
+        grid->Cells().ClearPicture(i);
+        grid->Cells().SetStale(i, false);
+        grid->Cells().Select(i, false);
     }
     window_.unsetCursor();
     bar->SetText(2, QString());

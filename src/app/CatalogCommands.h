@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalog/CatalogMaintenance.h"
+#include "catalog/CatalogRows.h"
 
 #include <QObject>
 #include <QPointer>
@@ -10,6 +11,7 @@
 class CompactNoticeWindow;
 class ContinuousDisplay;
 class FileSelect;
+class LongOperation;
 class ProgressWindow;
 
 // The main window's catalog upkeep and maintenance commands: compaction,
@@ -48,8 +50,7 @@ public:
                                                                const QString& textAtFocus);
     CatalogMaintenance::FolderButtonResult ApplyCompactFolder(const QString& boxText);
 
-    // The progress window MsgForm3, shared with any other command that made
-    // one on the main window first.
+    // The progress window MsgForm3 that every long operation shares.
     ProgressWindow* Progress();
     CompactNoticeWindow* Notice();
 
@@ -58,9 +59,9 @@ public:
 
 private:
     void Wire(const char* name, void (CatalogCommands::*command)());
+    void PurgeAllFolders(const std::vector<CatalogRows::DirRow>& folders, const LongOperation& op);
 
     FileSelect& window_;
-    QPointer<ProgressWindow> progress_;
     QPointer<CompactNoticeWindow> notice_;
     std::unique_ptr<ContinuousDisplay> continuous_;
 };

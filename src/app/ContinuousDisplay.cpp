@@ -1,6 +1,7 @@
 #include "app/ContinuousDisplay.h"
 
 #include "app/FileSelect.h"
+#include "app/LongOperation.h"
 #include "app/PanelBar.h"
 #include "browse/FolderTree.h"
 #include "platform/Error.h"
@@ -22,36 +23,28 @@ void ContinuousDisplay::ShowNode(QTreeWidgetItem* item)
 
 void ContinuousDisplay::Run()
 {
-    if (!window_.BeginLongOperation())
+    const QString status = QStringLiteral("連続表示中．．．");
+    LongOperation op(window_.LongOps(), {Qt::BusyCursor, status, true, true});
+    if (!op.Started())
         return;
-    PanelBar* bar = window_.StatusBar1();
     window_.ShowGridPanel();
-    window_.SetStopButtonRunning(true);
-    window_.setCursor(Qt::BusyCursor);
-    bar->SetText(2, QStringLiteral("連続表示中．．．"));
-    window_.SetRunFlag(true);
     try {
         FolderTree* tree = window_.Tree();
         QTreeWidgetItem* node = tree->currentItem();
         if (!node)
             throw TarnivoError(QStringLiteral("フォルダが選択されていません。"));
         ShowNode(node);
-        bar->SetText(2, QStringLiteral("連続表示中．．．"));
-        while (window_.RunFlag()) {
+        op.SetStatus(status);
+        while (op.KeepGoing()) {
             node = tree->NextInWalk(node);
             if (!node)
                 break;
             ShowNode(node);
-            bar->SetText(2, QStringLiteral("連続表示中．．．"));
+            op.SetStatus(status);
             // Here the stop button (and every other event) gets its turn.
             QCoreApplication::processEvents();
         }
     } catch (const TarnivoError& e) {
         Prompt().Message(QStringLiteral("RenzokuHyouji") + e.Description());
     }
-    window_.unsetCursor();
-    bar->SetText(2, QString());
-    window_.SetRunFlag(false);
-    window_.SetStopButtonRunning(false);
-    window_.EndLongOperation();
 }

@@ -1,6 +1,9 @@
 #include "app/FileSelect.h"
 
+#include "app/GridParts.h"
+#include "app/LongOperation.h"
 #include "app/PanelBar.h"
+#include "app/SettingsMapping.h"
 #include "browse/FolderTree.h"
 #include "browse/ThumbnailGrid.h"
 #include "platform/ColorNumber.h"
@@ -11,15 +14,14 @@
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
 #include "show/RegisteredList.h"
+#include "show/RegisteredPanel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
-#include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QProgressBar>
-#include <QRadioButton>
 #include <QScreen>
 #include <QTimer>
 #include <QToolBar>
@@ -133,45 +135,12 @@ void FileSelect::BuildWidgets()
     splitter_ = new SplitterBar(this, client_);
 
     grid_ = new ThumbnailGrid(client_);
-    grid_->SetListing(&listing_);
+    grid_->SetListing(&navigation_.Listing());
 
-    panel3_ = new QFrame(client_);
-    panel3_->setObjectName(QStringLiteral("SSPanel3"));
-    panel3_->setAccessibleDescription(QStringLiteral("SSPanel3"));
-    label19_ = new QLabel(panel3_);
-    label19_->setObjectName(QStringLiteral("Label19"));
-    label19_->setAccessibleDescription(QStringLiteral("Label19"));
-    label20_ = new QLabel(QStringLiteral("0"), panel3_);
-    label20_->setObjectName(QStringLiteral("Label20"));
-    label20_->setAccessibleDescription(QStringLiteral("Label20"));
-    label21_ = new QLabel(QStringLiteral("0"), panel3_);
-    label21_->setObjectName(QStringLiteral("Label21"));
-    label21_->setAccessibleDescription(QStringLiteral("Label21"));
-    list1_ = new QListWidget(panel3_);
-    list1_->setObjectName(QStringLiteral("List1"));
-    list1_->setAccessibleDescription(QStringLiteral("List1"));
-    list1_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    const QString options[2] = {QStringLiteral("展開しない"), QStringLiteral("展開する")};
-    for (int i = 0; i < 2; ++i) {
-        childOption_[i] = new QRadioButton(options[i], panel3_);
-        childOption_[i]->setObjectName(QStringLiteral("SSOption1(%1)").arg(i));
-        childOption_[i]->setAccessibleDescription(childOption_[i]->objectName());
-        connect(childOption_[i], &QRadioButton::toggled, this, [this, i](bool on) {
-            if (on)
-                settings_.childDirTenkai = i;
-        });
-    }
-    childOption_[0]->setChecked(true);
-    label19_->setGeometry(8, 8, 600, 20);
-    label20_->setGeometry(8, 32, 120, 20);
-    label21_->setGeometry(140, 32, 120, 20);
-    childOption_[0]->setGeometry(280, 32, 110, 20);
-    childOption_[1]->setGeometry(400, 32, 110, 20);
-    list1_->move(8, 60);
-    connect(registered_, &RegisteredList::changed, this, [this] {
-        list1_->clear();
-        list1_->addItems(registered_->Entries());
-    });
+    panel3_ = new RegisteredPanel(registered_, tpy_, client_);
+    panel3_->childOptionChanged = [this](int option) { settings_.childDirTenkai = option; };
+
+    longOps_ = new LongOperations(this, menus_, statusBar1_, tree_, tpx_, tpy_);
 
     timer1_ = new QTimer(this);
     timer1_->setObjectName(QStringLiteral("Timer1"));
@@ -181,7 +150,7 @@ void FileSelect::BuildWidgets()
     timer2_->setInterval(1000);
 
     connect(tree_, &FolderTree::nodeClicked, this, [this](QTreeWidgetItem* item) {
-        if (!longOperation_)
+        if (!longOps_->Running())
             NodeClick(item);
     });
     connect(tree_, &FolderTree::folderMenuRequested, this, [this](QPoint pos) { menus_.menu3->exec(pos); });
@@ -288,44 +257,9 @@ void FileSelect::SetFormWindowState(int state)
 
 void FileSelect::ApplySettings()
 {
-    const Settings& s = settings_;
-    GridStyle style = grid_->Style();
-    style.twipsPerPixelX = tpx_;
-    style.twipsPerPixelY = tpy_;
-    QFont font(s.fontName);
-    font.setPointSizeF(s.fontSize > 0 ? s.fontSize : 9);
-    font.setBold(s.fontBold);
-    font.setItalic(s.fontItalic);
-    style.captionFont = font;
-    // Each step that cannot use its value keeps what the cell had.
-    if (const auto w = ParseNumber(s.thumbWidth))
-        style.frameWidth = int(RoundHalfEven(*w * tpx_));
-    if (const auto h = ParseNumber(s.thumbHeight))
-        style.frameHeight = int(RoundHalfEven(*h * tpy_));
-    if (const auto c = ColorNumberOf(s.gazouBackColor))
-        derived_.cellBackColor = *c;
-    if (const auto c = ColorNumberOf(s.gazouIchiranBackColor))
-        derived_.listBackColor = *c;
-    style.cellBackColor = ColorFromNumber(derived_.cellBackColor);
-    style.listBackColor = ColorFromNumber(derived_.listBackColor);
-    if (const auto x = ParseNumber(s.gapX))
-        derived_.cellGapX = *x * tpx_;
-    if (const auto y = ParseNumber(s.gapY))
-        derived_.cellGapY = int(RoundHalfEven(*y * tpy_));
-    style.cellGapX = derived_.cellGapX;
-    style.cellGapY = derived_.cellGapY;
-    style.frameBevel = Bevel(s.gazouWakuBevel);
-    style.captionBevel = Bevel(s.gazouNameWakuBevel);
-    style.bevelWidth = s.gazouWakuSize + 1;
-    style.captionWidth = int(RoundHalfEven(s.nameBoxWidth));
-    style.captionHeight = int(RoundHalfEven(s.nameBoxHeight));
-    style.captionItems.fileName = s.showFileName;
-    style.captionItems.fileDate = s.showFileDate;
-    style.captionItems.fileSize = s.showFileSize;
-    style.captionItems.picSize = s.showPicSize;
-    grid_->SetStyle(style);
-    childOption_[s.childDirTenkai == 1 ? 1 : 0]->setChecked(true);
-    treeWidthTwips_ = s.treeWidth;
+    grid_->SetStyle(GridStyleFromSettings(settings_, grid_->Style(), tpx_, tpy_, derived_));
+    panel3_->SetChildOption(settings_.childDirTenkai);
+    treeWidthTwips_ = settings_.treeWidth;
     LayoutWindow();
 }
 
@@ -375,7 +309,6 @@ void FileSelect::LayoutWindow()
     panel3_->setGeometry(toPx(r.panel4));
     statusBar2_->SetPanelWidths({Px(r.statusBar2Panels[0], tpx_), qMax(0, Px(r.statusBar2Panels[1], tpx_)),
                                  Px(r.statusBar2Panels[2], tpx_), Px(r.statusBar2Panels[3], tpx_)});
-    list1_->resize(qMax(0, panel3_->width() - 16), qMax(0, panel3_->height() - list1_->y() - Px(105, tpy_)));
 
     statusBar1_->setGeometry(0, client_->height() - statusBar1_->height(), client_->width(),
                              statusBar1_->height());
@@ -447,11 +380,6 @@ void FileSelect::changeEvent(QEvent* event)
         LayoutWindow();
 }
 
-QString FileSelect::CurrentFolder() const
-{
-    return statusBar2_->Text(2);
-}
-
 void FileSelect::SetBusyCursor(Qt::CursorShape shape)
 {
     setCursor(shape);
@@ -464,19 +392,40 @@ void FileSelect::RestoreCursor()
 
 void FileSelect::UpdateCounts()
 {
-    const QString count = QString::number(listing_.Count());
-    label20_->setText(count);
+    const QString count = QString::number(navigation_.Listing().Count());
+    panel3_->Label20()->setText(count);
     statusBar2_->SetText(4, count);
     statusBar2_->SetText(3, QStringLiteral("ﾌｧｲﾙ数"));
 }
 
+void FileSelect::ShowCurrentFolder()
+{
+    panel3_->Label19()->setText(navigation_.CurrentFolder());
+    statusBar2_->SetText(2, navigation_.CurrentFolder());
+}
+
 void FileSelect::ListFolder(const QString& folder)
 {
-    ListFolderFiles(listing_, folder);
+    const auto status = [this](const QString& t) { statusBar1_->SetText(2, t); };
+    if (folder == navigation_.CurrentFolder()) {
+        navigation_.Reread(status);
+    } else {
+        // The folder is current even when it cannot be read.
+        try {
+            navigation_.Open(folder, status);
+        } catch (...) {
+            ShowCurrentFolder();
+            throw;
+        }
+        ShowCurrentFolder();
+    }
     UpdateCounts();
-    statusBar1_->SetText(2, QStringLiteral("ファイルの並べ替え中．．．"));
-    SortListing(listing_, sortKey_, sortOrder_);
-    statusBar1_->SetText(2, QString());
+}
+
+void FileSelect::LoadThumbnails()
+{
+    if (parts_)
+        parts_->LoadThumbnails();
 }
 
 void FileSelect::ShowListingInGrid()
@@ -485,8 +434,7 @@ void FileSelect::ShowListingInGrid()
     grid_->LoadGridCells();
     statusBar1_->SetText(2, QString());
     grid_->LayoutGrid();
-    if (loadThumbnailsHook)
-        loadThumbnailsHook();
+    LoadThumbnails();
 }
 
 void FileSelect::NodeClick(QTreeWidgetItem* item)
@@ -499,8 +447,6 @@ void FileSelect::NodeClick(QTreeWidgetItem* item)
     SetBusyCursor(Qt::WaitCursor);
     try {
         const QString path = tree_->FolderOf(item);
-        label19_->setText(path);
-        statusBar2_->SetText(2, path);
         statusBar1_->SetText(2, QStringLiteral("ファイル名取得中．．．"));
         ListFolder(path);
         tree_->setCurrentItem(item);
@@ -525,22 +471,12 @@ void FileSelect::ExitCommand()
 {
     timer1_->stop();
     timer2_->stop();
-    const QRectF g = FormGeometryTwips();
-    settings_.formTop = g.y();
-    settings_.formLeft = g.x();
-    settings_.formHeight = g.height();
-    settings_.formWidth = g.width();
-    const GridStyle& style = grid_->Style();
-    settings_.fontName = style.captionFont.family();
-    settings_.fontSize = style.captionFont.pointSizeF();
-    settings_.fontBold = style.captionFont.bold();
-    settings_.fontItalic = style.captionFont.italic();
-    settings_.nameBoxWidth = style.captionWidth;
-    settings_.nameBoxHeight = style.captionHeight;
-    settings_.treeWidth = treeWidthTwips_;
+    TakeWindowIntoSettings(settings_, FormGeometryTwips(), grid_->Style(), treeWidthTwips_);
     if (store_)
         SaveSettings(*store_, settings_, FormWindowState());
-    emit exitRequested();
+    // A long operation stops after the item in work; the program ends when
+    // it has given everything back.
+    longOps_->QuitWhenIdle([this] { emit exitRequested(); });
 }
 
 void FileSelect::closeEvent(QCloseEvent* event)
@@ -550,68 +486,17 @@ void FileSelect::closeEvent(QCloseEvent* event)
     timer1_->stop();
     timer2_->stop();
     event->accept();
-}
-
-bool FileSelect::StopButtonRunning() const
-{
-    return menus_.Button(QStringLiteral("btnStopProgress"))->isChecked();
-}
-
-void FileSelect::SetStopButtonRunning(bool running)
-{
-    menus_.Button(QStringLiteral("btnStopProgress"))->setChecked(running);
+    // Quitting waits for the event loop: a running long operation must stop
+    // for it to get there.
+    if (longOps_->Running())
+        longOps_->QuitWhenIdle([] { QCoreApplication::quit(); });
 }
 
 void FileSelect::StopCommand()
 {
-    SetStopButtonRunning(false);
+    longOps_->SetStopButtonRunning(false);
     timer1_->stop();
-    runFlag_ = false;
-}
-
-bool FileSelect::BeginLongOperation()
-{
-    if (longOperation_)
-        return false;
-    longOperation_ = true;
-    // What would change the listing, the grid or the catalog waits.
-    static const char* const kBlocked[] = {"DBCompress",          "DBClear",          "ThumbSakusei",
-                                           "ThumbSakuseiRenzoku", "ThumbDelete",      "ThumbDeleteRenzoku",
-                                           "SortJikkou(0)",       "SortJikkou(1)",    "SortJikkou(2)",
-                                           "SortJyun(0)",         "SortJyun(1)",      "RenzokuHyouji",
-                                           "ThumbSakuseiKobetu",  "ThumbSakujyo",     "FileSakujyo",
-                                           "FileMoveTo",          "FileCopyTo",       "FileNameHenkou",
-                                           "FolderSakusei",       "FolderSakujyo",    "FolderIdou",
-                                           "FolderCopyTo",        "FolderNameHenkou", "Slideshow(0)",
-                                           "KabegamiChange(0)"};
-    for (const char* name : kBlocked)
-        if (QAction* a = menus_.Action(QLatin1String(name)))
-            a->setProperty("blockedByLongOperation", a->isEnabled()), a->setEnabled(false);
-    for (const char* key : {"btnThumbSakusei", "btnThumbSakuseiRenzoku", "btnSortFilename", "btnSortFilesize",
-                            "btnSortFiledate", "btnSortUp", "btnSortDown", "btnFileCopyto", "btnFileMoveto",
-                            "btnFileNameHenkou", "btnFileSakujyo"})
-        if (QAction* a = menus_.Button(QLatin1String(key)))
-            a->setProperty("blockedByLongOperation", a->isEnabled()), a->setEnabled(false);
-    tree_->setAcceptDrops(false);
-    return true;
-}
-
-void FileSelect::EndLongOperation()
-{
-    if (!longOperation_)
-        return;
-    longOperation_ = false;
-    for (QAction* a : menus_.actions)
-        if (a->property("blockedByLongOperation").isValid()) {
-            a->setEnabled(a->property("blockedByLongOperation").toBool());
-            a->setProperty("blockedByLongOperation", QVariant());
-        }
-    for (QAction* a : menus_.buttons)
-        if (a->property("blockedByLongOperation").isValid()) {
-            a->setEnabled(a->property("blockedByLongOperation").toBool());
-            a->setProperty("blockedByLongOperation", QVariant());
-        }
-    tree_->setAcceptDrops(true);
+    longOps_->SetRunFlag(false);
 }
 
 void FileSelect::ShowGridPanel()
@@ -638,42 +523,41 @@ void FileSelect::VersionInfo()
 void FileSelect::UpdateSortChecks()
 {
     for (int k = 0; k < 3; ++k)
-        menus_.Action(QStringLiteral("SortJikkou(%1)").arg(k))->setChecked(int(sortKey_) == k);
+        menus_.Action(QStringLiteral("SortJikkou(%1)").arg(k))->setChecked(int(navigation_.Key()) == k);
     for (int k = 0; k < 2; ++k)
-        menus_.Action(QStringLiteral("SortJyun(%1)").arg(k))->setChecked(int(sortOrder_) == k);
-    menus_.Button(QStringLiteral("btnSortFilename"))->setChecked(sortKey_ == SortKey::Name);
-    menus_.Button(QStringLiteral("btnSortFilesize"))->setChecked(sortKey_ == SortKey::Size);
-    menus_.Button(QStringLiteral("btnSortFiledate"))->setChecked(sortKey_ == SortKey::Date);
-    menus_.Button(QStringLiteral("btnSortUp"))->setChecked(sortOrder_ == SortOrder::Ascending);
-    menus_.Button(QStringLiteral("btnSortDown"))->setChecked(sortOrder_ == SortOrder::Descending);
+        menus_.Action(QStringLiteral("SortJyun(%1)").arg(k))->setChecked(int(navigation_.Order()) == k);
+    const SortKey key = navigation_.Key();
+    const SortOrder order = navigation_.Order();
+    menus_.Button(QStringLiteral("btnSortFilename"))->setChecked(key == SortKey::Name);
+    menus_.Button(QStringLiteral("btnSortFilesize"))->setChecked(key == SortKey::Size);
+    menus_.Button(QStringLiteral("btnSortFiledate"))->setChecked(key == SortKey::Date);
+    menus_.Button(QStringLiteral("btnSortUp"))->setChecked(order == SortOrder::Ascending);
+    menus_.Button(QStringLiteral("btnSortDown"))->setChecked(order == SortOrder::Descending);
 }
 
 void FileSelect::SortCommand(int key)
 {
-    sortKey_ = SortKey(qBound(0, key, 2));
+    navigation_.SetSort(SortKey(qBound(0, key, 2)), navigation_.Order());
     UpdateSortChecks();
-    statusBar1_->SetText(2, QStringLiteral("ファイルの並べ替え中．．．"));
-    SortListing(listing_, sortKey_, sortOrder_);
-    statusBar1_->SetText(2, QString());
-    for (int i = 0; i < listing_.Count(); ++i) {
-        grid_->ClearCellPicture(i);
+    navigation_.Sort([this](const QString& t) { statusBar1_->SetText(2, t); });
+    GridCells& cells = grid_->Cells();
+    for (int i = 0; i < navigation_.Listing().Count(); ++i) {
+        cells.ClearPicture(i);
         // A stale mark belonged to the file the cell showed before.
-        grid_->SetFrameStale(i, false);
+        cells.SetStale(i, false);
     }
     grid_->RefreshCaptions();
-    if (loadThumbnailsHook) {
-        try {
-            loadThumbnailsHook();
-        } catch (const TarnivoError& e) {
-            Prompt().Message(e.Description());
-        }
+    try {
+        LoadThumbnails();
+    } catch (const TarnivoError& e) {
+        Prompt().Message(e.Description());
     }
 }
 
 void FileSelect::SortOrderCommand(int order)
 {
-    sortOrder_ = SortOrder(qBound(0, order, 1));
-    SortCommand(int(sortKey_));
+    navigation_.SetSort(navigation_.Key(), SortOrder(qBound(0, order, 1)));
+    SortCommand(int(navigation_.Key()));
 }
 
 void FileSelect::SelectAllCommand()
@@ -688,36 +572,34 @@ void FileSelect::ChangeFontCommand()
         return;
     const QFont& font = *chosen;
     grid_->SetCaptionFont(font);
-    settings_.fontName = font.family();
-    settings_.fontSize = font.pointSizeF();
-    settings_.fontBold = font.bold();
-    settings_.fontItalic = font.italic();
+    TakeCaptionFontIntoSettings(settings_, font);
 }
 
 void FileSelect::OpenCell(int i)
 {
-    if (i < 0 || i >= listing_.Count())
+    const FolderListing& listing = navigation_.Listing();
+    if (i < 0 || i >= listing.Count())
         return;
-    const int kind = PictureKindOf(listing_[i].fileName);
+    const int kind = PictureKindOf(listing[i].fileName);
     if (kind == 2)
-        Opener().Open(listing_[i].fullPath);
-    else if (kind == 1 && openPictureHook)
-        openPictureHook(i);
+        Opener().Open(listing[i].fullPath);
+    else if (kind == 1 && parts_)
+        parts_->OpenPicture(i);
 }
 
 void FileSelect::ProgramJikkou()
 {
+    const FolderListing& listing = navigation_.Listing();
     const int i = grid_->Label25() - 1;
-    if (i < 0 || i >= listing_.Count())
+    if (i < 0 || i >= listing.Count())
         return;
-    Opener().Open(listing_[i].fullPath);
+    Opener().Open(listing[i].fullPath);
 }
 
 void FileSelect::OnCellsDropped(QTreeWidgetItem* item, bool copy)
 {
-    const QString source = CurrentFolder();
     const QString destination = tree_->FolderOf(item);
-    if (dropHook)
-        dropHook(source, destination, copy);
+    if (parts_)
+        parts_->DropCells(navigation_.CurrentFolder(), destination, copy);
     tree_->SetDropHighlight(nullptr);
 }

@@ -3,28 +3,28 @@
 #include "app/MainLayout.h"
 #include "app/MainMenus.h"
 #include "app/Settings.h"
-#include "app/StartUp.h"
-#include "browse/FolderListing.h"
+#include "app/StartUpPaths.h"
+#include "browse/FolderNavigation.h"
 
 #include <QMainWindow>
-#include <functional>
 
 class FolderTree;
+class GridParts;
+class LongOperations;
 class PanelBar;
-class QLabel;
-class QListWidget;
 class QProgressBar;
-class QRadioButton;
 class QTimer;
 class QTreeWidgetItem;
 class RegisteredList;
+class RegisteredPanel;
 class SettingsStore;
 class ThumbnailGrid;
 class SplitterBar;
 
 // The main window: folder tree, thumbnail grid (or the registered files
 // panel), the two status bars, menus and toolbar. Options live in the
-// Settings record it holds.
+// Settings record it holds; where the user is lives in its FolderNavigation,
+// and its long operations share one LongOperations.
 class FileSelect : public QMainWindow
 {
     Q_OBJECT
@@ -44,7 +44,9 @@ public:
     PanelBar* StatusBar2() const { return statusBar2_; }
     QProgressBar* ProgressBar1() const { return progress_; }
     const MainMenus& Menus() const { return menus_; }
-    FolderListing& Listing() { return listing_; }
+    FolderNavigation& Navigation() { return navigation_; }
+    FolderListing& Listing() { return navigation_.Listing(); }
+    LongOperations& LongOps() const { return *longOps_; }
     QTimer* Timer1() const { return timer1_; }
     QTimer* Timer2() const { return timer2_; }
 
@@ -72,12 +74,13 @@ public:
     // The regions on a resize.
     void LayoutWindow();
 
-    // The current folder as shown in StatusBar2's panel 2, ending in '/'.
-    QString CurrentFolder() const;
+    // The current folder, ending in '/'.
+    const QString& CurrentFolder() const { return navigation_.CurrentFolder(); }
 
     // The tree's node click (folder path, listing, children, grid, catalog).
     void NodeClick(QTreeWidgetItem* item);
-    // Lists folder files into the grid: listing, sort, counts. Throws.
+    // Lists folder's files as the current listing: listing, sort, counts.
+    // Throws.
     void ListFolder(const QString& folder);
     // The grid's cells, layout and the catalog load for the current listing.
     void ShowListingInGrid();
@@ -97,32 +100,16 @@ public:
     // A toolbar click dispatched on its key; an unknown key does nothing.
     void ToolbarClick(const QString& key);
 
-    // RunFlag and the stop button.
-    bool RunFlag() const { return runFlag_; }
-    void SetRunFlag(bool value) { runFlag_ = value; }
-    bool StopButtonRunning() const;
-    void SetStopButtonRunning(bool running);
-    // One long operation at a time: while it runs the commands that would
-    // change the listing, the grid or the catalog are unavailable.
-    bool BeginLongOperation();
-    void EndLongOperation();
-    bool LongOperationRunning() const { return longOperation_; }
-
-    // Hooks for the parts that fill the grid from the catalog and open
-    // pictures; unset until those parts are wired.
-    std::function<void()> loadThumbnailsHook;
-    std::function<void(int cell)> openPictureHook;
-    // The hand-over of a drop on the tree: source folder, destination folder, copy.
-    std::function<void(const QString&, const QString&, bool)> dropHook;
+    // The parts that fill the grid from the catalog, open pictures and take
+    // drops; none at first. The window does not own them.
+    void SetGridParts(GridParts* parts) { parts_ = parts; }
+    GridParts* Parts() const { return parts_; }
 
     int MaximizedWidth() const { return maximizedWidth_; }
     int MaximizedHeight() const { return maximizedHeight_; }
     SplitterDrag& Splitter() { return splitterDrag_; }
     QWidget* SplitterWidget() const;
-    QWidget* RegisteredPanel() const { return panel3_; }
-    QLabel* Label19() const { return label19_; }
-    QLabel* Label20() const { return label20_; }
-    QLabel* Label21() const { return label21_; }
+    RegisteredPanel* Panel3() const { return panel3_; }
 
     // Splitter mouse handling in twips (the bar widget calls these).
     void SplitterDown();
@@ -144,6 +131,8 @@ private:
     void Connect(const QString& name, std::function<void()> handler);
     void UpdateSortChecks();
     void UpdateCounts();
+    void ShowCurrentFolder();
+    void LoadThumbnails();
     void OnCellsDropped(QTreeWidgetItem* item, bool copy);
     void SetBusyCursor(Qt::CursorShape shape);
     void RestoreCursor();
@@ -153,20 +142,15 @@ private:
     Settings settings_;
     DerivedValues derived_;
     RegisteredList* registered_;
-    FolderListing listing_;
-    SortKey sortKey_ = SortKey::Name;
-    SortOrder sortOrder_ = SortOrder::Ascending;
+    FolderNavigation navigation_;
+    GridParts* parts_ = nullptr;
+    LongOperations* longOps_ = nullptr;
 
     MainMenus menus_;
     QWidget* client_ = nullptr;
     FolderTree* tree_ = nullptr;
     ThumbnailGrid* grid_ = nullptr;
-    QWidget* panel3_ = nullptr;
-    QListWidget* list1_ = nullptr;
-    QLabel* label19_ = nullptr;
-    QLabel* label20_ = nullptr;
-    QLabel* label21_ = nullptr;
-    QRadioButton* childOption_[2] = {nullptr, nullptr};
+    RegisteredPanel* panel3_ = nullptr;
     PanelBar* statusBar1_ = nullptr;
     PanelBar* statusBar2_ = nullptr;
     QProgressBar* progress_ = nullptr;
@@ -181,7 +165,5 @@ private:
     int maximizedWidth_ = 0;
     int maximizedHeight_ = 0;
     SplitterDrag splitterDrag_;
-    bool runFlag_ = false;
-    bool longOperation_ = false;
     bool inLayout_ = false;
 };

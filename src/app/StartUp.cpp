@@ -9,6 +9,7 @@
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
 #include "show/RegisteredList.h"
+#include "show/RegisteredPanel.h"
 
 #include <QApplication>
 #include <QFile>
@@ -27,7 +28,7 @@ StartUpPaths RunStartUp(FileSelect& w, SettingsStore& store)
     if (LoadSettings(store, s)) {
         RegisteredList* list = w.Registered();
         if (list->ReadFile(paths.appFolder + QStringLiteral("File.txt")))
-            w.Label21()->setText(QString::number(list->Count()));
+            w.Panel3()->Label21()->setText(QString::number(list->Count()));
     }
     w.SetFormGeometryTwips(s.formTop, s.formLeft, s.formHeight, s.formWidth);
     w.ApplySettings();

@@ -1,16 +1,9 @@
 #pragma once
 
-#include <QString>
+#include "app/StartUpPaths.h"
 
 class FileSelect;
 class SettingsStore;
-
-struct StartUpPaths
-{
-    QString appFolder;       // ends in '/'
-    QString catalogPath;     // DBPath + "PicFile.mdb"
-    QString compactTempPath; // DBTempPath + "temp.mdb"
-};
 
 // Everything between making the main window and showing it: the options,
 // the registered list, the cell looks, the catalog, the window state and the

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "app/GridParts.h"
 #include "catalog/CatalogLoader.h"
 #include "catalog/ThumbnailPipeline.h"
+#include "catalog/ThumbnailRun.h"
 #include "catalog/Thumbnailer.h"
 
 #include <QObject>
 #include <QString>
 
 class FileSelect;
+class LongOperation;
 class ProgressWindow;
 class QTreeWidgetItem;
 
@@ -22,12 +25,12 @@ class QTreeWidgetItem;
 // button and "中断" work; a stop ends the run after the file in work. A run
 // stores rows only under the folder it started on, each with the name, date
 // and size of the file whose picture it holds.
-class ThumbnailCommands : public QObject
+class ThumbnailCommands : public QObject, public GridParts
 {
     Q_OBJECT
 public:
     // Connects and enables the three menu actions and the two toolbar
-    // buttons, and sets the window's loadThumbnailsHook.
+    // buttons, and becomes the window's grid parts.
     explicit ThumbnailCommands(FileSelect& window);
     ~ThumbnailCommands() override;
 
@@ -35,14 +38,11 @@ public:
     void ThumbSakuseiRenzoku();
     void ThumbSakuseiKobetu();
 
-    // The current folder's missing and stale cells, while RunFlag is True.
-    // The caller raises RunFlag and places the progress window.
-    void BuildThumbnails();
-
     // Fills the grid from the catalog. Throws DbError to the caller.
     void LoadThumbnailsFromCatalog();
+    void LoadThumbnails() override { LoadThumbnailsFromCatalog(); }
 
-    ProgressWindow* MsgForm3() const { return msgForm3_; }
+    ProgressWindow* MsgForm3() const;
     CatalogThumbnails& Stored() { return stored_; }
     // The cell size the thumbnails are made for, from the grid's frame.
     ThumbnailCell CellSize() const;
@@ -51,20 +51,15 @@ public:
     int LastRunMade() const { return lastMade_; }
 
 private:
-    enum class Pick
-    {
-        MissingOrStale,
-        Selected
-    };
-    void MakeCells(Pick pick);
-    void ShowProgressWindow();
-    void Busy(bool on);
+    // The current folder's cells of the pick; false when the run must end
+    // (the catalog cannot be written).
+    bool MakeCells(ThumbnailPick pick, const LongOperation* operation);
+    // The current folder's missing and stale cells, while the run goes on.
+    bool BuildThumbnails(const LongOperation& operation);
     void Status(const QString& text);
-    void VisitFolder(QTreeWidgetItem* item);
-    QTreeWidgetItem* NextFolderNode(QTreeWidgetItem* item) const;
+    bool VisitFolder(QTreeWidgetItem* item, const LongOperation& operation);
 
     FileSelect& w_;
-    ProgressWindow* msgForm3_;
     ThumbnailPipeline pipeline_;
     CatalogThumbnails stored_;
     int lastMade_ = 0;

@@ -38,7 +38,6 @@ public:
     }
 };
 
-
 // Rebuilds the listing from every non-folder entry of the folder (dot-files
 // included) whose kind is not 0, in the order the file system lists them,
 // with picture sizes 0. Does not sort. Throws TarnivoError with the system's

@@ -119,7 +119,7 @@ QAccessible::State GridCellAccessible::state() const
     }
     const ThumbnailGrid* grid = view_->Grid();
     s.selectable = true;
-    s.selected = grid->IsSelected(cell_);
+    s.selected = grid->Cells().IsSelected(cell_);
     s.active = grid->Label25() == cell_ + 1;
     const QRect visible = view_->rect();
     if (!view_->isVisible() || !rect().isValid() ||

@@ -81,10 +81,10 @@ void GridSheetView::PaintCell(QPainter& painter, int i)
 {
     const GridStyle& style = grid_->style_;
     const QRect frame = grid_->FrameRect(i);
-    painter.fillRect(frame, grid_->IsFrameStale(i) ? StaleMarkColor() : style.cellBackColor);
+    painter.fillRect(frame, grid_->Cells().IsStale(i) ? StaleMarkColor() : style.cellBackColor);
     PaintBevel(painter, frame, style.frameBevel, style.bevelWidth);
 
-    if (grid_->HasPicture(i)) {
+    if (grid_->Cells().HasPicture(i)) {
         const QImage picture = grid_->PictureForPaint(i);
         if (!picture.isNull()) {
             const QRect placed(frame.x() + (frame.width() - picture.width()) / 2,
@@ -97,7 +97,7 @@ void GridSheetView::PaintCell(QPainter& painter, int i)
     }
 
     const QRect caption = grid_->CaptionRect(i);
-    const bool selected = grid_->IsSelected(i);
+    const bool selected = grid_->Cells().IsSelected(i);
     painter.fillRect(caption, selected ? SelectedCaptionBackColor() : style.listBackColor);
     PaintBevel(painter, caption, style.captionBevel, style.bevelWidth);
     const QString text = grid_->CaptionText(i);
@@ -188,7 +188,7 @@ void GridSheetView::StartDrag(int cell)
     CellDragData data;
     data.sourceFolder = grid_->listing_ ? grid_->listing_->folder : QString();
     data.draggedCell = cell;
-    data.selectedCells = grid_->SelectedIndices();
+    data.selectedCells = grid_->Cells().SelectedIndices();
     auto* drag = new QDrag(this);
     drag->setMimeData(MakeCellDragMimeData(data));
     drag->setDragCursor(MoveDragPicture(), Qt::MoveAction);

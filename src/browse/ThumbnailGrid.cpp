@@ -14,11 +14,6 @@
 
 namespace {
 
-constexpr quint8 kSelected = 1;
-constexpr quint8 kStale = 2;
-// The caption is written from the listing when it is first needed.
-constexpr quint8 kCaptionDue = 4;
-
 int ToPixels(double twips, double twipsPerPixel)
 {
     return int(std::lround(twips / twipsPerPixel));
@@ -42,6 +37,9 @@ ThumbnailGrid::ThumbnailGrid(QWidget* parent) : QFrame(parent)
     scroll_->setPageStep(1);
     scroll_->hide();
     connect(scroll_, &QScrollBar::valueChanged, this, &ThumbnailGrid::OnScroll);
+    cells_.cellChanged = [this](int i) { UpdateCell(i); };
+    cells_.selectionChanged = [this] { NotifySelection(); };
+    cells_.allChanged = [this] { view_->update(); };
     LayoutGrid();
 }
 
@@ -54,7 +52,7 @@ QWidget* ThumbnailGrid::VisibleArea() const
 
 int ThumbnailGrid::Count() const
 {
-    return shownCount_;
+    return cells_.Count();
 }
 
 void ThumbnailGrid::SetStyle(const GridStyle& style)
@@ -87,10 +85,7 @@ void ThumbnailGrid::LoadGridCells()
     const int n = listing_ ? listing_->Count() : 0;
     view_->ResetAccessibleCells();
     captions_.assign(size_t(n), QString());
-    pictures_.assign(size_t(n), QImage());
-    pictureSizes_.assign(size_t(n), QSize());
-    flags_.assign(size_t(n), kCaptionDue);
-    shownCount_ = n;
+    cells_.Reset(n);
     UpdateVisibleRange();
     view_->update();
 
@@ -235,9 +230,9 @@ QRect ThumbnailGrid::CaptionRect(int i) const
 
 QRect ThumbnailGrid::PictureRect(int i) const
 {
-    if (!HasPicture(i))
+    if (!cells_.HasPicture(i))
         return QRect();
-    const QSize s = pictureSizes_[size_t(i)];
+    const QSize s = cells_.PictureSize(i);
     const QRect frame = FrameRect(i);
     return QRect(frame.x() + (frame.width() - s.width()) / 2, frame.y() + (frame.height() - s.height()) / 2,
                  s.width(), s.height());
@@ -267,7 +262,7 @@ ThumbnailGrid::Hit ThumbnailGrid::HitTest(const QPoint& pos) const
                 continue;
             const QRect frame = FrameRect(i);
             if (frame.contains(pos)) {
-                const bool onPicture = HasPicture(i) && PictureRect(i).intersected(frame).contains(pos);
+                const bool onPicture = cells_.HasPicture(i) && PictureRect(i).intersected(frame).contains(pos);
                 return {i, onPicture ? Part::Picture : Part::Frame};
             }
             if (CaptionRect(i).contains(pos))
@@ -279,76 +274,17 @@ ThumbnailGrid::Hit ThumbnailGrid::HitTest(const QPoint& pos) const
 
 void ThumbnailGrid::RefreshCaptions()
 {
-    for (int i = 0; i < Count(); ++i)
-        flags_[size_t(i)] |= kCaptionDue;
-    view_->update();
-}
-
-void ThumbnailGrid::RefreshCaption(int i)
-{
-    if (!Valid(i))
-        return;
-    flags_[size_t(i)] |= kCaptionDue;
-    UpdateCell(i);
+    cells_.InvalidateCaptions();
 }
 
 QString ThumbnailGrid::CaptionText(int i) const
 {
     if (!Valid(i))
         return QString();
-    quint8& f = flags_[size_t(i)];
-    if (f & kCaptionDue) {
-        f &= ~kCaptionDue;
+    if (const_cast<GridCells&>(cells_).TakeCaptionDue(i))
         captions_[size_t(i)] =
             listing_ && i < listing_->Count() ? CellCaption((*listing_)[i], style_.captionItems) : QString();
-    }
     return captions_[size_t(i)];
-}
-
-void ThumbnailGrid::SetCellPicture(int i, const QImage& picture)
-{
-    if (!Valid(i))
-        return;
-    if (picture.isNull()) {
-        ClearCellPicture(i);
-        return;
-    }
-    pictures_[size_t(i)] = picture;
-    pictureSizes_[size_t(i)] = picture.size();
-    UpdateCell(i);
-}
-
-void ThumbnailGrid::MarkCellPicture(int i, QSize pictureSize)
-{
-    if (!Valid(i))
-        return;
-    pictures_[size_t(i)] = QImage();
-    pictureSizes_[size_t(i)] = pictureSize.isValid() ? pictureSize : QSize(0, 0);
-    UpdateCell(i);
-}
-
-void ThumbnailGrid::ClearCellPicture(int i)
-{
-    if (!Valid(i))
-        return;
-    pictures_[size_t(i)] = QImage();
-    pictureSizes_[size_t(i)] = QSize();
-    UpdateCell(i);
-}
-
-bool ThumbnailGrid::HasPicture(int i) const
-{
-    return Valid(i) && pictureSizes_[size_t(i)].isValid();
-}
-
-QImage ThumbnailGrid::StoredPicture(int i) const
-{
-    return Valid(i) ? pictures_[size_t(i)] : QImage();
-}
-
-QSize ThumbnailGrid::PictureSize(int i) const
-{
-    return HasPicture(i) ? pictureSizes_[size_t(i)] : QSize();
 }
 
 void ThumbnailGrid::SetPictureSource(CellPictureSource* source)
@@ -359,7 +295,7 @@ void ThumbnailGrid::SetPictureSource(CellPictureSource* source)
 
 QImage ThumbnailGrid::PictureForPaint(int i) const
 {
-    const QImage& stored = pictures_[size_t(i)];
+    const QImage stored = cells_.OwnPicture(i);
     if (!stored.isNull() || !source_)
         return stored;
     return source_->CellPicture(i);
@@ -372,66 +308,20 @@ void ThumbnailGrid::UpdateCell(int i)
     view_->update(FrameRect(i).united(CaptionRect(i)));
 }
 
-void ThumbnailGrid::SetFrameStale(int i, bool stale)
-{
-    if (!Valid(i))
-        return;
-    quint8& f = flags_[size_t(i)];
-    f = stale ? (f | kStale) : (f & ~kStale);
-    UpdateCell(i);
-}
-
-bool ThumbnailGrid::IsFrameStale(int i) const
-{
-    return Valid(i) && (flags_[size_t(i)] & kStale);
-}
-
-bool ThumbnailGrid::IsSelected(int i) const
-{
-    return Valid(i) && (flags_[size_t(i)] & kSelected);
-}
-
-void ThumbnailGrid::SetSelected(int i, bool selected)
-{
-    quint8& f = flags_[size_t(i)];
-    const quint8 now = selected ? (f | kSelected) : (f & ~kSelected);
-    if (now == f)
-        return;
-    f = now;
-    UpdateCell(i);
-}
-
-void ThumbnailGrid::Select(int i, bool selected)
-{
-    if (!Valid(i))
-        return;
-    SetSelected(i, selected);
-    NotifySelection();
-}
-
 void ThumbnailGrid::SelectOnly(int i)
 {
     for (int k = 0; k < Count(); ++k)
-        SetSelected(k, k == i);
+        cells_.SetSelectedQuietly(k, k == i);
 }
 
 void ThumbnailGrid::SelectAll()
 {
     const int n = Count();
     for (int k = 0; k < n; ++k)
-        SetSelected(k, true);
+        cells_.SetSelectedQuietly(k, true);
     label25_ = n;
     label26_ = n;
     NotifySelection();
-}
-
-QList<int> ThumbnailGrid::SelectedIndices() const
-{
-    QList<int> out;
-    for (int k = 0; k < Count(); ++k)
-        if (flags_[size_t(k)] & kSelected)
-            out.append(k);
-    return out;
 }
 
 void ThumbnailGrid::NotifySelection()
@@ -462,7 +352,7 @@ void ThumbnailGrid::CellMouseDown(int i, Qt::MouseButton button, int shiftState,
     }
 
     if (shiftState == 2) {
-        SetSelected(i, true);
+        cells_.SetSelectedQuietly(i, true);
         label25_ = i + 1;
         label26_ = i + 1;
     } else if (shiftState == 1) {
@@ -472,10 +362,10 @@ void ThumbnailGrid::CellMouseDown(int i, Qt::MouseButton button, int shiftState,
         // The anchor may be left over from a longer listing.
         const int anchor = std::min(label25_ - 1, Count() - 1);
         for (int k = std::min(anchor, i); k <= std::max(anchor, i); ++k)
-            SetSelected(k, true);
+            cells_.SetSelectedQuietly(k, true);
     } else {
         // A selected cell keeps the others, so that all of them can be dragged.
-        if (!IsSelected(i))
+        if (!cells_.IsSelected(i))
             SelectOnly(i);
         label25_ = i + 1;
         label26_ = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browse/FolderListing.h"
+#include "browse/GridCells.h"
 #include "browse/GridLayout.h"
 #include "browse/GridStyle.h"
 
@@ -54,7 +55,7 @@ public:
     // LoadGridCells whenever the listing is rebuilt or reordered.
     void SetListing(const FolderListing* listing);
     const FolderListing* Listing() const { return listing_; }
-    int ShownCellCount() const { return shownCount_; }
+    int ShownCellCount() const { return cells_.Count(); }
 
     // One cell per listing entry with a fresh caption, no selection, no
     // picture and a frame in CellBackColor.
@@ -64,34 +65,23 @@ public:
     void LayoutGrid();
     const GridLayoutResult& Layout() const { return layout_; }
 
+    // The cells' state: pictures, stale marks, selection, captions due.
+    GridCells& Cells() { return cells_; }
+    const GridCells& Cells() const { return cells_; }
+
     // Captions from the listing as it is now (after a sort, a new name or new
     // picture sizes, or a new choice of caption items).
     void RefreshCaptions();
-    void RefreshCaption(int i);
     QString CaptionText(int i) const;
 
-    // Thumbnails: shown at their own size, centred in the frame, cut off by it.
-    void SetCellPicture(int i, const QImage& picture);
-    // The cell has a picture of this size that the picture source supplies.
-    void MarkCellPicture(int i, QSize pictureSize);
-    void ClearCellPicture(int i);
-    bool HasPicture(int i) const;
-    QImage StoredPicture(int i) const;
     // The picture the cell paints: its own, else what the picture source
     // has for it (null while that is still being read).
     QImage ShownPicture(int i) const { return Valid(i) ? PictureForPaint(i) : QImage(); }
-    QSize PictureSize(int i) const;
     void SetPictureSource(CellPictureSource* source);
     // Repaints one cell (a source calls it when a picture arrives).
     void UpdateCell(int i);
 
-    void SetFrameStale(int i, bool stale);
-    bool IsFrameStale(int i) const;
-
-    bool IsSelected(int i) const;
-    void Select(int i, bool selected);
     void SelectAll();
-    QList<int> SelectedIndices() const;
     int Label25() const { return label25_; }
     int Label26() const { return label26_; }
     void SetLabel25(int value) { label25_ = value; }
@@ -147,22 +137,18 @@ private:
     void CellMouseUp(int i, int shiftState);
     void SelectOnly(int i);
     void NotifySelection();
-    void SetSelected(int i, bool selected);
     QImage PictureForPaint(int i) const;
 
     GridStyle style_;
     const FolderListing* listing_ = nullptr;
     CellPictureSource* source_ = nullptr;
-    int shownCount_ = 0;
     int label25_ = 0;
     int label26_ = 0;
 
+    GridCells cells_;
     // Captions are written when first painted or asked for, so that showing
     // 30,000 cells formats only the visible ones.
     mutable std::vector<QString> captions_;
-    std::vector<QImage> pictures_;
-    std::vector<QSize> pictureSizes_;   // valid = the cell has a picture
-    mutable std::vector<quint8> flags_; // kSelected | kStale | kCaptionDue
 
     GridLayoutInput input_;
     GridLayoutResult layout_;

@@ -119,9 +119,9 @@ void CatalogThumbnails::Load(const QString& catalogPath, const QString& folder, 
         fileIdOfCell_[size_t(i)] = row.fileId;
         // The size it was made at; the decoded picture corrects it if the
         // cell size has changed since.
-        grid_->MarkCellPicture(i, ThumbnailSize(QSize(row.width, row.height), cell));
-        grid_->RefreshCaption(i);
-        grid_->SetFrameStale(i, !(row.date == e.date && row.size == e.size));
+        grid_->Cells().MarkPicture(i, ThumbnailSize(QSize(row.width, row.height), cell));
+        grid_->Cells().InvalidateCaption(i);
+        grid_->Cells().SetStale(i, !(row.date == e.date && row.size == e.size));
     }
 
     // The cells on screen get their pictures before the first paint.
@@ -143,7 +143,7 @@ void CatalogThumbnails::Adopt(int cell, qint64 fileId, const QImage& picture)
     fileIdOfCell_[size_t(cell)] = fileId;
     wanted_.remove(cell);
     cache_.insert(cell, new QImage(picture), std::max<qsizetype>(1, picture.sizeInBytes()));
-    grid_->MarkCellPicture(cell, picture.size());
+    grid_->Cells().MarkPicture(cell, picture.size());
 }
 
 void CatalogThumbnails::Keep(int cell, const QImage& picture)
@@ -151,19 +151,19 @@ void CatalogThumbnails::Keep(int cell, const QImage& picture)
     if (cell < 0 || cell >= int(fileIdOfCell_.size()))
         return;
     // A thumbnail made since the load is the grid's own; a cleared cell stays empty.
-    if (!grid_->HasPicture(cell) || !grid_->StoredPicture(cell).isNull()) {
+    if (!grid_->Cells().HasPicture(cell) || !grid_->Cells().OwnPicture(cell).isNull()) {
         fileIdOfCell_[size_t(cell)] = 0;
         return;
     }
     if (picture.isNull()) {
         // The row has gone or holds no readable picture: the cell has none.
         fileIdOfCell_[size_t(cell)] = 0;
-        grid_->ClearCellPicture(cell);
+        grid_->Cells().ClearPicture(cell);
         return;
     }
     cache_.insert(cell, new QImage(picture), std::max<qsizetype>(1, picture.sizeInBytes()));
-    if (grid_->PictureSize(cell) != picture.size())
-        grid_->MarkCellPicture(cell, picture.size());
+    if (grid_->Cells().PictureSize(cell) != picture.size())
+        grid_->Cells().MarkPicture(cell, picture.size());
     else
         grid_->UpdateCell(cell);
 }

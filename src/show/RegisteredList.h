@@ -16,13 +16,15 @@ public:
     void Add(const QString& path);
     void Clear();
 
-    // Appends every line of the file (UTF-8, CR LF or LF). Returns false when
-    // the file is missing or unreadable; the lines read before stay added.
+    // Adds every line of the file (UTF-8, CR LF or LF) and tells the change
+    // once. Returns false when the file is missing or unreadable; the lines
+    // read before stay added.
     bool ReadFile(const QString& path);
 
 signals:
     void changed();
 
 private:
+    void AddAll(const QStringList& paths);
     QStringList entries_;
 };

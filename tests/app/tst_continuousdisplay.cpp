@@ -1,7 +1,10 @@
+#include "FunctionGridParts.h"
 #include "MainWindowFixture.h"
 #include "app/CatalogCommands.h"
 #include "app/ContinuousDisplay.h"
 #include "app/FileSelect.h"
+#include "show/RegisteredPanel.h"
+#include "app/LongOperation.h"
 #include "app/PanelBar.h"
 #include "browse/FolderTree.h"
 #include "browse/ThumbnailGrid.h"
@@ -51,9 +54,11 @@ struct Recorder
 {
     QStringList shown;
     QString root;
+    FunctionGridParts parts;
     void Attach(FileSelect& w)
     {
-        w.loadThumbnailsHook = [this, &w] {
+        w.SetGridParts(&parts);
+        parts.load = [this, &w] {
             QString f = w.CurrentFolder();
             f = f.mid(root.size() + 1);
             if (f.endsWith('/'))
@@ -67,9 +72,9 @@ void ExpectIdle(FileSelect& w)
 {
     QCOMPARE(w.cursor().shape(), Qt::ArrowCursor);
     QCOMPARE(w.StatusBar1()->Text(2), QString());
-    QVERIFY(!w.StopButtonRunning());
-    QVERIFY(!w.RunFlag());
-    QVERIFY(!w.LongOperationRunning());
+    QVERIFY(!w.LongOps().StopButtonRunning());
+    QVERIFY(!w.LongOps().RunFlag());
+    QVERIFY(!w.LongOps().Running());
 }
 
 } // namespace
@@ -148,17 +153,19 @@ void TestContinuousDisplay::runningState()
     w.ShowRegisteredPanel();
     w.Tree()->setCurrentItem(w.Tree()->topLevelItem(0));
     int checks = 0;
-    w.loadThumbnailsHook = [&] {
+    FunctionGridParts parts;
+    w.SetGridParts(&parts);
+    parts.load = [&] {
         // Seen from inside the walk, after the first folder.
         if (w.CurrentFolder() == root + "/A/") {
             QTimer::singleShot(0, &w, [&] {
                 ++checks;
                 QCOMPARE(w.cursor().shape(), Qt::BusyCursor);
                 QCOMPARE(w.StatusBar1()->Text(2), QStringLiteral("連続表示中．．．"));
-                QVERIFY(w.StopButtonRunning());
-                QVERIFY(w.RunFlag());
+                QVERIFY(w.LongOps().StopButtonRunning());
+                QVERIFY(w.LongOps().RunFlag());
                 QVERIFY(w.Grid()->isVisibleTo(&w));
-                QVERIFY(!w.RegisteredPanel()->isVisibleTo(&w));
+                QVERIFY(!w.Panel3()->isVisibleTo(&w));
                 // Commands that would change the grid wait meanwhile.
                 QVERIFY(!w.Menus().Action(QStringLiteral("ThumbDeleteRenzoku"))->isEnabled());
             });
@@ -181,8 +188,8 @@ void TestContinuousDisplay::stopButtonEndsAfterTheFolderShown()
     app.UseSingleVolume(rec.root);
     w.Tree()->setCurrentItem(w.Tree()->topLevelItem(0));
     rec.Attach(w);
-    const auto record = w.loadThumbnailsHook;
-    w.loadThumbnailsHook = [&] {
+    const auto record = rec.parts.load;
+    rec.parts.load = [&] {
         record();
         if (rec.shown.last() == QLatin1String("A/A1"))
             QTimer::singleShot(0, &w,

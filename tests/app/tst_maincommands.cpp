@@ -1,5 +1,7 @@
+#include "FunctionGridParts.h"
 #include "TestEnv.h"
 #include "app/FileSelect.h"
+#include "app/LongOperation.h"
 #include "app/PanelBar.h"
 #include "app/ProgressWindow.h"
 #include "app/StartUp.h"
@@ -49,6 +51,7 @@ class TestMainCommands : public QObject
         TestEnv env;
         IniSettingsStore store;
         FileSelect window{&store};
+        FunctionGridParts parts;
         int catalogLoads = 0;
         Fixture()
         {
@@ -58,7 +61,8 @@ class TestMainCommands : public QObject
             Touch(env.Home() + "/a.gif", 200, base.addDays(2));
             Touch(env.Home() + "/clip.wav", 50, base.addDays(4));
             RunStartUp(window, store);
-            window.loadThumbnailsHook = [this] { ++catalogLoads; };
+            parts.load = [this] { ++catalogLoads; };
+            window.SetGridParts(&parts);
             window.NodeClick(window.Tree()->topLevelItem(1));
         }
     };
@@ -105,11 +109,11 @@ private slots:
         Fixture f;
         QCOMPARE(Names(f.window.Listing()), QStringList({"a.gif", "B.bmp", "c.jpg", "clip.wav"}));
         const int loadsBefore = f.catalogLoads;
-        f.window.Grid()->SetCellPicture(0, QImage(10, 10, QImage::Format_RGB32));
+        f.window.Grid()->Cells().SetPicture(0, QImage(10, 10, QImage::Format_RGB32));
         f.window.Menus().Action(command)->trigger();
         QCOMPARE(Names(f.window.Listing()), order);
         QCOMPARE(f.catalogLoads, loadsBefore + 1);
-        QVERIFY(!f.window.Grid()->HasPicture(0));
+        QVERIFY(!f.window.Grid()->Cells().HasPicture(0));
         for (int i = 0; i < order.size(); ++i)
             QCOMPARE(f.window.Grid()->CaptionText(i), order[i]);
         for (const QString& key : {"btnSortFilename", "btnSortFilesize", "btnSortFiledate"})
@@ -155,7 +159,7 @@ private slots:
     {
         Fixture f;
         int opened = -1;
-        f.window.openPictureHook = [&](int i) { opened = i; };
+        f.parts.open = [&](int i) { opened = i; };
         const int clip = Names(f.window.Listing()).indexOf("clip.wav");
         f.window.OpenCell(clip);
         QCOMPARE(opener.opened, QStringList({f.env.Home() + "/clip.wav"}));
@@ -179,13 +183,13 @@ private slots:
     {
         Fixture f;
         f.window.Menus().Action("ThumbAllSelect")->trigger();
-        QCOMPARE(f.window.Grid()->SelectedIndices(), QList<int>({0, 1, 2, 3}));
+        QCOMPARE(f.window.Grid()->Cells().SelectedIndices(), QList<int>({0, 1, 2, 3}));
         QCOMPARE(f.window.Grid()->Label25(), 4);
         QCOMPARE(f.window.Grid()->Label26(), 4);
         f.window.Grid()->LoadGridCells();
-        QVERIFY(f.window.Grid()->SelectedIndices().isEmpty());
+        QVERIFY(f.window.Grid()->Cells().SelectedIndices().isEmpty());
         f.window.Menus().Action("ThumbAllSelect2")->trigger();
-        QCOMPARE(f.window.Grid()->SelectedIndices().size(), 4);
+        QCOMPARE(f.window.Grid()->Cells().SelectedIndices().size(), 4);
     }
 
     void fontChangeReachesEveryCaption()
@@ -209,8 +213,9 @@ private slots:
     void longOperationBlocksWhatWouldChangeTheGrid()
     {
         Fixture f;
-        QVERIFY(f.window.BeginLongOperation());
-        QVERIFY(!f.window.BeginLongOperation());
+        auto op = std::make_unique<LongOperation>(f.window.LongOps(), LongOperation::Shape{});
+        QVERIFY(op->Started());
+        QVERIFY(!LongOperation(f.window.LongOps(), {}).Started());
         QVERIFY(!f.window.Menus().Action("SortJikkou(1)")->isEnabled());
         QVERIFY(!f.window.Menus().Button("btnSortDown")->isEnabled());
         QVERIFY(f.window.Menus().Button("btnStopProgress")->isEnabled());
@@ -220,7 +225,7 @@ private slots:
         QTreeWidgetItem* home = f.window.Tree()->topLevelItem(1);
         emit f.window.Tree()->nodeClicked(home->child(0));
         QCOMPARE(f.window.CurrentFolder(), f.env.Home() + "/");
-        f.window.EndLongOperation();
+        op.reset();
         QVERIFY(f.window.Menus().Action("SortJikkou(1)")->isEnabled());
         QVERIFY(!f.window.Menus().Action("PrtSettei")->isEnabled());
     }

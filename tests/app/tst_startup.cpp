@@ -1,5 +1,7 @@
 #include "TestEnv.h"
 #include "app/FileSelect.h"
+#include "show/RegisteredPanel.h"
+#include "app/LongOperation.h"
 #include "app/PanelBar.h"
 #include "app/StartUp.h"
 #include "catalog/CatalogDb.h"
@@ -118,7 +120,7 @@ private slots:
         {
             Run run;
             QCOMPARE(run.window.Registered()->Entries(), QStringList({"/pics/a.jpg", "/pics/b.jpg"}));
-            QCOMPARE(run.window.Label21()->text(), QString("2"));
+            QCOMPARE(run.window.Panel3()->Label21()->text(), QString("2"));
             run.window.ExitCommand();
         }
         QCOMPARE(ReadAll(ConfPath(env)), first);
@@ -200,16 +202,16 @@ private slots:
         TestEnv env;
         Run run;
         run.window.ToolbarClick("btnStopProgress");
-        QVERIFY(!run.window.StopButtonRunning());
+        QVERIFY(!run.window.LongOps().StopButtonRunning());
         QVERIFY(!run.window.Timer1()->isActive());
-        QVERIFY(!run.window.RunFlag());
-        run.window.SetRunFlag(true);
-        run.window.SetStopButtonRunning(true);
+        QVERIFY(!run.window.LongOps().RunFlag());
+        run.window.LongOps().SetRunFlag(true);
+        run.window.LongOps().SetStopButtonRunning(true);
         run.window.Timer1()->start();
         run.window.Menus().Button("btnStopProgress")->trigger();
-        QVERIFY(!run.window.StopButtonRunning());
+        QVERIFY(!run.window.LongOps().StopButtonRunning());
         QVERIFY(!run.window.Timer1()->isActive());
-        QVERIFY(!run.window.RunFlag());
+        QVERIFY(!run.window.LongOps().RunFlag());
     }
 
     void unknownToolbarKeyDoesNothing()

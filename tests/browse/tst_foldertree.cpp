@@ -1,5 +1,6 @@
 #include "TestEnv.h"
 #include "app/FileSelect.h"
+#include "show/RegisteredPanel.h"
 #include "app/PanelBar.h"
 #include "app/StartUp.h"
 #include "browse/FolderTree.h"
@@ -152,9 +153,9 @@ private slots:
 
         window.NodeClick(home);
         QCOMPARE(window.StatusBar2()->Text(2), root + "/");
-        QCOMPARE(window.Label19()->text(), root + "/");
+        QCOMPARE(window.Panel3()->Label19()->text(), root + "/");
         QCOMPARE(window.StatusBar2()->Text(4), QString("1"));
-        QCOMPARE(window.Label20()->text(), QString("1"));
+        QCOMPARE(window.Panel3()->Label20()->text(), QString("1"));
         QCOMPARE(ChildTexts(home), QStringList({".hidden", "Alpha", "beta", "zeta"}));
         QVERIFY(home->isExpanded());
 

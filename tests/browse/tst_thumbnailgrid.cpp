@@ -196,11 +196,11 @@ void TestThumbnailGrid::shiftClickSelectsRange()
     Show(12);
     Click(3);
     Click(7, Qt::ShiftModifier);
-    QCOMPARE(grid_->SelectedIndices(), Range(3, 7));
+    QCOMPARE(grid_->Cells().SelectedIndices(), Range(3, 7));
     QCOMPARE(grid_->Label25(), 4);
     QCOMPARE(grid_->Label26(), 8);
     Click(1, Qt::ShiftModifier);
-    QCOMPARE(grid_->SelectedIndices(), Range(1, 7));
+    QCOMPARE(grid_->Cells().SelectedIndices(), Range(1, 7));
     QCOMPARE(grid_->Label25(), 4);
     QCOMPARE(grid_->Label26(), 2);
 }
@@ -209,7 +209,7 @@ void TestThumbnailGrid::shiftClickWithoutAnchorSelectsNothing()
 {
     Show(12);
     Click(5, Qt::ShiftModifier);
-    QVERIFY(grid_->SelectedIndices().isEmpty());
+    QVERIFY(grid_->Cells().SelectedIndices().isEmpty());
     QCOMPARE(grid_->Label25(), 0);
     QCOMPARE(grid_->Label26(), 6);
 }
@@ -220,7 +220,7 @@ void TestThumbnailGrid::ctrlClickNeverDeselects()
     Click(2);
     Click(4, Qt::ControlModifier);
     Click(2, Qt::ControlModifier);
-    QCOMPARE(grid_->SelectedIndices(), QList<int>({2, 4}));
+    QCOMPARE(grid_->Cells().SelectedIndices(), QList<int>({2, 4}));
     QCOMPARE(grid_->Label25(), 3);
     QCOMPARE(grid_->Label26(), 3);
 }
@@ -233,18 +233,18 @@ void TestThumbnailGrid::plainClickOnSelectedKeepsOthersUntilRelease()
     Click(5, Qt::ControlModifier);
     QWidget* area = grid_->VisibleArea();
     QTest::mousePress(area, Qt::LeftButton, {}, FramePoint(3));
-    QCOMPARE(grid_->SelectedIndices(), QList<int>({1, 3, 5}));
+    QCOMPARE(grid_->Cells().SelectedIndices(), QList<int>({1, 3, 5}));
     QCOMPARE(grid_->Label25(), 4);
     QCOMPARE(grid_->Label26(), 0);
     QTest::mouseRelease(area, Qt::LeftButton, {}, FramePoint(3));
-    QCOMPARE(grid_->SelectedIndices(), QList<int>({3}));
+    QCOMPARE(grid_->Cells().SelectedIndices(), QList<int>({3}));
     // A press on an unselected cell selects it alone at once.
     QTest::mousePress(area, Qt::LeftButton, {}, CaptionPoint(8));
-    QCOMPARE(grid_->SelectedIndices(), QList<int>({8}));
+    QCOMPARE(grid_->Cells().SelectedIndices(), QList<int>({8}));
     QTest::mouseRelease(area, Qt::LeftButton, {}, CaptionPoint(8));
     // Where nothing lies, nothing changes.
     QTest::mouseClick(area, Qt::LeftButton, {}, QPoint(area->width() - 2, area->height() - 2));
-    QCOMPARE(grid_->SelectedIndices(), QList<int>({8}));
+    QCOMPARE(grid_->Cells().SelectedIndices(), QList<int>({8}));
 }
 
 void TestThumbnailGrid::rightClick_data()
@@ -269,7 +269,7 @@ void TestThumbnailGrid::rightClick()
     Click(1);
     Click(3, Qt::KeyboardModifiers(firstMods));
     Click(6, {}, Qt::RightButton);
-    QCOMPARE(grid_->SelectedIndices(), selected);
+    QCOMPARE(grid_->Cells().SelectedIndices(), selected);
     QCOMPARE(grid_->Label25(), label25);
     QCOMPARE(menu.count(), 1);
     QCOMPARE(menu.at(0).at(0).toInt(), 6);
@@ -289,12 +289,12 @@ void TestThumbnailGrid::selectAll()
     QFETCH(int, count);
     Show(count);
     grid_->SelectAll();
-    QCOMPARE(grid_->SelectedIndices(), Range(0, count - 1));
+    QCOMPARE(grid_->Cells().SelectedIndices(), Range(0, count - 1));
     QCOMPARE(grid_->Label25(), count);
     QCOMPARE(grid_->Label26(), count);
     // A new listing clears the selection but keeps both labels.
     grid_->LoadGridCells();
-    QVERIFY(grid_->SelectedIndices().isEmpty());
+    QVERIFY(grid_->Cells().SelectedIndices().isEmpty());
     QCOMPARE(grid_->Label25(), count);
 }
 
@@ -318,9 +318,9 @@ void TestThumbnailGrid::statusLineOfMouseDown()
 void TestThumbnailGrid::fewerCellsAfterMore()
 {
     Show(12);
-    grid_->SetCellPicture(8, Filled(20, 20, Qt::red));
-    grid_->Select(9, true);
-    QVERIFY(grid_->HasPicture(8));
+    grid_->Cells().SetPicture(8, Filled(20, 20, Qt::red));
+    grid_->Cells().Select(9, true);
+    QVERIFY(grid_->Cells().HasPicture(8));
     const QRect cell8 = grid_->FrameRect(8);
     const QRect cell5 = grid_->FrameRect(5);
 
@@ -328,8 +328,8 @@ void TestThumbnailGrid::fewerCellsAfterMore()
     grid_->LoadGridCells();
     grid_->LayoutGrid();
     QCOMPARE(grid_->ShownCellCount(), 5);
-    QVERIFY(!grid_->HasPicture(8));
-    QVERIFY(!grid_->IsSelected(9));
+    QVERIFY(!grid_->Cells().HasPicture(8));
+    QVERIFY(!grid_->Cells().IsSelected(9));
     QCOMPARE(grid_->LastVisibleCell(), 4);
     const QImage shot = Grab();
     QCOMPARE(QColor(shot.pixel(cell8.center())), kListBack);
@@ -393,14 +393,14 @@ void TestThumbnailGrid::tooLowForOneRow()
     QCOMPARE(grid_->Layout().cols, 20);
     QVERIFY(!Grab().isNull());
     Click(2);
-    QCOMPARE(grid_->SelectedIndices(), QList<int>({2}));
+    QCOMPARE(grid_->Cells().SelectedIndices(), QList<int>({2}));
 }
 
 void TestThumbnailGrid::paintsPictureCentredAndCut()
 {
     Show(12);
-    grid_->SetCellPicture(0, Filled(40, 30, Qt::red));
-    grid_->SetCellPicture(1, Filled(200, 200, Qt::green));
+    grid_->Cells().SetPicture(0, Filled(40, 30, Qt::red));
+    grid_->Cells().SetPicture(1, Filled(200, 200, Qt::green));
     const QRect f0 = grid_->FrameRect(0);
     const QRect f1 = grid_->FrameRect(1);
     QCOMPARE(grid_->PictureRect(0), QRect(f0.x() + 20, f0.y() + 25, 40, 30));
@@ -419,14 +419,14 @@ void TestThumbnailGrid::paintsPictureCentredAndCut()
     QCOMPARE(grid_->HitTest(f1.center()).part, ThumbnailGrid::Part::Picture);
     QCOMPARE(grid_->HitTest(QPoint(f0.x() + 5, f0.y() + 5)).part, ThumbnailGrid::Part::Frame);
 
-    grid_->ClearCellPicture(0);
+    grid_->Cells().ClearPicture(0);
     QCOMPARE(QColor(Grab().pixel(f0.center())), kCellBack);
 }
 
 void TestThumbnailGrid::paintsStaleFrameAndSelectedCaption()
 {
     Show(12);
-    grid_->SetFrameStale(2, true);
+    grid_->Cells().SetStale(2, true);
     Click(3);
     const QImage shot = Grab();
     QCOMPARE(QColor(shot.pixel(grid_->FrameRect(2).center())), ColorFromNumber(0x808000));
@@ -449,22 +449,22 @@ void TestThumbnailGrid::pictureSourceAskedForVisibleCellsOnly()
     RecordingSource source;
     grid_->SetPictureSource(&source);
     for (int i = 0; i < 600; ++i)
-        grid_->MarkCellPicture(i, QSize(40, 30));
+        grid_->Cells().MarkPicture(i, QSize(40, 30));
     const QImage shot = Grab();
     QVERIFY(!source.asked.isEmpty());
     for (int i : source.asked)
         QVERIFY(i >= grid_->FirstVisibleCell() && i <= grid_->LastVisibleCell());
     QVERIFY(grid_->LastVisibleCell() < 100);
     QCOMPARE(QColor(shot.pixel(grid_->FrameRect(0).center())), QColor(Qt::blue));
-    QVERIFY(grid_->StoredPicture(0).isNull());
-    QCOMPARE(grid_->PictureSize(0), QSize(40, 30));
+    QVERIFY(grid_->Cells().OwnPicture(0).isNull());
+    QCOMPARE(grid_->Cells().PictureSize(0), QSize(40, 30));
     grid_->SetPictureSource(nullptr);
 }
 
 void TestThumbnailGrid::doubleClickOnPictureOpens()
 {
     Show(12);
-    grid_->SetCellPicture(4, Filled(40, 40, Qt::red));
+    grid_->Cells().SetPicture(4, Filled(40, 40, Qt::red));
     QSignalSpy open(grid_, &ThumbnailGrid::cellActivated);
     QTest::mouseDClick(grid_->VisibleArea(), Qt::LeftButton, {}, CaptionPoint(4));
     QTest::mouseDClick(grid_->VisibleArea(), Qt::LeftButton, {}, FramePoint(5));
@@ -477,7 +477,7 @@ void TestThumbnailGrid::doubleClickOnPictureOpens()
 void TestThumbnailGrid::dragCarriesSelectedCells()
 {
     Show(12);
-    grid_->SetCellPicture(3, Filled(40, 40, Qt::red));
+    grid_->Cells().SetPicture(3, Filled(40, 40, Qt::red));
     Click(1);
     Click(3, Qt::ControlModifier);
     QWidget* area = grid_->VisibleArea();
@@ -506,7 +506,7 @@ void TestThumbnailGrid::dragCarriesSelectedCells()
     QCOMPARE(actions, Qt::MoveAction | Qt::CopyAction);
     // The drag took the click: the selection is as the press left it.
     QTest::mouseRelease(area, Qt::LeftButton, {}, on);
-    QCOMPARE(grid_->SelectedIndices(), QList<int>({1, 3}));
+    QCOMPARE(grid_->Cells().SelectedIndices(), QList<int>({1, 3}));
 }
 
 void TestThumbnailGrid::accessibleCells()
@@ -539,7 +539,7 @@ void TestThumbnailGrid::accessibleCells()
     QVERIFY(action);
     QVERIFY(action->actionNames().contains(QAccessibleActionInterface::pressAction()));
     action->doAction(QAccessibleActionInterface::pressAction());
-    QCOMPARE(grid_->SelectedIndices(), QList<int>({7}));
+    QCOMPARE(grid_->Cells().SelectedIndices(), QList<int>({7}));
     QCOMPARE(grid_->Label25(), 8);
     QVERIFY(cell->state().selected);
 

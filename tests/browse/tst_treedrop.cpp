@@ -1,3 +1,4 @@
+#include "FunctionGridParts.h"
 #include "MainWindowFixture.h"
 #include "app/FileSelect.h"
 #include "browse/CellDrag.h"
@@ -43,6 +44,7 @@ class TestTreeDrop : public QObject
     struct Shown
     {
         MainWindowFixture f;
+        FunctionGridParts parts;
         QList<Dropped> dropped;
         QTreeWidgetItem* home = nullptr;
         bool Ready()
@@ -53,7 +55,8 @@ class TestTreeDrop : public QObject
             w.show();
             if (!QTest::qWaitForWindowExposed(&w))
                 return false;
-            w.dropHook = [this](const QString& s, const QString& d, bool c) { dropped.append({s, d, c}); };
+            parts.drop = [this](const QString& s, const QString& d, bool c) { dropped.append({s, d, c}); };
+            w.SetGridParts(&parts);
             home = w.Tree()->topLevelItem(1);
             w.NodeClick(home);
             return home && home->childCount() == 1;
@@ -117,7 +120,9 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         int calls = 0;
-        w.dropHook = [&](const QString&, const QString&, bool) { ++calls; };
+        FunctionGridParts parts;
+        parts.drop = [&](const QString&, const QString&, bool) { ++calls; };
+        w.SetGridParts(&parts);
         const QPoint empty(5, w.Tree()->viewport()->height() - 3);
         QVERIFY(!w.Tree()->itemAt(empty));
         DragTo(w.Tree(), nullptr, empty, Qt::NoModifier, true);

@@ -7,6 +7,7 @@
 #include "TestEnv.h"
 #include "TestPictures.h"
 #include "app/FileSelect.h"
+#include "app/LongOperation.h"
 #include "app/StartUp.h"
 #include "app/ThumbnailCommands.h"
 #include "browse/FolderTree.h"
@@ -78,7 +79,7 @@ struct Program
     {
         int n = 0;
         for (int i = 0; i < Listing().Count(); ++i)
-            n += Grid().HasPicture(i) ? 1 : 0;
+            n += Grid().Cells().HasPicture(i) ? 1 : 0;
         return n;
     }
     int CellOf(const QString& name)

@@ -94,7 +94,7 @@ private slots:
         s.listing.entries = {Entry("a.jpg", 10, Noon()), Entry("b.jpg", 20, Noon())};
         s.Show();
         s.Load(catalog);
-        QVERIFY(!s.grid.HasPicture(0) && !s.grid.HasPicture(1));
+        QVERIFY(!s.grid.Cells().HasPicture(0) && !s.grid.Cells().HasPicture(1));
         QVERIFY(!s.bar.isVisible());
         QCOMPARE(s.status, QString());
         auto db = CatalogDb::Open(catalog);
@@ -127,12 +127,12 @@ private slots:
         s.listing.entries = {Entry(listedName, listedSize, Noon().addSecs(listedSecondsLater))};
         s.Show();
         s.Load(catalog);
-        QCOMPARE(s.grid.HasPicture(0), hasPicture);
-        QCOMPARE(s.grid.IsFrameStale(0), stale);
+        QCOMPARE(s.grid.Cells().HasPicture(0), hasPicture);
+        QCOMPARE(s.grid.Cells().IsStale(0), stale);
         QCOMPARE(s.listing[0].picWidth, hasPicture ? 640 : 0);
         QCOMPARE(s.listing[0].picHeight, hasPicture ? 480 : 0);
         if (hasPicture) {
-            QCOMPARE(s.grid.PictureSize(0), QSize(74, 55));
+            QCOMPARE(s.grid.Cells().PictureSize(0), QSize(74, 55));
             QCOMPARE(s.stored.CellPicture(0).size(), QSize(74, 55));
         }
     }
@@ -170,7 +170,7 @@ private slots:
         s.listing.entries = {Entry("big.bmp", 50, Noon())};
         s.Show();
         s.Load(catalog);
-        QCOMPARE(s.grid.PictureSize(0), QSize(114, 85));
+        QCOMPARE(s.grid.Cells().PictureSize(0), QSize(114, 85));
     }
 
     void missingCatalogGoesToTheCaller()
@@ -208,7 +208,7 @@ private slots:
         const int last = s.grid.LastVisibleCell();
         QVERIFY(first == 0 && last > 0 && last < n - 1);
         for (int i = 0; i < n; ++i)
-            QVERIFY(s.grid.HasPicture(i));
+            QVERIFY(s.grid.Cells().HasPicture(i));
         for (int i = first; i <= last; ++i)
             QCOMPARE(s.stored.CellPicture(i).size(), QSize(60 + i % 7, 40));
         QVERIFY(s.stored.CachedBytes() <= limit);
@@ -221,7 +221,7 @@ private slots:
         if (s.stored.CellPicture(far).isNull())
             QTRY_VERIFY(!s.stored.CellPicture(far).isNull());
         QCOMPARE(s.stored.CellPicture(far).size(), QSize(60 + far % 7, 40));
-        QCOMPARE(s.grid.PictureSize(far), QSize(60 + far % 7, 40));
+        QCOMPARE(s.grid.Cells().PictureSize(far), QSize(60 + far % 7, 40));
         QVERIFY(s.stored.CachedBytes() <= limit);
     }
 };

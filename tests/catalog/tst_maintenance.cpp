@@ -1,6 +1,7 @@
 #include "MainWindowFixture.h"
 #include "app/CatalogCommands.h"
 #include "app/FileSelect.h"
+#include "app/LongOperation.h"
 #include "app/PanelBar.h"
 #include "catalog/CatalogDb.h"
 #include "catalog/CatalogMaintenance.h"
@@ -76,7 +77,7 @@ void ExpectWindowBack(FileSelect& w, CatalogCommands& commands)
     QCOMPARE(w.cursor().shape(), Qt::ArrowCursor);
     QCOMPARE(w.StatusBar1()->Text(2), QString());
     QVERIFY(!commands.Notice()->isVisible());
-    QVERIFY(!w.LongOperationRunning());
+    QVERIFY(!w.LongOps().Running());
 }
 
 const QString kCompactQuestion =

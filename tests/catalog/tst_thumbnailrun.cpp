@@ -77,11 +77,11 @@ private slots:
         QCOMPARE(p.commands->LastRunMade(), count);
         int ownCopies = 0;
         for (int i = 0; i < count; ++i) {
-            ownCopies += !p.Grid().StoredPicture(i).isNull();
+            ownCopies += !p.Grid().Cells().OwnPicture(i).isNull();
             // Every cell still shows its thumbnail, now served from the catalog side.
-            QVERIFY(p.Grid().HasPicture(i));
+            QVERIFY(p.Grid().Cells().HasPicture(i));
             QTRY_VERIFY(!p.Grid().ShownPicture(i).isNull());
-            QCOMPARE(p.Grid().ShownPicture(i).size(), p.Grid().PictureSize(i));
+            QCOMPARE(p.Grid().ShownPicture(i).size(), p.Grid().Cells().PictureSize(i));
         }
         QCOMPARE(ownCopies, 0);
     }
@@ -102,11 +102,11 @@ private slots:
         QCOMPARE(p.commands->LastRunMade(), names.size());
         QCOMPARE(p.CellsWithPictures(), names.size());
         QVERIFY(prompter.shown.isEmpty());
-        QVERIFY(!p.window.RunFlag());
-        QVERIFY(!p.window.StopButtonRunning());
+        QVERIFY(!p.window.LongOps().RunFlag());
+        QVERIFY(!p.window.LongOps().StopButtonRunning());
         QVERIFY(!p.commands->MsgForm3()->isVisible());
         QCOMPARE(p.window.StatusBar1()->Text(2), QString());
-        QVERIFY(!p.window.LongOperationRunning());
+        QVERIFY(!p.window.LongOps().Running());
 
         const std::vector<CatalogRow> rows = p.Rows(folder);
         QCOMPARE(int(rows.size()), names.size());
@@ -118,7 +118,7 @@ private slots:
             QCOMPARE(r.date, e.date);
             QCOMPARE(QSize(r.width, r.height), QSize(e.picWidth, e.picHeight));
             const QImage stored = DecodeThumbnail(r.picture);
-            QCOMPARE(stored.size(), p.Grid().PictureSize(i));
+            QCOMPARE(stored.size(), p.Grid().Cells().PictureSize(i));
             QCOMPARE(stored.convertToFormat(QImage::Format_RGB32),
                      p.Grid().ShownPicture(i).convertToFormat(QImage::Format_RGB32));
         }
@@ -135,7 +135,7 @@ private slots:
         QVERIFY(p.Open(folder));
         QCOMPARE(p.CellsWithPictures(), names.size());
         for (int i = 0; i < p.Listing().Count(); ++i) {
-            QVERIFY(!p.Grid().IsFrameStale(i));
+            QVERIFY(!p.Grid().Cells().IsStale(i));
             QVERIFY(p.Listing()[i].picWidth > 0);
         }
     }
@@ -157,15 +157,15 @@ private slots:
         SetMtime(changed, QDateTime::currentDateTime().addSecs(-3600));
         QVERIFY(p.Open(folder));
         const int i = p.CellOf("a.bmp");
-        QVERIFY(p.Grid().IsFrameStale(i));
-        QVERIFY(p.Grid().HasPicture(i));
+        QVERIFY(p.Grid().Cells().IsStale(i));
+        QVERIFY(p.Grid().Cells().HasPicture(i));
         QCOMPARE(p.Listing()[i].picWidth, 320); // the row's size until made again
         for (int k = 0; k < p.Listing().Count(); ++k)
-            QCOMPARE(p.Grid().IsFrameStale(k), k == i);
+            QCOMPARE(p.Grid().Cells().IsStale(k), k == i);
 
         Trigger(p, "ThumbSakusei");
         QCOMPARE(p.commands->LastRunMade(), 1);
-        QVERIFY(!p.Grid().IsFrameStale(i));
+        QVERIFY(!p.Grid().Cells().IsStale(i));
         QCOMPARE(QSize(p.Listing()[i].picWidth, p.Listing()[i].picHeight), QSize(200, 400));
         const std::vector<CatalogRow> after = p.Rows(folder, false);
         QCOMPARE(after.size(), before.size());
@@ -204,7 +204,7 @@ private slots:
                 return;
             watch.stop();
             seenWhenStopped = p.CellsWithPictures();
-            QVERIFY(p.window.StopButtonRunning());
+            QVERIFY(p.window.LongOps().StopButtonRunning());
             if (useStopButton)
                 p.window.ToolbarClick("btnStopProgress");
             else
@@ -219,11 +219,11 @@ private slots:
         QVERIFY2(made >= seenWhenStopped && made <= seenWhenStopped + 1, qPrintable(QString::number(made)));
         QVERIFY(made < count);
         for (int i = 0; i < count; ++i)
-            QCOMPARE(p.Grid().HasPicture(i), i < made);
+            QCOMPARE(p.Grid().Cells().HasPicture(i), i < made);
         QCOMPARE(int(p.Rows(folder, false).size()), made);
         QVERIFY(!p.commands->MsgForm3()->isVisible());
-        QVERIFY(!p.window.StopButtonRunning());
-        QVERIFY(!p.window.RunFlag());
+        QVERIFY(!p.window.LongOps().StopButtonRunning());
+        QVERIFY(!p.window.LongOps().RunFlag());
 
         // The next run makes the rest.
         Trigger(p, "ThumbSakusei");
@@ -253,7 +253,7 @@ private slots:
         QCOMPARE(w->List1()->count(), 1);
         QCOMPARE(w->List1()->item(0)->text(), folder + "broken.jpg");
         const int bad = p.CellOf("broken.jpg");
-        QVERIFY(!p.Grid().HasPicture(bad));
+        QVERIFY(!p.Grid().Cells().HasPicture(bad));
         QCOMPARE(p.Listing()[bad].picWidth, 0);
         QCOMPARE(p.CellsWithPictures(), p.Listing().Count() - 1);
         QCOMPARE(int(p.Rows(folder, false).size()), p.Listing().Count() - 1);
@@ -323,7 +323,7 @@ private slots:
         QCOMPARE(p.Listing().Count(), 7);
         Trigger(p, "ThumbSakusei");
 
-        QVERIFY(p.Grid().HasPicture(p.CellOf("whole.jpg")));
+        QVERIFY(p.Grid().Cells().HasPicture(p.CellOf("whole.jpg")));
         const QListWidget* list = p.commands->MsgForm3()->List1();
         QStringList failed;
         for (int i = 0; i < list->count(); ++i)
@@ -339,24 +339,31 @@ private slots:
         QCOMPARE(int(p.Rows(folder, false).size()) + list->count(), 7);
     }
 
-    // A catalog that cannot be written: each file's message, and the cells
-    // keep their new thumbnails.
-    void catalogFailureIsReportedAndTheRunGoesOn()
+    // A catalog that cannot be written: one message for the run, however
+    // many files were still to come; the run ends there and lists the file
+    // whose row was lost.
+    void catalogFailureEndsTheRunWithOneMessage()
     {
         TestEnv env;
         Program p;
         const QString folder = env.Work("pics") + "/";
         MakeMixedFolder(folder);
+        MakeJpegFolder(folder, 12, QSize(64, 48));
         QVERIFY(p.Open(folder));
         QVERIFY(QFile::remove(p.paths.catalogPath));
         Trigger(p, "ThumbSakusei");
-        QCOMPARE(p.CellsWithPictures(), p.Listing().Count());
-        QVERIFY(prompter.shown.size() >= 1);
-        for (const auto& s : prompter.shown) {
-            QVERIFY2(s.text.startsWith("DB画像登録　"), qPrintable(s.text));
-            QVERIFY(s.text.size() > QString("DB画像登録　").size());
-            QCOMPARE(s.icon, Prompter::Icon::None);
-        }
+        QCOMPARE(prompter.shown.size(), 1);
+        const QString text = prompter.shown[0].text;
+        QVERIFY2(text.startsWith("DB画像登録　"), qPrintable(text));
+        QVERIFY(text.size() > QString("DB画像登録　").size());
+        QCOMPARE(prompter.shown[0].icon, Prompter::Icon::None);
+        const QListWidget* list = p.commands->MsgForm3()->List1();
+        QCOMPARE(list->count(), 1);
+        QCOMPARE(list->item(0)->text(), p.Listing()[0].fullPath);
+        QVERIFY(p.commands->MsgForm3()->Command2()->isVisible());
+        QVERIFY(p.CellsWithPictures() < p.Listing().Count());
+        QVERIFY(!p.window.LongOps().Running());
+        QVERIFY(!QFile::exists(p.paths.catalogPath));
     }
 
     // Pictures come from the catalog alone: files replaced by noise of the
@@ -379,12 +386,12 @@ private slots:
         QVERIFY(p.Open(folder));
         QCOMPARE(p.CellsWithPictures(), names.size());
         for (int i = 0; i < p.Listing().Count(); ++i) {
-            QVERIFY(!p.Grid().IsFrameStale(i));
-            QVERIFY(p.Grid().StoredPicture(i).isNull()); // served by the catalog source
+            QVERIFY(!p.Grid().Cells().IsStale(i));
+            QVERIFY(p.Grid().Cells().OwnPicture(i).isNull()); // served by the catalog source
             const QImage shown = p.commands->Stored().CellPicture(i);
             QVERIFY2(!shown.isNull(), qPrintable(p.Listing()[i].fileName));
             QCOMPARE(shown.convertToFormat(QImage::Format_RGB32), made.value(p.Listing()[i].fileName));
-            QCOMPARE(p.Grid().PictureSize(i), shown.size());
+            QCOMPARE(p.Grid().Cells().PictureSize(i), shown.size());
         }
         // And nothing needs making.
         Trigger(p, "ThumbSakusei");
@@ -400,16 +407,16 @@ private slots:
         const QString folder = env.Work("pics") + "/";
         MakeMixedFolder(folder);
         QVERIFY(p.Open(folder));
-        p.Grid().Select(1, true);
-        p.Grid().Select(3, true);
+        p.Grid().Cells().Select(1, true);
+        p.Grid().Cells().Select(3, true);
         Trigger(p, "ThumbSakuseiKobetu");
         QCOMPARE(p.CellsWithPictures(), 2);
-        QVERIFY(p.Grid().HasPicture(1) && p.Grid().HasPicture(3));
-        QVERIFY(!p.Grid().IsSelected(1) && !p.Grid().IsSelected(3));
+        QVERIFY(p.Grid().Cells().HasPicture(1) && p.Grid().Cells().HasPicture(3));
+        QVERIFY(!p.Grid().Cells().IsSelected(1) && !p.Grid().Cells().IsSelected(3));
         QCOMPARE(int(p.Rows(folder, false).size()), 2);
         QVERIFY(!p.commands->MsgForm3()->isVisible());
 
-        p.Grid().Select(1, true);
+        p.Grid().Cells().Select(1, true);
         Trigger(p, "ThumbSakuseiKobetu");
         QCOMPARE(int(p.Rows(folder, false).size()), 2);
     }
@@ -456,9 +463,9 @@ private slots:
         QCOMPARE(int(p.Rows(top + "a/c/d/", false).size()), 1);
         for (const QString& f : visited)
             QVERIFY2(!f.startsWith(top + "a/c/loop"), qPrintable(f));
-        QVERIFY(!p.window.RunFlag());
-        QVERIFY(!p.window.StopButtonRunning());
-        QVERIFY(!p.window.LongOperationRunning());
+        QVERIFY(!p.window.LongOps().RunFlag());
+        QVERIFY(!p.window.LongOps().StopButtonRunning());
+        QVERIFY(!p.window.LongOps().Running());
     }
 
     void continuousRunWithoutSelectedNode()
@@ -469,9 +476,9 @@ private slots:
         Trigger(p, "ThumbSakuseiRenzoku");
         QCOMPARE(prompter.shown.size(), 1);
         QVERIFY(prompter.shown[0].text.startsWith("ThumbSakuseiRenzoku"));
-        QVERIFY(!p.window.RunFlag());
+        QVERIFY(!p.window.LongOps().RunFlag());
         QVERIFY(!p.commands->MsgForm3()->isVisible());
-        QVERIFY(!p.window.LongOperationRunning());
+        QVERIFY(!p.window.LongOps().Running());
     }
 
     // A run killed outright leaves a sound catalog with every row it had

@@ -1,6 +1,7 @@
 #include "MainWindowFixture.h"
 #include "app/CatalogCommands.h"
 #include "app/FileSelect.h"
+#include "app/LongOperation.h"
 #include "app/PanelBar.h"
 #include "app/ProgressWindow.h"
 #include "app/ThumbnailCommands.h"
@@ -100,7 +101,6 @@ void TestUpkeep::purgeOfEmptiedCurrentFolderListsEveryRow()
     CatalogFixture::AddRow(app.CatalogPath(), other, QStringLiteral("kept.bmp"));
     CatalogFixture::AddRow(app.CatalogPath(), folder, QStringLiteral("y.gif"));
     app.Window().ListFolder(folder);
-    app.Window().StatusBar2()->SetText(2, folder);
 
     app.Window().Menus().Action(QStringLiteral("ThumbDelete"))->trigger();
 
@@ -108,8 +108,8 @@ void TestUpkeep::purgeOfEmptiedCurrentFolderListsEveryRow()
     QCOMPARE(CatalogFixture::AllRows(app.CatalogPath()), QStringList(other + "|kept.bmp"));
     QCOMPARE(CatalogFixture::AllFolders(app.CatalogPath()), QStringList({folder, other}));
     QVERIFY(app.Prompts().shown.isEmpty());
-    QVERIFY(!app.Window().RunFlag());
-    QVERIFY(!app.Window().LongOperationRunning());
+    QVERIFY(!app.Window().LongOps().RunFlag());
+    QVERIFY(!app.Window().LongOps().Running());
 }
 
 void TestUpkeep::purgeOfFolderOnAbsentVolumeRemovesNothing()
@@ -121,7 +121,10 @@ void TestUpkeep::purgeOfFolderOnAbsentVolumeRemovesNothing()
         QStringLiteral("/media/tarnivo-absent-%1/photos/").arg(QCoreApplication::applicationPid());
     QVERIFY(!QFileInfo::exists(folder));
     CatalogFixture::AddRow(app.CatalogPath(), folder, QStringLiteral("p.jpg"));
-    app.Window().StatusBar2()->SetText(2, folder);
+    try {
+        app.Window().Navigation().Open(folder); // the folder is current though it cannot be read
+    } catch (const TarnivoError&) {
+    }
 
     app.Window().Menus().Action(QStringLiteral("ThumbDelete"))->trigger();
 
@@ -149,7 +152,6 @@ void TestUpkeep::allFoldersRun()
 
     // The current folder is listed again at the end.
     app.Window().ListFolder(live);
-    app.Window().StatusBar2()->SetText(2, live);
     app.Window().ShowListingInGrid();
     Touch(live + "new.bmp");
 
@@ -166,9 +168,9 @@ void TestUpkeep::allFoldersRun()
     QCOMPARE(progress->Label3()->text(), QStringLiteral("削除ｻﾑﾈｲﾙﾌｧｲﾙ　："));
     QVERIFY(progress->Command2()->isVisible());
     QCOMPARE(progress->SSPanel2()->value(), 100);
-    QVERIFY(!app.Window().RunFlag());
-    QVERIFY(!app.Window().StopButtonRunning());
-    QVERIFY(!app.Window().LongOperationRunning());
+    QVERIFY(!app.Window().LongOps().RunFlag());
+    QVERIFY(!app.Window().LongOps().StopButtonRunning());
+    QVERIFY(!app.Window().LongOps().Running());
     QCOMPARE(app.Window().cursor().shape(), Qt::ArrowCursor);
     QCOMPARE(app.Window().StatusBar1()->Text(2), QString());
     QCOMPARE(app.Window().Listing().Count(), 2);
@@ -201,8 +203,8 @@ void TestUpkeep::allFoldersRunStopsBeforeNextFolder()
 
     QCOMPARE(ListItems(commands.Progress()->List1()), QStringList(folders[0] + "a.bmp"));
     QCOMPARE(CatalogFixture::AllFolders(cat), QStringList({folders[1], folders[2]}));
-    QVERIFY(!app.Window().RunFlag());
-    QVERIFY(!app.Window().StopButtonRunning());
+    QVERIFY(!app.Window().LongOps().RunFlag());
+    QVERIFY(!app.Window().LongOps().StopButtonRunning());
 }
 
 void TestUpkeep::allFoldersRunOnEmptyCatalogShowsNoWindow()
@@ -214,8 +216,8 @@ void TestUpkeep::allFoldersRunOnEmptyCatalogShowsNoWindow()
     for (const ProgressWindow* w : windows)
         QVERIFY(!w->isVisible());
     QVERIFY(app.Prompts().shown.isEmpty());
-    QVERIFY(!app.Window().StopButtonRunning());
-    QVERIFY(!app.Window().LongOperationRunning());
+    QVERIFY(!app.Window().LongOps().StopButtonRunning());
+    QVERIFY(!app.Window().LongOps().Running());
 }
 
 void TestUpkeep::thumbSakujyoClearsSelectedCellsOnly()
@@ -229,28 +231,27 @@ void TestUpkeep::thumbSakujyoClearsSelectedCellsOnly()
     }
     FileSelect& w = app.Window();
     w.ListFolder(folder);
-    w.StatusBar2()->SetText(2, folder);
     w.ShowListingInGrid();
     ThumbnailGrid* grid = w.Grid();
     QCOMPARE(grid->ShownCellCount(), 3);
     QImage thumb(10, 10, QImage::Format_RGB32);
     thumb.fill(Qt::blue);
     for (int i = 0; i < 3; ++i)
-        grid->SetCellPicture(i, thumb);
-    grid->SetFrameStale(1, true);
-    grid->Select(0, true);
-    grid->Select(1, true);
+        grid->Cells().SetPicture(i, thumb);
+    grid->Cells().SetStale(1, true);
+    grid->Cells().Select(0, true);
+    grid->Cells().Select(1, true);
 
     w.Menus().Action(QStringLiteral("DBCount"))->trigger();
     w.Menus().Action(QStringLiteral("ThumbSakujyo"))->trigger();
     w.Menus().Action(QStringLiteral("DBCount"))->trigger();
 
     for (int i : {0, 1}) {
-        QVERIFY(!grid->HasPicture(i));
-        QVERIFY(!grid->IsSelected(i));
-        QVERIFY(!grid->IsFrameStale(i));
+        QVERIFY(!grid->Cells().HasPicture(i));
+        QVERIFY(!grid->Cells().IsSelected(i));
+        QVERIFY(!grid->Cells().IsStale(i));
     }
-    QVERIFY(grid->HasPicture(2));
+    QVERIFY(grid->Cells().HasPicture(2));
     // The catalog is not touched.
     QCOMPARE(app.Prompts().Texts(), QStringList({"登録ファイル数 = 3", "登録ファイル数 = 3"}));
     QCOMPARE(w.StatusBar1()->Text(2), QString());

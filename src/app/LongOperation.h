@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+class PanelBar;
+class ProgressWindow;
+class QAction;
+class QWidget;
+struct MainMenus;
+
+// What the main window lends to its long operations (thumbnail runs, purges,
+// walks, compaction, and every later one): the guard that lets one run at a
+// time, the commands that wait meanwhile, RunFlag with the stop button, and
+// the one progress window MsgForm3. A LongOperation scope takes them and gives
+// them back.
+class LongOperations : public QObject
+{
+    Q_OBJECT
+public:
+    LongOperations(QWidget* window, const MainMenus& menus, PanelBar* statusBar1, QWidget* dropTarget,
+                   double twipsPerPixelX, double twipsPerPixelY);
+    ~LongOperations() override;
+
+    bool Running() const { return running_; }
+
+    // RunFlag: True while a long operation may go on.
+    bool RunFlag() const { return runFlag_; }
+    void SetRunFlag(bool value) { runFlag_ = value; }
+    bool StopButtonRunning() const;
+    void SetStopButtonRunning(bool running);
+
+    // The program is to end: the operation in work stops after its item, and
+    // quit runs when it has given everything back (at once when none runs).
+    void QuitWhenIdle(const std::function<void()>& quit);
+    bool QuitPending() const { return bool(quit_); }
+
+    // MsgForm3, made on first use and shared by every operation.
+    ProgressWindow* Progress();
+
+    // The commands that would change the listing, the grid or the catalog,
+    // or start another long operation.
+    static const QStringList& BlockedCommands();
+    // Toolbar buttons with a command of their own; the other buttons follow
+    // the menu command they run.
+    static const QStringList& BlockedButtons();
+
+signals:
+    // A long operation has ended and everything is back.
+    void finished();
+
+private:
+    friend class LongOperation;
+    bool Begin();
+    void End();
+
+    QWidget* window_;
+    const MainMenus& menus_;
+    PanelBar* statusBar1_;
+    QWidget* dropTarget_;
+    double tpx_;
+    double tpy_;
+    QPointer<ProgressWindow> progress_;
+    std::function<void()> quit_;
+    bool running_ = false;
+    bool runFlag_ = false;
+    QList<QPair<QAction*, bool>> blocked_;
+};
+
+// One long operation, from its start to its end. Everything it takes — the
+// guard, the blocked commands, RunFlag, the stop button, the pointer, the
+// status text, the progress window, a disabled window — is given back when the
+// scope ends, whether the work ended, was stopped, failed or threw.
+class LongOperation
+{
+public:
+    struct Shape
+    {
+        Qt::CursorShape cursor = Qt::BusyCursor;
+        QString status;          // lower status bar, panel 2
+        bool stopButton = false; // the stop button shows "running"
+        bool runFlag = false;    // RunFlag is raised for the work
+        bool disableWindow = false;
+    };
+
+    LongOperation(LongOperations& operations, const Shape& shape);
+    ~LongOperation();
+    LongOperation(const LongOperation&) = delete;
+    LongOperation& operator=(const LongOperation&) = delete;
+
+    // Gives everything back now (the scope's end then does nothing more).
+    void Finish();
+
+    // False when another operation was running: nothing was taken.
+    bool Started() const { return started_; }
+    // RunFlag still raised and the program not ending.
+    bool KeepGoing() const;
+    void SetStatus(const QString& text);
+
+    // Shows MsgForm3 placed at (screen − height) / divisor, at the given
+    // height with an empty list and without "閉じる". Hidden again at the end
+    // unless it then offers "閉じる" (a list for the user to read).
+    ProgressWindow* ShowProgress(int verticalDivisor, int heightTwips);
+
+private:
+    LongOperations& ops_;
+    Shape shape_;
+    bool started_ = false;
+    bool finished_ = false;
+    bool progressShown_ = false;
+};

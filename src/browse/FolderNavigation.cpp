@@ -1,0 +1,28 @@
+#include "browse/FolderNavigation.h"
+
+void FolderNavigation::SetSort(SortKey key, SortOrder order)
+{
+    key_ = key;
+    order_ = order;
+}
+
+void FolderNavigation::Open(const QString& folder, const std::function<void(const QString&)>& status)
+{
+    currentFolder_ = folder;
+    Reread(status);
+}
+
+void FolderNavigation::Reread(const std::function<void(const QString&)>& status)
+{
+    ListFolderFiles(listing_, currentFolder_);
+    Sort(status);
+}
+
+void FolderNavigation::Sort(const std::function<void(const QString&)>& status)
+{
+    if (status)
+        status(QStringLiteral("ファイルの並べ替え中．．．"));
+    SortListing(listing_, key_, order_);
+    if (status)
+        status(QString());
+}

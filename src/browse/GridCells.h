@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QSize>
+#include <functional>
+#include <vector>
+
+// The state of the grid's cells, one per listing entry: whether a cell has a
+// thumbnail (held here, or served by the grid's picture source), its stale
+// mark, its selection, and whether its caption must be written again. The
+// grid paints from it; the catalog load and the thumbnail runs change it
+// without needing a window.
+class GridCells
+{
+public:
+    // Told of every change: a cell to repaint, and a change of the selection.
+    std::function<void(int i)> cellChanged;
+    std::function<void()> selectionChanged;
+    // Every cell at once (a reset, all captions due).
+    std::function<void()> allChanged;
+
+    // count cells with no picture, no mark, no selection, captions due.
+    void Reset(int count);
+    int Count() const { return int(flags_.size()); }
+    bool Valid(int i) const { return i >= 0 && i < Count(); }
+
+    // A picture of the cell's own; a null one clears the cell.
+    void SetPicture(int i, const QImage& picture);
+    // The cell has a picture of this size that the picture source serves.
+    void MarkPicture(int i, QSize pictureSize);
+    void ClearPicture(int i);
+    bool HasPicture(int i) const { return Valid(i) && sizes_[size_t(i)].isValid(); }
+    // The cell's own picture; null when it has none or the source serves it.
+    QImage OwnPicture(int i) const { return Valid(i) ? pictures_[size_t(i)] : QImage(); }
+    QSize PictureSize(int i) const { return HasPicture(i) ? sizes_[size_t(i)] : QSize(); }
+
+    void SetStale(int i, bool stale);
+    bool IsStale(int i) const { return Has(i, kStale); }
+
+    // Select tells selectionChanged; SetSelectedQuietly leaves that to the
+    // caller, which changes many cells and tells once.
+    void Select(int i, bool selected);
+    bool SetSelectedQuietly(int i, bool selected);
+    bool IsSelected(int i) const { return Has(i, kSelected); }
+    QList<int> SelectedIndices() const;
+    void NotifySelection() const;
+
+    // Captions are written from the listing when first painted.
+    void InvalidateCaption(int i);
+    void InvalidateCaptions();
+    // True once after the caption was invalidated.
+    bool TakeCaptionDue(int i);
+
+private:
+    static constexpr quint8 kSelected = 1;
+    static constexpr quint8 kStale = 2;
+    static constexpr quint8 kCaptionDue = 4;
+
+    bool Has(int i, quint8 flag) const { return Valid(i) && (flags_[size_t(i)] & flag); }
+    void Changed(int i) const
+    {
+        if (cellChanged)
+            cellChanged(i);
+    }
+
+    std::vector<QImage> pictures_;
+    std::vector<QSize> sizes_; // valid = the cell has a picture
+    std::vector<quint8> flags_;
+};

@@ -1,0 +1,152 @@
+#include "catalog/ThumbnailRun.h"
+
+#include "browse/GridCells.h"
+#include "catalog/ThumbnailPipeline.h"
+#include "catalog/ThumbnailStore.h"
+#include "platform/SqliteDb.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// Decodes asked for ahead of the cell being applied, per worker thread.
+constexpr int kAheadPerThread = 4;
+
+} // namespace
+
+ThumbnailRunResult MakeCellThumbnails(const QString& catalogPath, const QString& folder, FolderListing& listing,
+                                      GridCells& cells, const ThumbnailCell& cell, ThumbnailPick pick,
+                                      ThumbnailPipeline& pipeline, const ThumbnailRunFeedback& feedback)
+{
+    ThumbnailRunResult result;
+    // Everything the rows are made of is taken now: each file's path, name,
+    // date and size as listed.
+    const std::vector<ListingEntry> files = listing.entries;
+    const int n = int(files.size());
+    if (n == 0 || cells.Count() != n)
+        return result;
+
+    std::vector<int> todo;
+    for (int i = 0; i < n; ++i) {
+        // A file of another folder is never stored under this one.
+        if (files[size_t(i)].fullPath != folder + files[size_t(i)].fileName)
+            continue;
+        const bool wanted = pick == ThumbnailPick::Selected ? cells.IsSelected(i)
+                                                            : (cells.IsStale(i) || !cells.HasPicture(i));
+        if (wanted)
+            todo.push_back(i);
+    }
+    if (todo.empty())
+        return result;
+
+    // The cell still shows the file the run decoded.
+    const auto sameCell = [&](int i) {
+        return i < listing.Count() && cells.Count() == listing.Count() &&
+               listing[i].fullPath == files[size_t(i)].fullPath;
+    };
+
+    ThumbnailStore store(catalogPath, folder);
+    // Rows stored but not yet committed. Once a batch is in the catalog its
+    // cells are served from there, so a run over a large folder holds only a
+    // batch of pictures and the cache.
+    struct Pending
+    {
+        int cell;
+        qint64 fileId;
+    };
+    std::vector<Pending> pending;
+    store.onCommitted = [&] {
+        for (const Pending& p : pending)
+            if (feedback.committed && sameCell(p.cell) && !cells.OwnPicture(p.cell).isNull())
+                feedback.committed(p.cell, p.fileId, cells.OwnPicture(p.cell));
+        pending.clear();
+    };
+    const auto fail = [&](const QString& fullPath) {
+        if (feedback.failed)
+            feedback.failed(fullPath);
+    };
+
+    pipeline.Cancel();
+    const int ahead = std::max(2, pipeline.ThreadCount() * kAheadPerThread);
+    size_t requested = 0;
+    const auto requestAhead = [&](size_t from) {
+        requested = std::max(requested, from);
+        while (requested < todo.size() && requested < from + size_t(ahead)) {
+            const int i = todo[requested++];
+            if (PictureKindOf(files[size_t(i)].fileName) == 1)
+                pipeline.Request(i, files[size_t(i)].fullPath, cell);
+        }
+    };
+
+    const bool counted = pick == ThumbnailPick::MissingOrStale;
+    for (size_t k = 0; k < todo.size(); ++k) {
+        if (feedback.keepGoing && !feedback.keepGoing())
+            break;
+        const int i = todo[k];
+        const ListingEntry& file = files[size_t(i)];
+        requestAhead(k);
+        if (counted && feedback.fileStarted)
+            feedback.fileStarted(file);
+
+        ThumbnailPipeline::Result r;
+        if (PictureKindOf(file.fileName) == 1) {
+            if (!pipeline.Wait(i))
+                break; // the program is ending
+            r = pipeline.Take(i);
+        } else {
+            r.made = MakeThumbnail(file.fullPath, cell);
+            if (r.made.ok)
+                r.png = EncodeThumbnail(r.made.thumbnail);
+        }
+        const bool made = r.made.ok && !r.png.isEmpty();
+
+        if (sameCell(i)) {
+            if (made) {
+                cells.SetPicture(i, r.made.thumbnail);
+                listing[i].picWidth = r.made.pictureSize.width();
+                listing[i].picHeight = r.made.pictureSize.height();
+            } else {
+                // A picture that cannot be decoded leaves its cell empty.
+                cells.ClearPicture(i);
+                listing[i].picWidth = 0;
+                listing[i].picHeight = 0;
+            }
+            cells.SetStale(i, false);
+            cells.Select(i, false);
+            if (counted)
+                cells.InvalidateCaption(i);
+        }
+        if (!made)
+            fail(file.fullPath);
+        if (counted && feedback.progressed)
+            feedback.progressed(i + 1, n);
+        if (made) {
+            ++result.made;
+            try {
+                const qint64 id = store.Store(file, r.png, r.made.pictureSize);
+                if (sameCell(i))
+                    pending.push_back({i, id});
+            } catch (const DbError& e) {
+                result.catalogError = e.Description();
+                fail(file.fullPath);
+                break;
+            }
+        }
+        if (feedback.yield)
+            feedback.yield();
+    }
+    pipeline.Cancel();
+    // What was stored before a failure may still reach the catalog.
+    try {
+        store.Commit();
+    } catch (const DbError& e) {
+        if (result.catalogError.isEmpty())
+            result.catalogError = e.Description();
+    }
+    // Rows never committed were rolled back with their batch.
+    for (const Pending& p : pending)
+        fail(files[size_t(p.cell)].fullPath);
+    store.onCommitted = nullptr;
+    return result;
+}
