@@ -224,16 +224,18 @@ void FileSelect::ToolbarClick(const QString& key)
 
 QRectF FileSelect::FormGeometryTwips() const
 {
-    const QRect f = frameGeometry();
-    return QRectF(f.x() * tpx_, f.y() * tpy_, f.width() * tpx_, f.height() * tpy_);
+    // The frame's corner and the client area's size: before the first show the
+    // frame is not known yet, so what is applied and what is stored must not
+    // depend on it, or the window grows by its frame at every start.
+    const QPoint at = frameGeometry().topLeft();
+    const QSize size = geometry().size();
+    return QRectF(at.x() * tpx_, at.y() * tpy_, size.width() * tpx_, size.height() * tpy_);
 }
 
 void FileSelect::SetFormGeometryTwips(double top, double left, double height, double width)
 {
-    const int frameExtraW = frameGeometry().width() - geometry().width();
-    const int frameExtraH = frameGeometry().height() - geometry().height();
     move(Px(left, tpx_), Px(top, tpy_));
-    resize(qMax(1, Px(width, tpx_) - frameExtraW), qMax(1, Px(height, tpy_) - frameExtraH));
+    resize(qMax(1, Px(width, tpx_)), qMax(1, Px(height, tpy_)));
 }
 
 int FileSelect::FormWindowState() const
@@ -280,7 +282,11 @@ void FileSelect::LayoutWindow()
         // Started maximized and now restored to a screen-sized normal window.
         const ScreenMetrics screen = Screen();
         hide();
-        SetFormGeometryTwips((screen.heightTwips - 9800) / 2, (screen.widthTwips - 11100) / 2, 9800, 11100);
+        // Centred with its frame, which is known by now.
+        const double frameW = (frameGeometry().width() - geometry().width()) * tpx_;
+        const double frameH = (frameGeometry().height() - geometry().height()) * tpy_;
+        SetFormGeometryTwips((screen.heightTwips - 9800 - frameH) / 2, (screen.widthTwips - 11100 - frameW) / 2,
+                             9800, 11100);
         show();
         inLayout_ = false;
         return; // the resize this caused lays the window out again
@@ -299,6 +305,9 @@ void FileSelect::LayoutWindow()
     in.statusBar1Height = statusBar1_->height() * tpy_;
     in.treeLeft = treeLeftTwips_;
     in.treeWidth = treeWidthTwips_;
+    const QLabel* count = statusBar2_->Panel(4);
+    const int countFrame = count->width() - count->contentsRect().width();
+    in.countTextWidth = (count->fontMetrics().horizontalAdvance(count->text()) + countFrame + 4) * tpx_;
     const MainLayoutResult r = LayoutMainWindow(in);
     const auto toPx = [this](const QRectF& t) {
         return QRect(Px(t.x(), tpx_), Px(t.y(), tpy_), qMax(0, Px(t.width(), tpx_)),
@@ -396,6 +405,8 @@ void FileSelect::UpdateCounts()
     panel3_->Label20()->setText(count);
     statusBar2_->SetText(4, count);
     statusBar2_->SetText(3, QStringLiteral("ﾌｧｲﾙ数"));
+    // A longer count may need a wider panel.
+    LayoutWindow();
 }
 
 void FileSelect::ShowCurrentFolder()

@@ -59,7 +59,7 @@ public:
     double Tpx() const { return tpx_; }
     double Tpy() const { return tpy_; }
 
-    // Window position and size in twips (outer size).
+    // Window position (its frame's corner) and size (its client area) in twips.
     QRectF FormGeometryTwips() const;
     void SetFormGeometryTwips(double top, double left, double height, double width);
     // 0 normal, 1 minimized, 2 maximized.

@@ -1,5 +1,7 @@
 #include "app/MainLayout.h"
 
+#include <algorithm>
+
 MainLayoutResult LayoutMainWindow(const MainLayoutInput& in)
 {
     MainLayoutResult r;
@@ -10,9 +12,12 @@ MainLayoutResult LayoutMainWindow(const MainLayoutInput& in)
     const double panelWidth = in.innerWidth - in.treeWidth - kSplitterGap;
     r.panel4 = QRectF(panelLeft, top, panelWidth, inner);
     r.statusBar2Panels[0] = in.treeWidth;
-    r.statusBar2Panels[1] = panelWidth - 800 - 600;
+    // The count panel is 600 wide, or wider for a count that needs it; the
+    // folder panel gives up the difference.
+    const double countWidth = std::max(600.0, in.countTextWidth);
+    r.statusBar2Panels[1] = panelWidth - 800 - countWidth;
     r.statusBar2Panels[2] = 800;
-    r.statusBar2Panels[3] = 600;
+    r.statusBar2Panels[3] = countWidth;
     r.statusBar1Panel1 = in.treeWidth;
     r.splitter = QRectF(in.treeLeft + in.treeWidth, top, panelLeft - in.treeLeft - in.treeWidth, inner);
     return r;

@@ -14,6 +14,8 @@ struct MainLayoutInput
     double statusBar1Height = 0;
     double treeLeft = 0;
     double treeWidth = 0;
+    // What the file count in StatusBar2's panel 4 needs to be read whole.
+    double countTextWidth = 0;
 };
 
 struct MainLayoutResult

@@ -7,6 +7,8 @@
 #include "browse/ThumbnailGrid.h"
 #include "platform/SettingsStore.h"
 
+#include <QFile>
+#include <QLabel>
 #include <QtTest>
 
 class TestMainLayout : public QObject
@@ -34,6 +36,32 @@ private slots:
         QCOMPARE(r.statusBar2Panels[2], 800.0);
         QCOMPARE(r.statusBar2Panels[3], 600.0);
         QCOMPARE(r.statusBar1Panel1, 3375.0);
+
+        // A count wider than its panel takes room from the folder panel.
+        in.countTextWidth = 900;
+        const MainLayoutResult wide = LayoutMainWindow(in);
+        QCOMPARE(wide.statusBar2Panels[3], 900.0);
+        QCOMPARE(wide.statusBar2Panels[1], 11500 - 3375 - 45 - 800 - 900.0);
+    }
+
+    // 30,000 files are counted in a panel that shows all five digits.
+    void countIsNeverCutOff()
+    {
+        TestEnv env;
+        IniSettingsStore store;
+        FileSelect w(&store);
+        RunStartUp(w, store);
+        const QString folder = env.Work(QStringLiteral("many")) + QLatin1Char('/');
+        for (int i = 0; i < 30000; ++i) {
+            QFile f(folder + QStringLiteral("f%1.bmp").arg(i));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.ListFolder(folder);
+        QLabel* count = w.StatusBar2()->Panel(4);
+        QCOMPARE(count->text(), QStringLiteral("30000"));
+        QVERIFY(count->contentsRect().width() >= count->fontMetrics().horizontalAdvance(count->text()));
     }
 
     void splitterLimits_data()

@@ -6,53 +6,9 @@ import time
 
 import pyatspi
 
+from check_atspi_common import by_description, by_name, find_app, walk
+
 HOME = sys.argv[1]
-
-
-def find_app(timeout=30):
-    end = time.time() + timeout
-    while time.time() < end:
-        for app in pyatspi.Registry.getDesktop(0):
-            if app is not None and app.name == "Tarnivo":
-                return app
-        time.sleep(0.3)
-    return None
-
-
-def walk(node, depth=0):
-    if node is None or depth > 14:
-        return
-    yield node
-    try:
-        count = node.childCount
-    except Exception:
-        return
-    for i in range(min(count, 200)):
-        try:
-            yield from walk(node.getChildAtIndex(i), depth + 1)
-        except Exception:
-            continue
-
-
-def by_description(app, name):
-    for n in walk(app):
-        try:
-            if n.description == name:
-                return n
-        except Exception:
-            pass
-    return None
-
-
-def by_name(app, name, role=None):
-    for n in walk(app):
-        try:
-            if n.name == name and (role is None or n.getRoleName() == role):
-                return n
-        except Exception:
-            pass
-    return None
-
 
 failures = []
 

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Starts the real program under Xvfb with its own accessibility bus and checks
-# it from outside. Usage: run_atspi.sh <path to tarnivo>
+# it from outside. Usage: run_atspi.sh <path to tarnivo> [check script]
+# The check script gets the home folder and the program's process id.
 set -u
 program="$1"
 here="$(cd "$(dirname "$0")" && pwd)"
+check="${2:-$here/check_atspi.py}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/home" "$work/rt"
@@ -28,8 +30,8 @@ timeout 120 xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- bash -c 
   sleep 1
   "$0" >/dev/null 2>&1 &
   pid=$!
-  /usr/bin/python3 "$1" "$HOME"
+  /usr/bin/python3 "$1" "$HOME" "$pid"
   rc=$?
   kill $pid 2>/dev/null
   exit $rc
-' "$program" "$here/check_atspi.py" 2> >(grep -v -e "dbus-daemon" -e "SpiRegistry" >&2)
+' "$program" "$check" 2> >(grep -v -e "dbus-daemon" -e "SpiRegistry" >&2)

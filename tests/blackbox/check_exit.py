@@ -1,0 +1,89 @@
+#!/usr/bin/python3
+"""The exit command during a continuous folder display ends the program at
+once: the walk stops after the folder in work, the process is gone and the
+single-instance lock is released."""
+import os
+import sys
+import threading
+import time
+
+import pyatspi
+
+from check_atspi_common import by_description, by_name, find_app
+
+HOME, PID = sys.argv[1], int(sys.argv[2])
+LOCK = os.path.join(os.environ["XDG_RUNTIME_DIR"], "Tarnivo.lock")
+
+# Enough folders that walking all of them takes far longer than the bound below.
+for i in range(6000):
+    os.makedirs(os.path.join(HOME, "walk", "d%04d" % i, "sub"))
+
+failures = []
+
+
+def check(ok, what):
+    if not ok:
+        failures.append(what)
+
+
+def act(node):
+    # The walk runs inside the action: its reply comes only when the walk ends.
+    def run():
+        try:
+            node.queryAction().doAction(0)
+        except Exception:
+            pass
+
+    threading.Thread(target=run, daemon=True).start()
+
+
+def alive(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    # A zombie has ended; its parent has not read it yet.
+    with open("/proc/%d/stat" % pid) as f:
+        return f.read().split(")")[-1].split()[0] != "Z"
+
+
+app = find_app()
+if app is None:
+    print("FAIL: the program did not appear on the accessibility bus")
+    sys.exit(1)
+check(os.path.exists(LOCK), "no lock file while the program runs")
+
+node = by_name(app, HOME, "table cell")
+check(node is not None, "no tree node for the home folder")
+if node is not None:
+    ext = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    pyatspi.Registry.generateMouseEvent(ext.x + ext.width // 2, ext.y + ext.height // 2, "b1c")
+    panel = by_description(app, "StatusBar2.Panel2")
+    end = time.time() + 10
+    while time.time() < end and panel.name != HOME + "/":
+        time.sleep(0.2)
+    exit_item = by_name(app, "終了(X)")
+    act(by_name(app, "画像連続表示"))
+    status = by_description(app, "StatusBar1.Panel2")
+    end = time.time() + 10
+    while time.time() < end and "walk/d0" not in panel.name:
+        time.sleep(0.1)
+    check("walk/d0" in panel.name, "the walk did not start: %r" % panel.name)
+    time.sleep(1)
+    check(status.name == "連続表示中．．．", "no walk running before the exit: %r" % status.name)
+    shown_before_exit = panel.name
+    act(exit_item)
+    asked = time.time()
+    while time.time() < asked + 30 and alive(PID):
+        time.sleep(0.05)
+    took = time.time() - asked
+    check(not alive(PID), "the program still runs 30 s after the exit")
+    # Walking every folder takes tens of seconds; stopping after the folder in work well under one.
+    check(took < 5, "the program ended %.1f s after the exit command" % took)
+    check(not os.path.exists(LOCK), "the lock file outlived the program")
+    print("ended %.2f s after the exit, the walk was at %s" % (took, shown_before_exit[len(HOME):]))
+
+for f in failures:
+    print("FAIL: " + f)
+print("%d passed, %d failed" % (1 if not failures else 0, 1 if failures else 0))
+sys.exit(1 if failures else 0)

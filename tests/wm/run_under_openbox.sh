@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Runs a Qt Test program on a real X server with a window manager that draws
+# frames (openbox), so that frame geometry is what a desktop gives.
+# Usage: run_under_openbox.sh <test program> [arguments]
+set -u
+export QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8
+exec timeout 120 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+  openbox --sm-disable >/dev/null 2>&1 &
+  wm=$!
+  # The window manager owns the screen before the test maps a window.
+  for i in $(seq 50); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    sleep 0.1
+  done
+  "$@"
+  rc=$?
+  kill $wm 2>/dev/null
+  exit $rc
+' run "$@"
