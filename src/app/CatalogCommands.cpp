@@ -109,7 +109,8 @@ void CatalogCommands::DBCompress()
                                          "最適化(ｺﾝﾊﾟｸﾄ)が完了するまでﾌﾟﾛｸﾞﾗﾑを終了させないでください。"),
                           Prompter::Buttons::OkCancel, Prompter::Icon::Exclamation) != Prompter::Answer::Ok)
         return;
-    LongOperation op(window_.LongOps(), {Qt::WaitCursor, QStringLiteral("DB最適化(ｺﾝﾊﾟｸﾄ)中．．．"), false, false, true});
+    LongOperation op(window_.LongOps(),
+                     {Qt::WaitCursor, QStringLiteral("DB最適化(ｺﾝﾊﾟｸﾄ)中．．．"), false, false, true});
     if (!op.Started())
         return;
     CompactNoticeWindow* notice = Notice();
@@ -237,7 +238,8 @@ void CatalogCommands::ThumbDeleteRenzoku()
     }
 }
 
-void CatalogCommands::PurgeAllFolders(const std::vector<CatalogRows::DirRow>& folders, const LongOperation& op)
+void CatalogCommands::PurgeAllFolders(const std::vector<CatalogRows::DirRow>& folders,
+                                      const LongOperation& op)
 {
     PanelBar* bar = window_.StatusBar1();
     Finally atEnd([bar] {

@@ -285,8 +285,8 @@ void FileSelect::LayoutWindow()
         // Centred with its frame, which is known by now.
         const double frameW = (frameGeometry().width() - geometry().width()) * tpx_;
         const double frameH = (frameGeometry().height() - geometry().height()) * tpy_;
-        SetFormGeometryTwips((screen.heightTwips - 9800 - frameH) / 2, (screen.widthTwips - 11100 - frameW) / 2,
-                             9800, 11100);
+        SetFormGeometryTwips((screen.heightTwips - 9800 - frameH) / 2,
+                             (screen.widthTwips - 11100 - frameW) / 2, 9800, 11100);
         show();
         inLayout_ = false;
         return; // the resize this caused lays the window out again

@@ -21,18 +21,18 @@ LongOperations::~LongOperations() = default;
 const QStringList& LongOperations::BlockedCommands()
 {
     static const QStringList names = {
-        QStringLiteral("DBCompress"),       QStringLiteral("DBClear"),
-        QStringLiteral("ThumbSakusei"),     QStringLiteral("ThumbSakuseiRenzoku"),
-        QStringLiteral("ThumbDelete"),      QStringLiteral("ThumbDeleteRenzoku"),
-        QStringLiteral("SortJikkou(0)"),    QStringLiteral("SortJikkou(1)"),
-        QStringLiteral("SortJikkou(2)"),    QStringLiteral("SortJyun(0)"),
-        QStringLiteral("SortJyun(1)"),      QStringLiteral("RenzokuHyouji"),
+        QStringLiteral("DBCompress"),         QStringLiteral("DBClear"),
+        QStringLiteral("ThumbSakusei"),       QStringLiteral("ThumbSakuseiRenzoku"),
+        QStringLiteral("ThumbDelete"),        QStringLiteral("ThumbDeleteRenzoku"),
+        QStringLiteral("SortJikkou(0)"),      QStringLiteral("SortJikkou(1)"),
+        QStringLiteral("SortJikkou(2)"),      QStringLiteral("SortJyun(0)"),
+        QStringLiteral("SortJyun(1)"),        QStringLiteral("RenzokuHyouji"),
         QStringLiteral("ThumbSakuseiKobetu"), QStringLiteral("ThumbSakujyo"),
-        QStringLiteral("FileSakujyo"),      QStringLiteral("FileMoveTo"),
-        QStringLiteral("FileCopyTo"),       QStringLiteral("FileNameHenkou"),
-        QStringLiteral("FolderSakusei"),    QStringLiteral("FolderSakujyo"),
-        QStringLiteral("FolderIdou"),       QStringLiteral("FolderCopyTo"),
-        QStringLiteral("FolderNameHenkou"), QStringLiteral("Slideshow(0)"),
+        QStringLiteral("FileSakujyo"),        QStringLiteral("FileMoveTo"),
+        QStringLiteral("FileCopyTo"),         QStringLiteral("FileNameHenkou"),
+        QStringLiteral("FolderSakusei"),      QStringLiteral("FolderSakujyo"),
+        QStringLiteral("FolderIdou"),         QStringLiteral("FolderCopyTo"),
+        QStringLiteral("FolderNameHenkou"),   QStringLiteral("Slideshow(0)"),
         QStringLiteral("KabegamiChange(0)")};
     return names;
 }

@@ -73,7 +73,8 @@ void ThumbnailCommands::ThumbSakusei()
 
 void ThumbnailCommands::ThumbSakuseiRenzoku()
 {
-    LongOperation op(w_.LongOps(), {Qt::BusyCursor, QStringLiteral("連続サムネイル作成中．．．"), true, true});
+    LongOperation op(w_.LongOps(),
+                     {Qt::BusyCursor, QStringLiteral("連続サムネイル作成中．．．"), true, true});
     if (!op.Started())
         return;
     op.ShowProgress(4, ProgressWindow::kHeightPlain);
@@ -139,7 +140,9 @@ bool ThumbnailCommands::MakeCells(ThumbnailPick pick, const LongOperation* opera
     LongOperations& ops = w_.LongOps();
     ThumbnailRunFeedback feedback;
     // The selected cells are few and go to their end, unless the program ends.
-    feedback.keepGoing = [operation, &ops] { return operation ? operation->KeepGoing() : !ops.QuitPending(); };
+    feedback.keepGoing = [operation, &ops] {
+        return operation ? operation->KeepGoing() : !ops.QuitPending();
+    };
     feedback.fileStarted = [progress](const ListingEntry& file) {
         progress->Label1()->setText(file.fileName);
         progress->Label1()->repaint();
@@ -153,8 +156,9 @@ bool ThumbnailCommands::MakeCells(ThumbnailPick pick, const LongOperation* opera
         stored_.Adopt(cell, fileId, picture);
     };
     feedback.yield = [] { QCoreApplication::processEvents(); };
-    const ThumbnailRunResult r = MakeCellThumbnails(w_.Paths().catalogPath, w_.CurrentFolder(), w_.Listing(),
-                                                    w_.Grid()->Cells(), CellSize(), pick, pipeline_, feedback);
+    const ThumbnailRunResult r =
+        MakeCellThumbnails(w_.Paths().catalogPath, w_.CurrentFolder(), w_.Listing(), w_.Grid()->Cells(),
+                           CellSize(), pick, pipeline_, feedback);
     lastMade_ = r.made;
     if (r.catalogError.isEmpty())
         return true;

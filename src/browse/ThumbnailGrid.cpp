@@ -262,7 +262,8 @@ ThumbnailGrid::Hit ThumbnailGrid::HitTest(const QPoint& pos) const
                 continue;
             const QRect frame = FrameRect(i);
             if (frame.contains(pos)) {
-                const bool onPicture = cells_.HasPicture(i) && PictureRect(i).intersected(frame).contains(pos);
+                const bool onPicture =
+                    cells_.HasPicture(i) && PictureRect(i).intersected(frame).contains(pos);
                 return {i, onPicture ? Part::Picture : Part::Frame};
             }
             if (CaptionRect(i).contains(pos))

@@ -15,9 +15,10 @@ constexpr int kAheadPerThread = 4;
 
 } // namespace
 
-ThumbnailRunResult MakeCellThumbnails(const QString& catalogPath, const QString& folder, FolderListing& listing,
-                                      GridCells& cells, const ThumbnailCell& cell, ThumbnailPick pick,
-                                      ThumbnailPipeline& pipeline, const ThumbnailRunFeedback& feedback)
+ThumbnailRunResult MakeCellThumbnails(const QString& catalogPath, const QString& folder,
+                                      FolderListing& listing, GridCells& cells, const ThumbnailCell& cell,
+                                      ThumbnailPick pick, ThumbnailPipeline& pipeline,
+                                      const ThumbnailRunFeedback& feedback)
 {
     ThumbnailRunResult result;
     // Everything the rows are made of is taken now: each file's path, name,

@@ -53,6 +53,7 @@ struct ThumbnailRunResult
 // and a row is stored only under folder and only for a file of folder. The
 // first catalog failure ends the run; the rows of the batch it lost are
 // reported as failed.
-ThumbnailRunResult MakeCellThumbnails(const QString& catalogPath, const QString& folder, FolderListing& listing,
-                                      GridCells& cells, const ThumbnailCell& cell, ThumbnailPick pick,
-                                      ThumbnailPipeline& pipeline, const ThumbnailRunFeedback& feedback);
+ThumbnailRunResult MakeCellThumbnails(const QString& catalogPath, const QString& folder,
+                                      FolderListing& listing, GridCells& cells, const ThumbnailCell& cell,
+                                      ThumbnailPick pick, ThumbnailPipeline& pipeline,
+                                      const ThumbnailRunFeedback& feedback);

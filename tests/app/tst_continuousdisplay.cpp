@@ -3,11 +3,11 @@
 #include "app/CatalogCommands.h"
 #include "app/ContinuousDisplay.h"
 #include "app/FileSelect.h"
-#include "show/RegisteredPanel.h"
 #include "app/LongOperation.h"
 #include "app/PanelBar.h"
 #include "browse/FolderTree.h"
 #include "browse/ThumbnailGrid.h"
+#include "show/RegisteredPanel.h"
 
 #include <QAction>
 #include <QDir>

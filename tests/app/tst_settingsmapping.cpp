@@ -16,10 +16,14 @@ private slots:
         QTest::addColumn<QString>("gapX");
         QTest::addColumn<int>("frameWidth");
         QTest::addColumn<double>("cellGapX");
-        QTest::newRow("96 dpi") << 15.0 << "80" << "20" << 1200 << 300.0;
-        QTest::newRow("120 dpi") << 12.0 << "80" << "20" << 960 << 240.0;
-        QTest::newRow("halves to even") << 15.0 << "80.5" << "20" << 1208 << 300.0;
-        QTest::newRow("no number keeps the cell's value") << 15.0 << "abc" << "x" << 777 << 55.0;
+        QTest::newRow("96 dpi") << 15.0 << "80"
+                                << "20" << 1200 << 300.0;
+        QTest::newRow("120 dpi") << 12.0 << "80"
+                                 << "20" << 960 << 240.0;
+        QTest::newRow("halves to even") << 15.0 << "80.5"
+                                        << "20" << 1208 << 300.0;
+        QTest::newRow("no number keeps the cell's value") << 15.0 << "abc"
+                                                          << "x" << 777 << 55.0;
     }
     void gridStyleFromOptions()
     {

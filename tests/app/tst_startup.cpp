@@ -1,6 +1,5 @@
 #include "TestEnv.h"
 #include "app/FileSelect.h"
-#include "show/RegisteredPanel.h"
 #include "app/LongOperation.h"
 #include "app/PanelBar.h"
 #include "app/StartUp.h"
@@ -8,6 +7,7 @@
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
 #include "show/RegisteredList.h"
+#include "show/RegisteredPanel.h"
 
 #include <QAction>
 #include <QLabel>

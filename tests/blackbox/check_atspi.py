@@ -4,9 +4,8 @@ is found by its name, and a click on a folder node makes it the current folder."
 import sys
 import time
 
-import pyatspi
 
-from check_atspi_common import by_description, by_name, find_app, walk
+from check_atspi_common import by_description, by_name, click_folder_node, find_app, walk
 
 HOME = sys.argv[1]
 
@@ -31,15 +30,9 @@ for caption in ["終了(X)", "ｻﾑﾈｲﾙ作成 (現ﾌｫﾙﾀﾞ)", "ﾌ�
     check(by_name(app, caption) is not None, "no menu item " + caption)
 check(by_name(app, "ﾌｧｲﾙ数") is not None, "StatusBar2.Panel3 does not read ﾌｧｲﾙ数")
 
-node = by_name(app, HOME, "table cell")
-check(node is not None, "no tree node for the home folder " + HOME)
-if node is not None:
-    ext = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    pyatspi.Registry.generateMouseEvent(ext.x + ext.width // 2, ext.y + ext.height // 2, "b1c")
-    panel = by_description(app, "StatusBar2.Panel2")
-    end = time.time() + 10
-    while time.time() < end and panel.name != HOME + "/":
-        time.sleep(0.2)
+panel = click_folder_node(app, HOME)
+check(panel is not None, "no tree node for the home folder " + HOME)
+if panel is not None:
     check(panel.name == HOME + "/", "a click on the home node gave StatusBar2.Panel2 = %r" % panel.name)
     count = by_description(app, "StatusBar2.Panel4")
     check(count.name == "3", "the home folder's three pictures gave a count of %r" % count.name)

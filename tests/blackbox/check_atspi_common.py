@@ -47,3 +47,18 @@ def by_name(app, name, role=None):
         except Exception:
             pass
     return None
+
+
+def click_folder_node(app, folder):
+    """Clicks the tree node named folder and waits until it is the current
+    folder. Returns the StatusBar2.Panel2 node, or None without such a node."""
+    node = by_name(app, folder, "table cell")
+    if node is None:
+        return None
+    ext = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    pyatspi.Registry.generateMouseEvent(ext.x + ext.width // 2, ext.y + ext.height // 2, "b1c")
+    panel = by_description(app, "StatusBar2.Panel2")
+    end = time.time() + 10
+    while time.time() < end and panel.name != folder + "/":
+        time.sleep(0.2)
+    return panel

@@ -7,9 +7,7 @@ import sys
 import threading
 import time
 
-import pyatspi
-
-from check_atspi_common import by_description, by_name, find_app
+from check_atspi_common import by_description, by_name, click_folder_node, find_app
 
 HOME, PID = sys.argv[1], int(sys.argv[2])
 LOCK = os.path.join(os.environ["XDG_RUNTIME_DIR"], "Tarnivo.lock")
@@ -53,15 +51,9 @@ if app is None:
     sys.exit(1)
 check(os.path.exists(LOCK), "no lock file while the program runs")
 
-node = by_name(app, HOME, "table cell")
-check(node is not None, "no tree node for the home folder")
-if node is not None:
-    ext = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    pyatspi.Registry.generateMouseEvent(ext.x + ext.width // 2, ext.y + ext.height // 2, "b1c")
-    panel = by_description(app, "StatusBar2.Panel2")
-    end = time.time() + 10
-    while time.time() < end and panel.name != HOME + "/":
-        time.sleep(0.2)
+panel = click_folder_node(app, HOME)
+check(panel is not None, "no tree node for the home folder")
+if panel is not None:
     exit_item = by_name(app, "終了(X)")
     act(by_name(app, "画像連続表示"))
     status = by_description(app, "StatusBar1.Panel2")

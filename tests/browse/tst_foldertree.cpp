@@ -1,11 +1,11 @@
 #include "TestEnv.h"
 #include "app/FileSelect.h"
-#include "show/RegisteredPanel.h"
 #include "app/PanelBar.h"
 #include "app/StartUp.h"
 #include "browse/FolderTree.h"
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
+#include "show/RegisteredPanel.h"
 
 #include <QLabel>
 #include <QtTest>

@@ -21,7 +21,8 @@ private slots:
         QStringList lines;
         for (int i = 0; i < 20000; ++i)
             lines << QStringLiteral("/p/%1/%2.jpg").arg((i * 7919) % 20011).arg(i % 3 ? "A" : "a");
-        lines << QStringLiteral("/p/Same.jpg") << QStringLiteral("/p/same.jpg") << QStringLiteral("/p/SAME.jpg");
+        lines << QStringLiteral("/p/Same.jpg") << QStringLiteral("/p/same.jpg")
+              << QStringLiteral("/p/SAME.jpg");
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(lines.join(QStringLiteral("\r\n")).toUtf8() + "\r\n");

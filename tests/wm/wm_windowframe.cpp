@@ -40,7 +40,8 @@ class TestWindowFrame : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "needs an X server with a window manager");
+        QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"),
+                 "needs an X server with a window manager");
         SetPrompter(&prompter);
     }
 
