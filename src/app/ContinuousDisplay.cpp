@@ -35,10 +35,11 @@ void ContinuousDisplay::Run()
         QTreeWidgetItem* node = tree->currentItem();
         if (!node)
             throw TarnivoError(QStringLiteral("フォルダが選択されていません。"));
+        const WalkBounds bounds = tree->WalkBoundsFrom(node);
         ShowNode(node);
         bar->SetText(2, QStringLiteral("連続表示中．．．"));
         while (window_.RunFlag()) {
-            node = tree->NextInWalk(node);
+            node = tree->NextInWalk(node, bounds);
             if (!node)
                 break;
             ShowNode(node);

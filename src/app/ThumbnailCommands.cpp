@@ -118,9 +118,10 @@ void ThumbnailCommands::ThumbSakuseiRenzoku()
         QTreeWidgetItem* item = w_.Tree()->currentItem();
         if (!item)
             throw TarnivoError(QStringLiteral("フォルダが選択されていません。"));
+        const WalkBounds bounds = w_.Tree()->WalkBoundsFrom(item);
         VisitFolder(item);
         while (w_.RunFlag()) {
-            item = NextFolderNode(item);
+            item = NextFolderNode(item, bounds);
             if (!item)
                 break;
             VisitFolder(item);
@@ -147,13 +148,13 @@ void ThumbnailCommands::VisitFolder(QTreeWidgetItem* item)
     BuildThumbnails();
 }
 
-QTreeWidgetItem* ThumbnailCommands::NextFolderNode(QTreeWidgetItem* item) const
+QTreeWidgetItem* ThumbnailCommands::NextFolderNode(QTreeWidgetItem* item, const WalkBounds& bounds) const
 {
     // The run passes links to folders by: it never makes thumbnails through one.
     FolderTree* tree = w_.Tree();
-    QTreeWidgetItem* next = tree->NextInWalk(item);
+    QTreeWidgetItem* next = tree->NextInWalk(item, bounds);
     while (next && tree->IsFolderLink(next))
-        next = tree->NextInWalk(next);
+        next = tree->NextInWalk(next, bounds);
     return next;
 }
 

@@ -10,6 +10,7 @@
 class FileSelect;
 class ProgressWindow;
 class QTreeWidgetItem;
+class WalkBounds;
 
 // The thumbnail commands of the main window: the current folder
 // ("ThumbSakusei", btnThumbSakusei), the continuous run through the tree
@@ -61,7 +62,7 @@ private:
     void Busy(bool on);
     void Status(const QString& text);
     void VisitFolder(QTreeWidgetItem* item);
-    QTreeWidgetItem* NextFolderNode(QTreeWidgetItem* item) const;
+    QTreeWidgetItem* NextFolderNode(QTreeWidgetItem* item, const WalkBounds& bounds) const;
 
     FileSelect& w_;
     ProgressWindow* msgForm3_;
