@@ -33,10 +33,11 @@ void ContinuousDisplay::Run()
         QTreeWidgetItem* node = tree->currentItem();
         if (!node)
             throw TarnivoError(QStringLiteral("フォルダが選択されていません。"));
+        const WalkBounds bounds = tree->WalkBoundsFrom(node);
         ShowNode(node);
         op.SetStatus(status);
         while (op.KeepGoing()) {
-            node = tree->NextInWalk(node);
+            node = tree->NextInWalk(node, bounds);
             if (!node)
                 break;
             ShowNode(node);

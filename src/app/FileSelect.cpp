@@ -453,8 +453,6 @@ void FileSelect::NodeClick(QTreeWidgetItem* item)
     if (!item)
         return;
     tree_->setFocus();
-    if (!tree_->IsDriveNode(item))
-        tree_->SetPicture(item, FolderTree::OpenFolderPicture);
     SetBusyCursor(Qt::WaitCursor);
     try {
         const QString path = tree_->FolderOf(item);

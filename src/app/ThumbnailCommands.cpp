@@ -83,11 +83,12 @@ void ThumbnailCommands::ThumbSakuseiRenzoku()
         QTreeWidgetItem* item = tree->currentItem();
         if (!item)
             throw TarnivoError(QStringLiteral("フォルダが選択されていません。"));
+        const WalkBounds bounds = tree->WalkBoundsFrom(item);
         bool more = VisitFolder(item, op);
         while (more && op.KeepGoing()) {
             // The run passes links to folders by: it never makes thumbnails through one.
             do
-                item = tree->NextInWalk(item);
+                item = tree->NextInWalk(item, bounds);
             while (item && tree->IsFolderLink(item));
             if (!item)
                 break;

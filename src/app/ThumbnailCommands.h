@@ -13,6 +13,7 @@ class FileSelect;
 class LongOperation;
 class ProgressWindow;
 class QTreeWidgetItem;
+class WalkBounds;
 
 // The thumbnail commands of the main window: the current folder
 // ("ThumbSakusei", btnThumbSakusei), the continuous run through the tree

@@ -1,91 +1,34 @@
 #include "browse/FolderListing.h"
 
-#include "platform/Error.h"
+#include "platform/FolderReader.h"
+#include "platform/LocalTime.h"
 #include "platform/TextCompare.h"
 
-#include <QFile>
-#include <QLocale>
 #include <algorithm>
-#include <cerrno>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <time.h>
-
-namespace {
-
-QString SystemErrorText(int err)
-{
-    return qt_error_string(err);
-}
-
-// Local wall-clock time of a file time, carrying the local offset of that
-// instant. Qt's own local-time conversion re-reads the time-zone file for
-// every value, which costs more than measuring the file.
-QDateTime LocalDateTime(time_t secs)
-{
-    struct tm local;
-    if (!localtime_r(&secs, &local))
-        return QDateTime::fromSecsSinceEpoch(secs, Qt::LocalTime);
-    return QDateTime::fromSecsSinceEpoch(secs, Qt::OffsetFromUTC, int(local.tm_gmtoff));
-}
-
-// Closes the directory on every way out, also when a TarnivoError leaves.
-struct DirCloser
-{
-    DIR* dir;
-    ~DirCloser()
-    {
-        if (dir)
-            closedir(dir);
-    }
-};
-
-} // namespace
 
 void ListFolderFiles(FolderListing& listing, const QString& folder)
 {
     listing.Clear();
     listing.folder = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 
-    DirCloser closer{opendir(QFile::encodeName(listing.folder).constData())};
-    if (!closer.dir)
-        throw TarnivoError(SystemErrorText(errno));
-    const int dirFd = dirfd(closer.dir);
-    tzset(); // once here, not once per file as a Qt::LocalTime conversion does
-
-    for (;;) {
-        errno = 0;
-        const dirent* d = readdir(closer.dir);
-        if (!d) {
-            if (errno != 0)
-                throw TarnivoError(SystemErrorText(errno));
-            break;
-        }
-        if (d->d_type == DT_DIR)
-            continue; // also skips "." and ".."
-        const QString name = QFile::decodeName(d->d_name);
-        if (PictureKindOf(name) == 0)
-            continue;
-
-        struct stat st;
-        if (fstatat(dirFd, d->d_name, &st, 0) != 0) {
-            const int err = errno;
-            // A link whose target is gone is still an entry of the folder;
-            // it is listed with the link's own length and date.
-            if (err != ENOENT || fstatat(dirFd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-                throw TarnivoError(SystemErrorText(err));
-        }
-        if (S_ISDIR(st.st_mode))
-            continue;
-
+    // Only names of the program's kinds are measured; a file that vanishes
+    // before it is measured fails the listing, as any unreadable entry does.
+    FolderReadOptions options;
+    options.acceptName = [](const QString& name) { return PictureKindOf(name) != 0; };
+    options.vanishedIsError = true;
+    RefreshLocalTimeZone();
+    ReadFolder(listing.folder, options, [&listing](FolderEntry&& f) {
+        // Regular files only: opening a FIFO or a device would block a decode.
+        // A broken link is listed with its own facts; it fails as a picture.
+        if (f.kind != EntryKind::File && f.kind != EntryKind::BrokenLink)
+            return;
         ListingEntry e;
-        e.fullPath = listing.folder + name;
-        e.fileName = name;
-        e.date = LocalDateTime(st.st_mtim.tv_sec);
-        e.size = qint64(st.st_size);
+        e.fullPath = listing.folder + f.name;
+        e.fileName = std::move(f.name);
+        e.date = LocalDateTime(f.modifiedSecs);
+        e.size = f.size;
         listing.entries.push_back(std::move(e));
-    }
+    });
 }
 
 void SortListing(FolderListing& listing, SortKey key, SortOrder order)

@@ -38,11 +38,14 @@ public:
     }
 };
 
-// Rebuilds the listing from every non-folder entry of the folder (dot-files
-// included) whose kind is not 0, in the order the file system lists them,
-// with picture sizes 0. Does not sort. Throws TarnivoError with the system's
-// description when the folder cannot be read or a file vanishes while it is
-// measured; the listing then holds what was built so far.
+// Rebuilds the listing from the files of the folder (dot-files included)
+// whose kind is not 0, in the order the file system lists them, with picture
+// sizes 0. Only regular files are listed: a link to one is listed with the
+// file's size and date, a broken link with its own; folders, links to
+// folders, FIFOs, devices and sockets are not. Does not sort. Throws
+// TarnivoError with the system's description when the folder cannot be read
+// or a file vanishes while it is measured; the listing then holds what was
+// built so far.
 void ListFolderFiles(FolderListing& listing, const QString& folder);
 
 enum class SortKey

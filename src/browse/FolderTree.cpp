@@ -1,75 +1,27 @@
 #include "browse/FolderTree.h"
 
 #include "platform/Error.h"
+#include "platform/FolderReader.h"
 #include "platform/Prompter.h"
 #include "platform/TextCompare.h"
 
 #include <QApplication>
 #include <QDragMoveEvent>
-#include <QFile>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QMimeData>
 #include <QMouseEvent>
-
-#include <cerrno>
-#include <cstring>
-#include <dirent.h>
-#include <sys/stat.h>
 
 namespace {
 
 constexpr int kPictureRole = Qt::UserRole + 1;
 const char* const kCellsMime = "application/x-tarnivo-cells";
 
-QString ErrnoText(int err)
+// The folders of one folder (links to folders included), in listing order.
+std::vector<FolderEntry> ReadSubfolders(const QString& folder)
 {
-    return QString::fromLocal8Bit(std::strerror(err));
-}
-
-enum class EntryKind
-{
-    Other,
-    Folder,
-    LinkToFolder
-};
-
-// Reads one folder's entries of every kind, hidden ones included.
-QList<QPair<QString, EntryKind>> ReadEntries(const QString& folder)
-{
-    const QByteArray path = QFile::encodeName(folder);
-    DIR* dir = opendir(path.constData());
-    if (!dir)
-        throw TarnivoError(ErrnoText(errno));
-    QList<QPair<QString, EntryKind>> out;
-    errno = 0;
-    while (dirent* e = readdir(dir)) {
-        const char* n = e->d_name;
-        if ((n[0] == '.' && n[1] == 0) || (n[0] == '.' && n[1] == '.' && n[2] == 0))
-            continue;
-        EntryKind kind = EntryKind::Other;
-        unsigned char type = e->d_type;
-        if (type == DT_UNKNOWN || type == DT_LNK) {
-            struct stat st;
-            const QByteArray full = path + (path.endsWith('/') ? "" : "/") + n;
-            if (lstat(full.constData(), &st) == 0) {
-                if (S_ISDIR(st.st_mode))
-                    kind = EntryKind::Folder;
-                else if (S_ISLNK(st.st_mode) && stat(full.constData(), &st) == 0 && S_ISDIR(st.st_mode))
-                    kind = EntryKind::LinkToFolder;
-            }
-        } else if (type == DT_DIR) {
-            kind = EntryKind::Folder;
-        }
-        if (kind != EntryKind::Other)
-            out.append({QFile::decodeName(n), kind});
-        errno = 0;
-    }
-    const int err = errno;
-    closedir(dir);
-    if (err != 0)
-        throw TarnivoError(ErrnoText(err));
-    return out;
+    FolderReadOptions options;
+    options.foldersOnly = true;
+    return ReadFolder(folder, options);
 }
 
 QString CleanSeparators(QString p)
@@ -91,29 +43,31 @@ QString LabelForTree(const QString& label)
 QStringList SubfolderNames(const QString& folder)
 {
     QStringList names;
-    for (const auto& e : ReadEntries(folder))
-        names.append(e.first);
+    for (const FolderEntry& e : ReadSubfolders(folder))
+        names.append(e.name);
     return names;
 }
 
-void ListSubfolders(const QString& folder, QStringList& out, const std::function<bool()>& keepGoing)
+void ListSubfolders(const QString& folder, QStringList& out, const std::function<bool()>& keepGoing,
+                    const WalkBounds& bounds)
 {
+    const QString base = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     QStringList names;
     try {
-        // The whole listing of this level first; links to folders are not walked.
-        const auto entries = ReadEntries(folder);
-        for (const auto& e : entries) {
+        // The whole listing of this level first; links to folders, other
+        // roots and other file systems are not walked.
+        const std::vector<FolderEntry> entries = ReadSubfolders(base);
+        for (const FolderEntry& e : entries) {
             if (!keepGoing())
                 break;
-            if (e.second == EntryKind::Folder)
-                names.append(e.first);
+            if (e.kind == EntryKind::Folder && bounds.MayEnter(base + e.name + QLatin1Char('/'), e.device))
+                names.append(e.name);
             QCoreApplication::processEvents();
         }
     } catch (const TarnivoError& e) {
         Prompt().Message(QStringLiteral("ListsbDirs  ") + e.Description());
         return;
     }
-    const QString base = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     for (const QString& n : names) {
         QCoreApplication::processEvents();
         out.append(base + n + QLatin1Char('/'));
@@ -121,7 +75,7 @@ void ListSubfolders(const QString& folder, QStringList& out, const std::function
     for (const QString& n : names) {
         if (!keepGoing())
             break;
-        ListSubfolders(base + n + QLatin1Char('/'), out, keepGoing);
+        ListSubfolders(base + n + QLatin1Char('/'), out, keepGoing, bounds);
         QCoreApplication::processEvents();
     }
 }
@@ -141,6 +95,14 @@ FolderTree::FolderTree(QWidget* parent) : QTreeWidget(parent)
     setItemsExpandable(true);
     connect(this, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* item, int) { emit nodeClicked(item); });
+    // The open-folder picture is the selected node's alone.
+    connect(this, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* current, QTreeWidgetItem* previous) {
+                if (previous && !IsDriveNode(previous) && PictureOf(previous) == OpenFolderPicture)
+                    SetPicture(previous, FolderPicture);
+                if (current && !IsDriveNode(current))
+                    SetPicture(current, OpenFolderPicture);
+            });
 }
 
 QIcon FolderTree::IconFor(int picture) const
@@ -304,13 +266,54 @@ QTreeWidgetItem* FolderTree::NextInWalk(QTreeWidgetItem* item) const
     return nullptr;
 }
 
+namespace {
+
+// The next sibling of item, or of its nearest ancestor that has one, below
+// top: never top's own siblings.
+QTreeWidgetItem* NextPast(QTreeWidgetItem* item, const QTreeWidgetItem* top)
+{
+    for (QTreeWidgetItem* i = item; i && i != top; i = i->parent()) {
+        QTreeWidgetItem* parent = i->parent();
+        if (!parent)
+            break;
+        const int index = parent->indexOfChild(i);
+        if (index + 1 < parent->childCount())
+            return parent->child(index + 1);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QTreeWidgetItem* FolderTree::NextInWalk(QTreeWidgetItem* item, const WalkBounds& bounds) const
+{
+    if (!item)
+        return nullptr;
+    const QTreeWidgetItem* top = item;
+    while (top->parent())
+        top = top->parent();
+    QTreeWidgetItem* next =
+        item->childCount() > 0 && !IsFolderLink(item) ? item->child(0) : NextPast(item, top);
+    // A node the walk may not enter is passed by with everything under it.
+    while (next && !bounds.MayEnter(FolderOf(next)))
+        next = NextPast(next, top);
+    return next;
+}
+
+WalkBounds FolderTree::WalkBoundsFrom(const QTreeWidgetItem* start, WalkBounds::DeviceLookup deviceOf) const
+{
+    QStringList roots;
+    for (const ::Volume& v : volumes_)
+        roots.append(v.mountPath);
+    return WalkBounds(start ? FolderOf(start) : QString(), roots, std::move(deviceOf));
+}
+
 bool FolderTree::IsFolderLink(const QTreeWidgetItem* item) const
 {
     if (!item || IsDriveNode(item))
         return false;
-    QString path = FolderOf(item);
-    path.chop(1);
-    return QFileInfo(path).isSymLink();
+    const std::optional<FolderEntry> entry = MeasureEntry(FolderOf(item));
+    return entry && entry->link;
 }
 
 void FolderTree::mousePressEvent(QMouseEvent* event)

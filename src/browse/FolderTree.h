@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Volumes.h"
+#include "platform/WalkBounds.h"
 
 #include <QStringList>
 #include <QTreeWidget>
@@ -14,7 +15,7 @@ class FolderTree : public QTreeWidget
     Q_OBJECT
 public:
     // Pictures of the nodes, by index: 2..6 volume type codes, 7 folder,
-    // 8 a folder node that has been clicked.
+    // 8 the selected folder node (the current item; only that one).
     enum Picture
     {
         FolderPicture = 7,
@@ -51,11 +52,19 @@ public:
     QTreeWidgetItem* DropHighlight() const { return dropHighlight_; }
     void SetDropHighlight(QTreeWidgetItem* item);
 
-    // Pre-order successor for the folder walks: first child, else next
+    // Pre-order successor over the whole tree: first child, else next
     // sibling, else the next sibling of the nearest ancestor that has one.
-    // A link to a folder is a step of the walk, but its children are not:
-    // no walk follows a link.
+    // A link to a folder is a step, but its children are not: no walk
+    // follows a link. The walks themselves use the bounded form below.
     QTreeWidgetItem* NextInWalk(QTreeWidgetItem* item) const;
+    // The next node of a walk in the same order that stays on its volume:
+    // it never goes past the root node that item lies under, and a node
+    // that bounds do not let in is passed by with everything under it.
+    QTreeWidgetItem* NextInWalk(QTreeWidgetItem* item, const WalkBounds& bounds) const;
+    // The bounds of a walk that starts at start: the volumes' mount paths
+    // are the roots no walk enters.
+    WalkBounds WalkBoundsFrom(const QTreeWidgetItem* start,
+                              WalkBounds::DeviceLookup deviceOf = FolderDevice) const;
     // A folder node that is a symbolic link to a folder.
     bool IsFolderLink(const QTreeWidgetItem* item) const;
 
@@ -95,10 +104,12 @@ QString LabelForTree(const QString& label);
 
 // Every subfolder of folder (ending in '/') at every depth, each ending in
 // '/'. Reads each folder's listing to its end before entering a subfolder,
-// never follows a link to a folder, yields to the event loop per entry and
-// stops when keepGoing() turns false. A folder that cannot be read shows
+// never follows a link to a folder, takes in no folder that bounds keep out
+// (another root, another file system), yields to the event loop per entry
+// and stops when keepGoing() turns false. A folder that cannot be read shows
 // "ListsbDirs  " and the description, and only that level ends.
-void ListSubfolders(const QString& folder, QStringList& out, const std::function<bool()>& keepGoing);
+void ListSubfolders(const QString& folder, QStringList& out, const std::function<bool()>& keepGoing,
+                    const WalkBounds& bounds);
 
 // The names of the subfolders of folder in listing order (hidden ones and
 // links to folders included). Throws TarnivoError.

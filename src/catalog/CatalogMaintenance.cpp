@@ -2,28 +2,21 @@
 
 #include "catalog/CatalogDb.h"
 #include "catalog/CatalogRows.h"
+#include "platform/AtomicFile.h"
 #include "platform/Error.h"
+#include "platform/FolderReader.h"
 #include "platform/LocaleFormat.h"
 #include "platform/Prompter.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <unistd.h>
 
 namespace CatalogMaintenance {
 
 namespace {
-
-QString ErrnoText(int err)
-{
-    return QString::fromLocal8Bit(std::strerror(err));
-}
 
 // Removes a file when the scope ends, however it ends.
 class RemoveOnExit
@@ -42,49 +35,19 @@ private:
     QString path_;
 };
 
-// VACUUM INTO does not sync its output; the copy must be on disk before it
-// replaces the catalog.
-void SyncFile(const QString& path)
+// Clears the way for the compacted copy. Whatever is at tempPath is removed
+// only when it is one of the program's own catalogs (a copy left by a run
+// that was stopped); anything else stays where it is and the compaction ends.
+void ClearTempPath(const QString& tempPath)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadWrite))
-        throw DbError(QStringLiteral("'%1' を開けません (%2)。").arg(path, f.errorString()));
-    if (::fsync(f.handle()) != 0)
-        throw DbError(QStringLiteral("'%1' を書き込めません (%2)。").arg(path, ErrnoText(errno)));
-}
-
-// Puts from in place of to in one step. Across file systems a rename cannot
-// do that, so the bytes go to a file beside `to` first (QSaveFile), which is
-// then renamed over it.
-void ReplaceFile(const QString& from, const QString& to)
-{
-    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+    if (!MeasureEntry(tempPath))
         return;
-    const int err = errno;
-    if (err != EXDEV)
-        throw DbError(
-            QStringLiteral("'%1' を '%2' に置き換えられません (%3)。").arg(from, to, ErrnoText(err)));
-    QFile in(from);
-    if (!in.open(QIODevice::ReadOnly))
-        throw DbError(QStringLiteral("'%1' を開けません (%2)。").arg(from, in.errorString()));
-    QSaveFile out(to);
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly))
-        throw DbError(QStringLiteral("'%1' を書き込めません (%2)。").arg(to, out.errorString()));
-    QByteArray chunk;
-    while (!(chunk = in.read(1 << 20)).isEmpty()) {
-        if (out.write(chunk) != chunk.size()) {
-            const QString why = out.errorString();
-            out.cancelWriting();
-            throw DbError(QStringLiteral("'%1' を書き込めません (%2)。").arg(to, why));
-        }
-    }
-    if (in.error() != QFileDevice::NoError) {
-        out.cancelWriting();
-        throw DbError(QStringLiteral("'%1' を読めません (%2)。").arg(from, in.errorString()));
-    }
-    if (!out.commit())
-        throw DbError(QStringLiteral("'%1' を書き込めません (%2)。").arg(to, out.errorString()));
+    if (!IsOwnCatalogFile(tempPath))
+        throw DbError(QStringLiteral(
+                          "'%1' はこのプログラムのデータベースではないため、削除せずに最適化を中止しました。")
+                          .arg(tempPath));
+    if (!QFile::remove(tempPath))
+        throw DbError(QStringLiteral("'%1' を削除できません。").arg(tempPath));
 }
 
 // Steps 1 to 5 shared by both buttons. Returns false when the folder was refused.
@@ -126,8 +89,7 @@ void CompactCatalog(const QString& catalogPath, const QString& tempPath)
     if (QFileInfo(tempPath).absoluteFilePath() == QFileInfo(catalogPath).absoluteFilePath())
         throw DbError(QStringLiteral("'%1' は一時ファイルに使えません。").arg(tempPath));
     // A copy left by an interrupted run is no use and would make VACUUM INTO fail.
-    if (QFileInfo::exists(tempPath) && !QFile::remove(tempPath))
-        throw DbError(QStringLiteral("'%1' を削除できません。").arg(tempPath));
+    ClearTempPath(tempPath);
     RemoveOnExit removeTemp(tempPath);
 
     qint64 rowsBefore = 0;
@@ -148,8 +110,12 @@ void CompactCatalog(const QString& catalogPath, const QString& tempPath)
         if (CatalogRows::CountRows(*copy) != rowsBefore || CatalogRows::AllDirs(*copy).size() != dirsBefore)
             throw DbError(QStringLiteral("圧縮したデータベースの行数が元と合いません。"));
     }
-    SyncFile(tempPath);
-    ReplaceFile(tempPath, catalogPath);
+    MoveFileIntoPlace(tempPath, catalogPath);
+}
+
+bool IsOwnCatalogFile(const QString& path)
+{
+    return SqliteApplicationId(path) == CatalogDb::kApplicationId;
 }
 
 QString CompactSpaceMessage(qint64 freeBytes, qint64 catalogSize)

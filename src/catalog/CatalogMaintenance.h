@@ -14,10 +14,16 @@ namespace CatalogMaintenance {
 // it, and puts it in place of the catalog by one rename, so that a complete
 // catalog is at catalogPath at every moment. When tempPath is on another file
 // system the copy is first written next to the catalog and renamed from
-// there. No file is left at tempPath afterwards, whatever happens (a stale
-// one from an earlier run is removed first). Throws DbError with a clear
+// there. The copy never outlives the call. A file found at tempPath before
+// is removed only when it is one of the program's own catalogs (left by an
+// earlier run); anything else stays and the compaction ends with a message
+// naming it. Throws TarnivoError (DbError from the engine) with a clear
 // description; the catalog is then unchanged.
 void CompactCatalog(const QString& catalogPath, const QString& tempPath);
+
+// A catalog this program made: an SQLite file whose header carries the
+// program's application id (read without opening it as a database).
+bool IsOwnCatalogFile(const QString& path);
 
 // The refusal when the compaction folder has less free space than the
 // catalog's size; empty when there is enough.

@@ -3,15 +3,10 @@
 #include "catalog/CatalogDb.h"
 #include "platform/Error.h"
 #include "platform/FolderPresence.h"
+#include "platform/FolderReader.h"
 #include "platform/Prompter.h"
 
-#include <QFile>
 #include <QSet>
-
-#include <cerrno>
-#include <cstring>
-#include <dirent.h>
-#include <sys/stat.h>
 
 namespace CatalogUpkeep {
 
@@ -22,46 +17,25 @@ QString Join(const QString& folder, const QString& name)
     return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 }
 
-QString ErrnoText(int err)
-{
-    return QString::fromLocal8Bit(std::strerror(err));
-}
-
-// Case-folded names of every entry of folder that is not a folder. A folder
-// that is missing gives none; one that cannot be read, or whose volume is
-// not mounted, throws, so that no row is taken for an orphan by mistake.
+// The exact names of every entry of folder that is no folder (nor a link to
+// one). A folder that is missing gives none; one that cannot be read, or
+// whose volume is not mounted, throws, so that no row is taken for an
+// orphan by mistake.
 QSet<QString> FileNamesIn(const QString& folder)
 {
     QSet<QString> names;
-    const QByteArray path = QFile::encodeName(folder);
-    DIR* dir = opendir(path.constData());
-    if (!dir) {
-        const int err = errno;
-        if ((err == ENOENT || err == ENOTDIR) && PresenceOf(folder) == FolderPresence::Gone)
-            return names;
-        if (err == ENOENT || err == ENOTDIR)
+    try {
+        ReadFolder(folder, {}, [&](FolderEntry&& e) {
+            if (!IsFolderKind(e.kind))
+                names.insert(std::move(e.name));
+        });
+    } catch (const SystemError& e) {
+        if (e.NothingThere() && PresenceOf(folder) == FolderPresence::Gone)
+            return {};
+        if (e.NothingThere())
             throw TarnivoError(QStringLiteral("'%1' のボリュームが接続されていません。").arg(folder));
-        throw TarnivoError(QStringLiteral("'%1' を読めません (%2)。").arg(folder, ErrnoText(err)));
+        throw TarnivoError(QStringLiteral("'%1' を読めません (%2)。").arg(folder, e.Description()));
     }
-    errno = 0;
-    while (dirent* e = readdir(dir)) {
-        const char* n = e->d_name;
-        if ((n[0] == '.' && n[1] == 0) || (n[0] == '.' && n[1] == '.' && n[2] == 0))
-            continue;
-        bool isFolder = e->d_type == DT_DIR;
-        if (e->d_type == DT_UNKNOWN) {
-            struct stat st;
-            const QByteArray full = path + (path.endsWith('/') ? "" : "/") + n;
-            isFolder = lstat(full.constData(), &st) == 0 && S_ISDIR(st.st_mode);
-        }
-        if (!isFolder)
-            names.insert(QFile::decodeName(n).toCaseFolded());
-        errno = 0;
-    }
-    const int err = errno;
-    closedir(dir);
-    if (err != 0)
-        throw TarnivoError(QStringLiteral("'%1' を読めません (%2)。").arg(folder, ErrnoText(err)));
     return names;
 }
 
@@ -84,7 +58,7 @@ QStringList PurgeOrphanThumbnails(const QString& catalogPath, const QString& fol
     const double n = double(rows.size());
     for (size_t c = 0; c < rows.size(); ++c) {
         const CatalogRow& row = rows[c];
-        if (!present.contains(row.fileName.toCaseFolded())) {
+        if (!present.contains(row.fileName)) {
             const QString full = Join(folder, row.fileName);
             if (callbacks.removing)
                 callbacks.removing(full);

@@ -5,8 +5,6 @@
 #include "catalog/Thumbnailer.h"
 #include "platform/Prompter.h"
 
-#include <sqlite3.h>
-
 ThumbnailStore::ThumbnailStore(const QString& catalogPath, const QString& folder)
     : catalogPath_(catalogPath), folder_(folder)
 {
@@ -43,10 +41,9 @@ void ThumbnailStore::Open()
 
 void ThumbnailStore::Begin()
 {
-    if (inBatch_)
+    if (batch_)
         return;
-    db_->Begin();
-    inBatch_ = true;
+    batch_.emplace(*db_);
     batchRows_ = 0;
     batchAge_.start();
 }
@@ -80,8 +77,8 @@ qint64 ThumbnailStore::Store(const ListingEntry& entry, const QByteArray& png, Q
         // A disk-level failure may have ended the whole transaction; the
         // next row then begins a new one. A new folder row rolled back with
         // it is looked up again.
-        if (sqlite3_get_autocommit(db_->Handle())) {
-            inBatch_ = false;
+        if (!batch_->Active()) {
+            batch_.reset();
             db_.reset();
         }
         throw;
@@ -94,16 +91,16 @@ qint64 ThumbnailStore::Store(const ListingEntry& entry, const QByteArray& png, Q
 
 void ThumbnailStore::Commit()
 {
-    if (!inBatch_ || !db_)
+    if (!batch_ || !db_)
         return;
-    inBatch_ = false;
     try {
-        db_->Commit();
+        batch_->Commit();
     } catch (const DbError&) {
-        db_->Rollback();
+        batch_.reset(); // rolls back
         db_.reset();
         throw;
     }
+    batch_.reset();
     if (onCommitted)
         onCommitted();
 }

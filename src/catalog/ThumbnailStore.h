@@ -10,6 +10,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // Writes thumbnail rows for one folder. A file that already has a row under
 // the folder (same name but for letter case; the first in name order) gets
@@ -47,9 +48,9 @@ private:
     QString catalogPath_;
     QString folder_;
     std::unique_ptr<SqliteDb> db_;
+    std::optional<DbTransaction> batch_; // the open batch; ends before db_
     qint64 dirId_ = 0;
     QHash<QString, qint64> rowOfName_; // folded name -> FileID
-    bool inBatch_ = false;
     int batchRows_ = 0;
     QElapsedTimer batchAge_;
 };

@@ -4,7 +4,12 @@
 #include "platform/TextCompare.h"
 
 #include <QFile>
+
+#include <cstring>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -203,4 +208,28 @@ void SqliteDb::Commit()
 void SqliteDb::Rollback() noexcept
 {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+bool SqliteDb::InTransaction() const
+{
+    return sqlite3_get_autocommit(db_) == 0;
+}
+
+std::optional<qint32> SqliteApplicationId(const QString& path)
+{
+    // Not blocking, so that a FIFO in the file's place cannot hang the caller.
+    const int fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    unsigned char header[100];
+    struct stat st;
+    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const bool whole = regular && read(fd, header, sizeof header) == ssize_t(sizeof header);
+    close(fd);
+    static const char kMagic[] = "SQLite format 3"; // with its closing NUL: 16 bytes
+    if (!whole || std::memcmp(header, kMagic, sizeof kMagic) != 0)
+        return std::nullopt;
+    const quint32 id = (quint32(header[68]) << 24) | (quint32(header[69]) << 16) |
+                       (quint32(header[70]) << 8) | quint32(header[71]);
+    return qint32(id);
 }

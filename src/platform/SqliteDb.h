@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -74,14 +75,18 @@ public:
     void Begin();
     void Commit();
     void Rollback() noexcept;
+    // A transaction is open. The engine may end one by itself (a full disk,
+    // an I/O error), after which it rolled back.
+    bool InTransaction() const;
 
 private:
     sqlite3* db_ = nullptr;
     QString path_;
 };
 
-// Commits at the end of a scope unless Commit() ran; rolls back when left by
-// an exception.
+// A transaction as a scope: BEGIN when made, COMMIT by Commit(), ROLLBACK when
+// the scope ends without a Commit() that went through (an early return, an
+// exception, a failed commit).
 class DbTransaction
 {
 public:
@@ -91,13 +96,24 @@ public:
         if (!done_)
             db_.Rollback();
     }
+    DbTransaction(const DbTransaction&) = delete;
+    DbTransaction& operator=(const DbTransaction&) = delete;
+
     void Commit()
     {
         db_.Commit();
         done_ = true;
     }
+    // Neither committed nor ended by the engine: more statements join it.
+    bool Active() const { return !done_ && db_.InTransaction(); }
 
 private:
     SqliteDb& db_;
     bool done_ = false;
 };
+
+// The application id in the header of an SQLite file (bytes 68 to 71), read
+// without opening it as a database; nothing when path is no regular file
+// (links are not followed), cannot be read or does not begin as an SQLite
+// file does.
+std::optional<qint32> SqliteApplicationId(const QString& path);

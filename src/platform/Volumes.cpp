@@ -9,9 +9,9 @@
 #include <QStorageInfo>
 #include <QTextStream>
 
+#include <algorithm>
 #include <blkid/blkid.h>
 #include <cerrno>
-#include <cstring>
 #include <sys/statvfs.h>
 
 namespace {
@@ -147,13 +147,18 @@ QList<Volume> VolumesFromMountInfo(const QString& mountInfo, const QString& home
     rootAndHome.append(root);
     if (!homePath.isEmpty() && WithSlash(homePath) != root.mountPath) {
         Volume home{WithSlash(homePath), QString(), 3};
+        // A home folder that is a mount point of its own is that volume, shown once, in second place.
+        const auto mounted = std::find_if(others.begin(), others.end(),
+                                          [&](const Volume& v) { return v.mountPath == home.mountPath; });
+        if (mounted != others.end()) {
+            home = *mounted;
+            others.erase(mounted);
+        }
         rootAndHome.append(home);
     }
     std::sort(others.begin(), others.end(),
               [](const Volume& a, const Volume& b) { return a.mountPath < b.mountPath; });
-    for (const Volume& v : others)
-        if (v.mountPath != rootAndHome.last().mountPath)
-            rootAndHome.append(v);
+    rootAndHome.append(others);
     return rootAndHome;
 }
 
@@ -185,7 +190,7 @@ DriveFigures FiguresOf(const QString& path)
 {
     struct statvfs st;
     if (statvfs(QFile::encodeName(path).constData(), &st) != 0)
-        throw TarnivoError(QString::fromLocal8Bit(std::strerror(errno)));
+        throw SystemError(errno);
     DriveFigures d;
     d.freeBytes = qint64(st.f_bavail) * qint64(st.f_frsize);
     d.totalBytes = qint64(st.f_blocks) * qint64(st.f_frsize);

@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 #include <time.h>
 
 namespace {
@@ -81,6 +82,8 @@ private slots:
     void datesAreLocalWallClockInEverySeason();
     void largeFileKeepsItsSize();
     void danglingLinkListedLinkToFolderNot();
+    void onlyRegularFilesAreListed_data();
+    void onlyRegularFilesAreListed();
     void unreadableFolderThrowsSystemText();
     void sortExamples_data();
     void sortExamples();
@@ -245,6 +248,45 @@ void TestFolderListing::danglingLinkListedLinkToFolderNot()
     for (const ListingEntry& e : listing.entries)
         if (e.fileName == QLatin1String("alias.ico"))
             QCOMPARE(e.size, 5); // the linked file's length
+}
+
+void TestFolderListing::onlyRegularFilesAreListed_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("regular file") << "file" << true;
+    QTest::newRow("link to a regular file") << "link to file" << true;
+    QTest::newRow("FIFO") << "fifo" << false;
+    QTest::newRow("link to a FIFO") << "link to fifo" << false;
+    QTest::newRow("link to a device") << "device" << false;
+}
+
+void TestFolderListing::onlyRegularFilesAreListed()
+{
+    QFETCH(QString, entry);
+    QFETCH(bool, listed);
+    QTemporaryDir dir;
+    const QString d = dir.path() + QLatin1Char('/');
+    const QString name = QStringLiteral("x.jpg");
+    if (entry == QLatin1String("file")) {
+        WriteFile(d + name, 4);
+    } else if (entry == QLatin1String("link to file")) {
+        WriteFile(d + QStringLiteral("real.txt"), 4);
+        QVERIFY(QFile::link(d + QStringLiteral("real.txt"), d + name));
+    } else if (entry == QLatin1String("fifo")) {
+        // A decode that opened it would wait for a writer for ever.
+        QCOMPARE(mkfifo(QFile::encodeName(d + name).constData(), 0600), 0);
+    } else if (entry == QLatin1String("link to fifo")) {
+        QCOMPARE(mkfifo(QFile::encodeName(d + QStringLiteral("pipe")).constData(), 0600), 0);
+        QVERIFY(QFile::link(d + QStringLiteral("pipe"), d + name));
+    } else {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), d + name));
+    }
+    FolderListing listing;
+    ListFolderFiles(listing, d);
+    QCOMPARE(Names(listing), listed ? QStringList(name) : QStringList());
+    if (listed)
+        QCOMPARE(listing[0].size, 4);
 }
 
 void TestFolderListing::unreadableFolderThrowsSystemText()

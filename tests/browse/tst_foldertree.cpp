@@ -3,6 +3,7 @@
 #include "app/PanelBar.h"
 #include "app/StartUp.h"
 #include "browse/FolderTree.h"
+#include "platform/FolderReader.h"
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
 #include "show/RegisteredPanel.h"
@@ -41,6 +42,39 @@ const char* const kMountInfo = "22 1 8:1 / / rw,relatime - ext4 /dev/nonexistent
                                "32 22 0:42 / /var/lib/docker/overlay2/x/merged rw - overlay overlay rw\n"
                                "33 22 8:2 / /data rw - ext4 /dev/nonexistent3 rw\n"
                                "34 22 0:43 / /sys/fs/cgroup rw - cgroup2 cgroup rw\n";
+
+// Reads the children of item and of every node below it, as clicks would,
+// but only one level below a link to a folder.
+void ReadWholeTree(FolderTree& tree, QTreeWidgetItem* item)
+{
+    tree.ReadChildrenOnce(item);
+    if (tree.IsFolderLink(item))
+        return;
+    for (int i = 0; i < item->childCount(); ++i)
+        ReadWholeTree(tree, item->child(i));
+}
+
+// The folders a bounded walk from start shows, relative to base ("" for base).
+QStringList WalkFrom(FolderTree& tree, QTreeWidgetItem* start, const WalkBounds& bounds, const QString& base)
+{
+    QStringList shown;
+    for (QTreeWidgetItem* node = start; node; node = tree.NextInWalk(node, bounds)) {
+        QString f = tree.FolderOf(node).mid(base.size());
+        f.chop(1);
+        shown << f;
+    }
+    return shown;
+}
+
+QTreeWidgetItem* NodeAt(QTreeWidgetItem* item, const QString& relative)
+{
+    for (const QString& part : relative.split('/', Qt::SkipEmptyParts)) {
+        item = Child(item, part);
+        if (!item)
+            return nullptr;
+    }
+    return item;
+}
 
 } // namespace
 
@@ -204,7 +238,8 @@ private slots:
         QVERIFY(QFile::link(root + "a", root + "a/a2/up"));
         QVERIFY(QFile::link(root + "b", root + "link-to-b"));
         QStringList out;
-        ListSubfolders(root, out, [] { return true; });
+        ListSubfolders(
+            root, out, [] { return true; }, WalkBounds(root, {}));
         out.sort();
         QCOMPARE(out, QStringList({root + "a/", root + "a/.h/", root + "a/a2/", root + "b/", root + "b/b2/",
                                    root + "b/b2/b3/", root + "c/"}));
@@ -217,8 +252,136 @@ private slots:
         for (const char* d : {"a/a1", "b/b1", "c/c1"})
             QVERIFY(QDir().mkpath(root + d));
         QStringList out;
-        ListSubfolders(root, out, [] { return false; });
+        ListSubfolders(
+            root, out, [] { return false; }, WalkBounds(root, {}));
         QVERIFY(out.isEmpty());
+    }
+
+    void openFolderPictureMarksOnlyTheSelectedNode()
+    {
+        TestEnv env;
+        for (const char* d : {"a", "b"})
+            QVERIFY(QDir().mkpath(env.Home() + "/" + d));
+        IniSettingsStore store;
+        FileSelect window(&store);
+        RunStartUp(window, store);
+        FolderTree* tree = window.Tree();
+        QTreeWidgetItem* home = tree->topLevelItem(1);
+        const int homePicture = tree->PictureOf(home);
+        window.NodeClick(home);
+        QTreeWidgetItem* a = Child(home, "a");
+        QTreeWidgetItem* b = Child(home, "b");
+
+        window.NodeClick(a);
+        QCOMPARE(tree->PictureOf(a), int(FolderTree::OpenFolderPicture));
+        QCOMPARE(tree->PictureOf(b), int(FolderTree::FolderPicture));
+        window.NodeClick(b);
+        QCOMPARE(tree->PictureOf(a), int(FolderTree::FolderPicture));
+        QCOMPARE(tree->PictureOf(b), int(FolderTree::OpenFolderPicture));
+        // Moving the selection by keyboard moves the picture too.
+        tree->setCurrentItem(a);
+        QCOMPARE(tree->PictureOf(a), int(FolderTree::OpenFolderPicture));
+        QCOMPARE(tree->PictureOf(b), int(FolderTree::FolderPicture));
+        // A volume node keeps its own picture, selected or not.
+        window.NodeClick(home);
+        QCOMPARE(tree->PictureOf(home), homePicture);
+        QCOMPARE(tree->PictureOf(a), int(FolderTree::FolderPicture));
+    }
+
+    // A tree of two roots, the second (the home folder) inside the first,
+    // and a fake mount table: everything under mnt/usb is another file
+    // system, as is everything under the sys folder.
+    void boundedWalkStaysOnItsVolume_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("from the root: not the home root, not the stick, not a link's children")
+            << "" << QStringList({"", "a", "a/a1", "a/up", "home", "home/other", "mnt", "z"});
+        QTest::newRow("from a leaf: on to the end of its own root only")
+            << "a/a1" << QStringList({"a/a1", "a/up", "home", "home/other", "mnt", "z"});
+        QTest::newRow("from the stick: its own file system only")
+            << "mnt/usb" << QStringList({"mnt/usb", "mnt/usb/photos"});
+        QTest::newRow("from the home root: not the first root")
+            << "home/me" << QStringList({"home/me", "home/me/pics"});
+    }
+    void boundedWalkStaysOnItsVolume()
+    {
+        QFETCH(QString, start);
+        QFETCH(QStringList, shown);
+        QTemporaryDir dir;
+        const QString root = dir.path() + "/";
+        for (const char* d : {"a/a1", "home/me/pics", "home/other", "mnt/usb/photos", "sys/kernel", "z"})
+            QVERIFY(QDir().mkpath(root + d));
+        QVERIFY(QFile::link(root, root + "a/up")); // a walk that entered it would never end
+        FolderTree tree;
+        tree.FillDrives({{root, "", 3}, {root + "home/me/", "", 3}});
+        ReadWholeTree(tree, tree.topLevelItem(0));
+        ReadWholeTree(tree, tree.topLevelItem(1));
+        const auto deviceOf = [root](const QString& folder) -> std::optional<quint64> {
+            if (folder.startsWith(root + "mnt/usb/"))
+                return 2;
+            if (folder.startsWith(root + "sys/"))
+                return 3;
+            return 1;
+        };
+        // The home folder may be reached through the first root or as its own root.
+        QTreeWidgetItem* node =
+            start == QLatin1String("home/me") ? tree.topLevelItem(1) : NodeAt(tree.topLevelItem(0), start);
+        QVERIFY(node);
+        QCOMPARE(WalkFrom(tree, node, tree.WalkBoundsFrom(node, deviceOf), root), shown);
+    }
+
+    // The real mount table: /proc is another file system than /.
+    void walkFromTheRootFileSystemNeverEntersProc()
+    {
+        const auto rootDevice = FolderDevice("/");
+        const auto procDevice = FolderDevice("/proc");
+        if (!rootDevice || !procDevice || *rootDevice == *procDevice)
+            QSKIP("/proc is no file system of its own here");
+        FolderTree tree;
+        tree.FillDrives({{"/", "", 3}});
+        QTreeWidgetItem* top = tree.topLevelItem(0);
+        tree.ReadChildrenOnce(top);
+        QVERIFY(Child(top, "proc"));
+        QStringList shown;
+        const WalkBounds bounds = tree.WalkBoundsFrom(top);
+        for (QTreeWidgetItem* n = tree.NextInWalk(top, bounds); n; n = tree.NextInWalk(n, bounds)) {
+            shown << n->text(0);
+            QCOMPARE(FolderDevice(tree.FolderOf(n)), rootDevice);
+        }
+        QVERIFY(!shown.isEmpty());
+        QVERIFY(!shown.contains("proc"));
+    }
+
+    void listSubfoldersLeavesOtherRootsOut()
+    {
+        QTemporaryDir dir;
+        const QString root = dir.path() + "/";
+        for (const char* d : {"a/b", "home/me/x", "home/other"})
+            QVERIFY(QDir().mkpath(root + d));
+        QStringList out;
+        ListSubfolders(
+            root, out, [] { return true; }, WalkBounds(root, {root, root + "home/me/"}));
+        out.sort();
+        QCOMPARE(out, QStringList({root + "a/", root + "a/b/", root + "home/", root + "home/other/"}));
+    }
+
+    // The real mount table again: the control groups are mounted inside /sys/fs.
+    void listSubfoldersStaysOnItsFileSystem()
+    {
+        const QString start = QStringLiteral("/sys/fs/");
+        const auto device = FolderDevice(start);
+        const auto inner = FolderDevice(start + "cgroup");
+        if (!device || !inner || *device == *inner)
+            QSKIP("no file system mounted inside /sys/fs here");
+        QStringList out;
+        ListSubfolders(
+            start, out, [] { return true; }, WalkBounds(start, {"/"}));
+        QVERIFY(prompter.shown.isEmpty());
+        QVERIFY(!out.isEmpty());
+        QVERIFY(!out.contains(start + "cgroup/"));
+        for (const QString& f : out)
+            QCOMPARE(FolderDevice(f), device);
     }
 
     void walkOrderIsPreOrder()

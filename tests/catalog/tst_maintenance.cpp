@@ -94,6 +94,8 @@ private slots:
     void compactKeepsRowsAndLeavesNoTemp_data();
     void compactKeepsRowsAndLeavesNoTemp();
     void compactAcrossFileSystems();
+    void compactNeverRemovesAFileItDidNotMake_data();
+    void compactNeverRemovesAFileItDidNotMake();
     void compactNeedsTheCatalogsSize_data();
     void compactNeedsTheCatalogsSize();
     void compactCancelledChangesNothing();
@@ -138,9 +140,9 @@ void TestMaintenance::compactKeepsRowsAndLeavesNoTemp()
     const QString tempFolder = tempBesideCatalog ? QFileInfo(cat).absolutePath() : app.Env().Work("compact");
     w.Paths().compactTempPath = tempFolder + QStringLiteral("/temp.mdb");
     if (staleTemp) {
-        QFile stale(w.Paths().compactTempPath);
-        QVERIFY(stale.open(QIODevice::WriteOnly));
-        stale.write("left over from a run that was killed");
+        // A copy of the program's own left over from a run that was killed.
+        CatalogDb::CreateCatalog(w.Paths().compactTempPath);
+        FillAndThin(w.Paths().compactTempPath, QStringLiteral("/stale/"), 3);
     }
     FillAndThin(cat, app.Env().Work("pics") + '/', 400);
     const QStringList before = Snapshot(cat);
@@ -175,6 +177,60 @@ void TestMaintenance::compactAcrossFileSystems()
     QVERIFY(!QFileInfo::exists(temp));
     QCOMPARE(QDir(QFileInfo(cat).absolutePath()).entryList({"PicFile.mdb*"}, QDir::Files),
              QStringList("PicFile.mdb"));
+}
+
+void TestMaintenance::compactNeverRemovesAFileItDidNotMake_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::newRow("a text file") << "text";
+    QTest::newRow("another program's database") << "foreign";
+    QTest::newRow("an empty file") << "empty";
+    QTest::newRow("a folder") << "folder";
+    QTest::newRow("a link to the catalog") << "link";
+}
+
+void TestMaintenance::compactNeverRemovesAFileItDidNotMake()
+{
+    QFETCH(QString, what);
+    MainWindowFixture app;
+    FileSelect& w = app.Window();
+    CatalogCommands commands(w);
+    const QString cat = app.CatalogPath();
+    const QString temp = app.Env().Work("compact") + QStringLiteral("/temp.mdb");
+    w.Paths().compactTempPath = temp;
+    FillAndThin(cat, app.Env().Work("pics") + '/', 50);
+    if (what == QLatin1String("text") || what == QLatin1String("empty")) {
+        QFile f(temp);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        if (what == QLatin1String("text"))
+            f.write("the user's own notes");
+    } else if (what == QLatin1String("foreign")) {
+        SqliteDb db(temp, SqliteDb::Mode::CreateNew);
+        db.Exec("CREATE TABLE notes (t TEXT)");
+    } else if (what == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(temp + QStringLiteral("/inside")));
+    } else {
+        QVERIFY(QFile::link(cat, temp));
+    }
+    const QByteArray tempBytes = Bytes(temp);
+    const QByteArray catalogBytes = Bytes(cat);
+
+    w.Menus().Action(QStringLiteral("DBCompress"))->trigger();
+
+    const QStringList texts = app.Prompts().Texts();
+    QCOMPARE(texts.size(), 2);
+    QCOMPARE(texts[0], kCompactQuestion);
+    QVERIFY2(texts[1].startsWith(QStringLiteral("DBCompress  ")) && texts[1].contains(temp),
+             qPrintable(texts[1]));
+    // Both files as they were.
+    QVERIFY(QFileInfo(temp).exists() || QFileInfo(temp).isSymLink());
+    QCOMPARE(Bytes(temp), tempBytes);
+    QCOMPARE(Bytes(cat), catalogBytes);
+    if (what == QLatin1String("folder"))
+        QVERIFY(QFileInfo(temp + QStringLiteral("/inside")).isDir());
+    if (what == QLatin1String("link"))
+        QVERIFY(QFileInfo(temp).isSymLink());
+    ExpectWindowBack(w, commands);
 }
 
 void TestMaintenance::compactNeedsTheCatalogsSize_data()

@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 QStringList ListItems(const QListWidget* list)
@@ -50,6 +52,8 @@ class TestUpkeep : public QObject
 
 private slots:
     void purgeRemovesOnlyOrphansAndKeepsFolderRow();
+    void purgeMatchesExactNamesOfFiles_data();
+    void purgeMatchesExactNamesOfFiles();
     void purgeOfEmptiedCurrentFolderListsEveryRow();
     void purgeOfFolderOnAbsentVolumeRemovesNothing();
     void allFoldersRun();
@@ -72,23 +76,76 @@ void TestUpkeep::purgeRemovesOnlyOrphansAndKeepsFolderRow()
     Touch(folder + ".hidden.bmp");
     Touch(folder + "Case.jpg");
     QDir().mkpath(folder + "sub.bmp"); // a folder is not the file
-    for (const char* name : {"a.bmp", "gone1.bmp", ".hidden.bmp", "CASE.JPG", "sub.bmp", "gone2.bmp"})
+    for (const char* name :
+         {"a.bmp", "gone1.bmp", ".hidden.bmp", "Case.jpg", "CASE.JPG", "sub.bmp", "gone2.bmp"})
         CatalogFixture::AddRow(app.CatalogPath(), folder, QString::fromUtf8(name));
 
     const QStringList removed = commands.PurgeOrphanThumbnails(folder);
 
     // Rows are visited in name order, and every removed one is named in full.
-    const QStringList expected = {folder + "gone1.bmp", folder + "gone2.bmp", folder + "sub.bmp"};
+    // Names match exactly: CASE.JPG is another file than Case.jpg, and gone.
+    const QStringList expected = {folder + "CASE.JPG", folder + "gone1.bmp", folder + "gone2.bmp",
+                                  folder + "sub.bmp"};
     QCOMPARE(removed, expected);
     QCOMPARE(ListItems(commands.Progress()->List1()), expected);
     QCOMPARE(CatalogFixture::AllRows(app.CatalogPath()),
-             QStringList({folder + "|a.bmp", folder + "|.hidden.bmp", folder + "|CASE.JPG"}));
+             QStringList({folder + "|a.bmp", folder + "|.hidden.bmp", folder + "|Case.jpg"}));
     QCOMPARE(CatalogFixture::AllFolders(app.CatalogPath()), QStringList(folder));
     QCOMPARE(commands.Progress()->SSPanel1()->value(), 100);
     QVERIFY(commands.Progress()->isHidden());
     QCOMPARE(app.Window().StatusBar1()->Text(1), QString());
     QCOMPARE(app.Window().StatusBar1()->Text(2), QString());
     QCOMPARE(app.Window().cursor().shape(), Qt::ArrowCursor);
+}
+
+void TestUpkeep::purgeMatchesExactNamesOfFiles_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("the file") << "file" << true;
+    QTest::newRow("a link to a file") << "link to file" << true;
+    QTest::newRow("a broken link") << "broken link" << true;
+    QTest::newRow("a FIFO") << "fifo" << true;
+    QTest::newRow("a file whose name differs in case") << "other case" << false;
+    QTest::newRow("a folder") << "folder" << false;
+    QTest::newRow("a link to a folder") << "link to folder" << false;
+    QTest::newRow("nothing") << "nothing" << false;
+}
+
+void TestUpkeep::purgeMatchesExactNamesOfFiles()
+{
+    QFETCH(QString, entry);
+    QFETCH(bool, kept);
+    TestEnv env;
+    const QString catalog = env.Work("db") + QStringLiteral("/PicFile.mdb");
+    CatalogDb::CreateCatalog(catalog);
+    const QString folder = Folder(env, QStringLiteral("pics"));
+    const QString name = QStringLiteral("Photo.jpg");
+    const QString path = folder + name;
+    Touch(folder + "other.jpg");
+    if (entry == QLatin1String("file"))
+        Touch(path);
+    else if (entry == QLatin1String("link to file"))
+        QVERIFY(QFile::link(folder + "other.jpg", path));
+    else if (entry == QLatin1String("broken link"))
+        QVERIFY(QFile::link(folder + "missing.jpg", path));
+    else if (entry == QLatin1String("fifo"))
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (entry == QLatin1String("other case"))
+        Touch(folder + "photo.JPG");
+    else if (entry == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(path));
+    else if (entry == QLatin1String("link to folder"))
+        QVERIFY(QFile::link(env.Work("elsewhere"), path));
+    CatalogFixture::AddRow(catalog, folder, name);
+    CatalogFixture::AddRow(catalog, folder, QStringLiteral("other.jpg"));
+
+    const QStringList removed = CatalogUpkeep::PurgeOrphanThumbnails(catalog, folder);
+
+    QCOMPARE(removed, kept ? QStringList() : QStringList(path));
+    QCOMPARE(CatalogFixture::AllRows(catalog), kept
+                                                   ? QStringList({folder + "|" + name, folder + "|other.jpg"})
+                                                   : QStringList(folder + "|other.jpg"));
 }
 
 void TestUpkeep::purgeOfEmptiedCurrentFolderListsEveryRow()

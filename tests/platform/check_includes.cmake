@@ -1,0 +1,39 @@
+# Fails, naming each file, when a source under SRC (src/) outside
+# src/platform/ includes a system header: the operating system, the engine
+# and the decoders are reached through platform/ only.
+#   cmake -DSRC=<src folder> -P check_includes.cmake
+get_filename_component(SRC "${SRC}" ABSOLUTE)
+if(NOT IS_DIRECTORY "${SRC}")
+  message(FATAL_ERROR "SRC must name the source folder")
+endif()
+
+# POSIX and Linux headers, and the C libraries the program links.
+set(system_header
+  "dirent\\.h|unistd\\.h|fcntl\\.h|sys/[^>]+|time\\.h|ctime|cerrno|errno\\.h|signal\\.h|csignal|poll\\.h|pwd\\.h|grp\\.h|"
+  "mntent\\.h|dlfcn\\.h|libgen\\.h|linux/[^>]+|iconv\\.h|sqlite3\\.h|jpeglib\\.h|jerror\\.h|blkid/[^>]+|X11/[^>]+")
+string(JOIN "" system_header ${system_header})
+set(pattern "^[ \t]*#[ \t]*include[ \t]*<(${system_header})>")
+
+file(GLOB_RECURSE sources RELATIVE "${SRC}" "${SRC}/*.cpp" "${SRC}/*.h" "${SRC}/*.hpp" "${SRC}/*.cc")
+list(SORT sources)
+if(NOT sources)
+  message(FATAL_ERROR "no sources under ${SRC}")
+endif()
+set(found 0)
+foreach(rel ${sources})
+  if(rel MATCHES "^platform/")
+    continue()
+  endif()
+  file(STRINGS "${SRC}/${rel}" lines REGEX "^[ \t]*#[ \t]*include")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "${pattern}")
+      message("src/${rel}: system header <${CMAKE_MATCH_1}> outside src/platform/")
+      math(EXPR found "${found} + 1")
+    endif()
+  endforeach()
+endforeach()
+
+if(found GREATER 0)
+  message(FATAL_ERROR "${found} system header include(s) outside src/platform/")
+endif()
+message("no system headers outside src/platform/")
