@@ -182,8 +182,12 @@ void CatalogCommands::DBClear()
     if (Prompt().Question(QStringLiteral("DB をクリアしますか　？"), Prompter::Buttons::YesNo,
                           Prompter::Icon::Question) != Prompter::Answer::Yes)
         return;
-    // A catalog that cannot be replaced stays as it was; nothing is reported.
-    CatalogMaintenance::ClearCatalog(window_.Paths().catalogPath);
+    // A catalog that cannot be replaced stays as it was, and the user is told why.
+    try {
+        CatalogMaintenance::ClearCatalog(window_.Paths().catalogPath);
+    } catch (const TarnivoError& e) {
+        Prompt().Message(QStringLiteral("DBClear  ") + e.Description());
+    }
 }
 
 QStringList CatalogCommands::PurgeOrphanThumbnails(const QString& folder)

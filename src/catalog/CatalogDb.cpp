@@ -1,6 +1,13 @@
 #include "catalog/CatalogDb.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace CatalogDb {
 
@@ -27,30 +34,96 @@ CREATE TABLE "DirTBL" (
 CREATE UNIQUE INDEX "ccccc" ON "DirTBL" ("DirID");
 )sql";
 
+// An empty path: the start-up could make no catalog at all.
+const QString kNoCatalogText = QStringLiteral("使えるサムネイル データベースがありません。");
+
+QString ErrnoText(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+void RemoveTemporary(const QString& temp)
+{
+    QFile::remove(temp);
+    QFile::remove(temp + QStringLiteral("-journal"));
+}
+
+// The finished file takes the catalog's name in one step; with Refuse an
+// existing file there is never overwritten, not even one made meanwhile.
+void MoveIntoPlace(const QString& from, const QString& to, Existing existing)
+{
+    const QByteArray src = QFile::encodeName(from);
+    const QByteArray dst = QFile::encodeName(to);
+    int rc = -1;
+    if (existing == Existing::Replace) {
+        rc = ::rename(src.constData(), dst.constData());
+    } else {
+        rc = ::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE);
+        if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            // A file system without the flag: the check and the rename are two steps there.
+            if (QFileInfo::exists(to)) {
+                errno = EEXIST;
+            } else {
+                rc = ::rename(src.constData(), dst.constData());
+            }
+        }
+    }
+    if (rc != 0)
+        throw DbError(ErrnoText(errno));
+}
+
+// The rename must reach the disk too, or a crash could leave no catalog.
+void SyncFolderOf(const QString& path)
+{
+    const int fd =
+        ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 } // namespace
 
-void CreateCatalog(const QString& path)
+void CreateCatalog(const QString& path, Existing existing)
 {
-    bool made = false;
+    if (path.isEmpty())
+        throw DbError(kNoCatalogText);
+    const auto cannot = [&path](const QString& why) {
+        return DbError(QStringLiteral("'%1' を作成できません (%2)。").arg(path, why));
+    };
+    if (existing == Existing::Refuse && QFileInfo::exists(path))
+        throw cannot(ErrnoText(EEXIST));
+    const QString temp = path + kCreatingSuffix;
+    // Only a killed creation leaves this name behind; it is of no use.
+    RemoveTemporary(temp);
     try {
-        SqliteDb db(path, SqliteDb::Mode::CreateNew);
-        made = true;
-        DbTransaction tx(db);
-        db.Exec(kSchema);
-        EnsureListIndex(db);
-        db.Exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
-        db.Exec(("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str());
-        tx.Commit();
-    } catch (const DbError&) {
-        // Never leave a half-made catalog that a later start would take as complete.
-        if (made)
-            QFile::remove(path);
-        throw;
+        {
+            SqliteDb db(temp, SqliteDb::Mode::CreateNew);
+            DbTransaction tx(db);
+            db.Exec(kSchema);
+            EnsureListIndex(db);
+            db.Exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
+            db.Exec(("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str());
+            tx.Commit();
+        } // closed, and its journal gone, before it takes the catalog's name
+        MoveIntoPlace(temp, path, existing);
+    } catch (const DbError& e) {
+        RemoveTemporary(temp);
+        throw cannot(e.Description());
     }
+    SyncFolderOf(path);
+}
+
+QString CreateCatalogErrorText(const QString& description)
+{
+    return QStringLiteral("CreateCatalog  ") + description;
 }
 
 std::unique_ptr<SqliteDb> Open(const QString& path)
 {
+    if (path.isEmpty())
+        throw DbError(kNoCatalogText);
     auto db = std::make_unique<SqliteDb>(path, SqliteDb::Mode::OpenExisting);
     int version = 0;
     int appId = 0;
