@@ -102,7 +102,7 @@ void CreateCatalog(const QString& path, Existing existing)
             SqliteDb db(temp, SqliteDb::Mode::CreateNew);
             DbTransaction tx(db);
             db.Exec(kSchema);
-            EnsureListIndex(db);
+            EnsureIndexes(db);
             db.Exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
             db.Exec(("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str());
             tx.Commit();
@@ -149,9 +149,9 @@ std::unique_ptr<SqliteDb> Open(const QString& path)
         throw DbError(
             QStringLiteral("'%1' は新しいバージョンのプログラムで作られたデータベースです。").arg(path));
     try {
-        EnsureListIndex(*db);
+        EnsureIndexes(*db);
     } catch (const DbError&) {
-        // A catalog that cannot take the index (read-only, say) still works, slower.
+        // A catalog that cannot take the indexes (read-only, say) still works, slower.
     }
     return db;
 }
@@ -160,6 +160,13 @@ void EnsureListIndex(SqliteDb& db)
 {
     db.Exec(R"(CREATE INDEX IF NOT EXISTS "thumblist" ON "画像TBL"
                ("DirID","File名","Fileサイズ","File日付","画像Width","画像Height"))");
+}
+
+void EnsureIndexes(SqliteDb& db)
+{
+    EnsureListIndex(db);
+    // Plain binary order: an exact "=" on the folder's path can use it.
+    db.Exec(R"(CREATE INDEX IF NOT EXISTS "dirname" ON "DirTBL" ("Dir名"))");
 }
 
 QString DateText(const QDateTime& localTime)

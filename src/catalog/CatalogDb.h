@@ -42,6 +42,9 @@ std::unique_ptr<SqliteDb> Open(const QString& path);
 // picture in a row, and reaching them otherwise reads every picture's pages.
 // Made with the catalog, and by Open for catalogs made before it existed.
 void EnsureListIndex(SqliteDb& db);
+// The list index and the index on a folder's exact name (Dir名), which
+// every lookup of a folder uses. Made by Open when missing.
+void EnsureIndexes(SqliteDb& db);
 
 // Dates are stored as local time "YYYY-MM-DD HH:MM:SS" so text order is time order.
 QString DateText(const QDateTime& localTime);

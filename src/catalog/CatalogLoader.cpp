@@ -97,19 +97,18 @@ void CatalogThumbnails::Load(const QString& catalogPath, const QString& folder, 
     if (!dirId)
         return;
     const std::vector<CatalogRow> rows = CatalogRows::RowsOfDirByFileId(*db, *dirId);
-    // Of rows whose names differ only in case, the first in name order is
-    // the one with the lowest FileID, so the first one met wins.
+    // Names are matched exactly: a.jpg and A.jpg are two files. Of rows with
+    // one name, the first in name order has the lowest FileID, so the first
+    // one met wins.
     QHash<QString, int> rowOfName;
     rowOfName.reserve(qsizetype(rows.size()));
-    for (int r = 0; r < int(rows.size()); ++r) {
-        const QString key = rows[size_t(r)].fileName.toCaseFolded();
-        if (!rowOfName.contains(key))
-            rowOfName.insert(key, r);
-    }
+    for (int r = 0; r < int(rows.size()); ++r)
+        if (!rowOfName.contains(rows[size_t(r)].fileName))
+            rowOfName.insert(rows[size_t(r)].fileName, r);
 
     for (int i = 0; i < n; ++i) {
         ListingEntry& e = listing[i];
-        const auto it = rowOfName.constFind(e.fileName.toCaseFolded());
+        const auto it = rowOfName.constFind(e.fileName);
         if (it == rowOfName.constEnd())
             continue;
         const CatalogRow& row = rows[size_t(*it)];

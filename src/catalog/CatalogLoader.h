@@ -47,8 +47,8 @@ public:
 
     using Feedback = CatalogLoadFeedback;
 
-    // Puts each row of the folder into the cell of the entry of the same
-    // name (case blind; the first row in name order), takes the picture size
+    // Puts each row of the folder into the cell of the entry of exactly the
+    // same name (the first such row in name order), takes the picture size
     // into the listing, rebuilds the caption and marks the frame stale when
     // the row's date or size differ from the file's. Opens no picture file.
     // Throws DbError (no catalog, a damaged one); the pointer, the bar and

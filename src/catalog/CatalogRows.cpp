@@ -50,8 +50,7 @@ QDateTime QuickDate(const QString& t)
 
 std::optional<qint64> FindDir(SqliteDb& db, const QString& folder)
 {
-    auto st = db.Prepare(
-        R"(SELECT "DirID" FROM "DirTBL" WHERE "Dir名" = ?1 COLLATE NAMECASE ORDER BY "DirID" LIMIT 1)");
+    auto st = db.Prepare(R"(SELECT "DirID" FROM "DirTBL" WHERE "Dir名" = ?1 ORDER BY "DirID" LIMIT 1)");
     st.Bind(1, folder);
     if (st.Step())
         return st.Int(0);
@@ -143,11 +142,19 @@ QByteArray PictureOfRow(SqliteDb& db, qint64 fileId)
 
 std::optional<CatalogRow> FindFile(SqliteDb& db, qint64 dirId, const QString& fileName)
 {
+    // The rows of the name come from the list index; asking the engine for
+    // the lowest FileID instead makes it walk the folder's rows in FileID order.
+    auto ids = db.Prepare(R"(SELECT "FileID" FROM "画像TBL" WHERE "DirID" = ?1 AND "File名" = ?2)");
+    ids.Bind(1, dirId).Bind(2, fileName);
+    qint64 first = 0;
+    while (ids.Step())
+        first = first == 0 ? ids.Int(0) : std::min(first, ids.Int(0));
+    if (first == 0)
+        return std::nullopt;
     auto st = db.Prepare(
         R"(SELECT "FileID","DirID","File名","Fileサイズ","File日付","画像","画像Width","画像Height"
-           FROM "画像TBL" WHERE "DirID" = ?1 AND "File名" = ?2 COLLATE NAMECASE
-           ORDER BY "File名" COLLATE NAMECASE, "FileID" LIMIT 1)");
-    st.Bind(1, dirId).Bind(2, fileName);
+           FROM "画像TBL" WHERE "FileID" = ?1)");
+    st.Bind(1, first);
     if (st.Step())
         return ReadRow(st, true);
     return std::nullopt;

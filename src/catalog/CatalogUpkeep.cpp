@@ -55,7 +55,7 @@ QSet<QString> FileNamesIn(const QString& folder)
             isFolder = lstat(full.constData(), &st) == 0 && S_ISDIR(st.st_mode);
         }
         if (!isFolder)
-            names.insert(QFile::decodeName(n).toCaseFolded());
+            names.insert(QFile::decodeName(n));
         errno = 0;
     }
     const int err = errno;
@@ -84,7 +84,7 @@ QStringList PurgeOrphanThumbnails(const QString& catalogPath, const QString& fol
     const double n = double(rows.size());
     for (size_t c = 0; c < rows.size(); ++c) {
         const CatalogRow& row = rows[c];
-        if (!present.contains(row.fileName.toCaseFolded())) {
+        if (!present.contains(row.fileName)) {
             const QString full = Join(folder, row.fileName);
             if (callbacks.removing)
                 callbacks.removing(full);

@@ -24,7 +24,7 @@ struct PurgeCallbacks
 
 // Deletes the rows of folder (ending in '/') whose file no longer exists in
 // it. Any entry that is not a folder counts as the file, hidden ones and
-// special files included; names match case-blind, as loading matches them.
+// special files included; names match exactly, as loading matches them.
 // The folder's DirTBL row stays. Returns the full paths of the removed rows
 // in row order; nothing for an empty folder text. A folder that cannot be
 // read, or whose volume is not mounted, throws TarnivoError and nothing is

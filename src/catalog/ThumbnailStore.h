@@ -12,9 +12,9 @@
 #include <memory>
 
 // Writes thumbnail rows for one folder. A file that already has a row under
-// the folder (same name but for letter case; the first in name order) gets
-// that row edited in place, never a second one; the folder's row is added
-// when missing. One connection is kept for the writer's life and rows are
+// the folder (exactly its name; the first in name order) gets that row
+// edited in place, never a second one; the folder's row is added when
+// missing. One connection is kept for the writer's life and rows are
 // committed in batches, so a run that is killed keeps every batch committed
 // before. Throws DbError; a failed row leaves the writer usable.
 class ThumbnailStore
@@ -48,7 +48,7 @@ private:
     QString folder_;
     std::unique_ptr<SqliteDb> db_;
     qint64 dirId_ = 0;
-    QHash<QString, qint64> rowOfName_; // folded name -> FileID
+    QHash<QString, qint64> rowOfName_; // exact name -> FileID
     bool inBatch_ = false;
     int batchRows_ = 0;
     QElapsedTimer batchAge_;

@@ -110,7 +110,7 @@ private slots:
         QTest::addColumn<bool>("hasPicture");
         QTest::addColumn<bool>("stale");
         QTest::newRow("current") << "a.jpg" << qint64(1000) << 0 << true << false;
-        QTest::newRow("other case") << "A.JPG" << qint64(1000) << 0 << true << false;
+        QTest::newRow("other case is another file") << "A.JPG" << qint64(1000) << 0 << false << false;
         QTest::newRow("date changed") << "a.jpg" << qint64(1000) << 1 << true << true;
         QTest::newRow("size changed") << "a.jpg" << qint64(1001) << 0 << true << true;
         QTest::newRow("renamed") << "z.jpg" << qint64(1000) << 0 << false << false;
@@ -137,16 +137,18 @@ private slots:
         }
     }
 
-    // Two rows whose names differ only in case: the first in name order.
-    void firstOfTwoMatchingRows()
+    // Names are matched exactly; of two rows with one name the first in
+    // name order (the first made) is used.
+    void rowOfExactlyTheName()
     {
         {
             auto db = CatalogDb::Open(catalog);
             const qint64 dirId = CatalogRows::FindOrAddDir(*db, kFolder);
-            for (int w : {100, 200}) {
+            for (const auto& [name, w] :
+                 {std::pair{"PHOTO.jpg", 300}, {"Photo.jpg", 100}, {"Photo.jpg", 200}}) {
                 CatalogRow r;
                 r.dirId = dirId;
-                r.fileName = w == 100 ? "Photo.jpg" : "PHOTO.jpg";
+                r.fileName = QString::fromUtf8(name);
                 r.size = 5;
                 r.date = Noon();
                 r.picture = EncodeThumbnail(TestPictures::Pattern({10, 10}, 2));
@@ -156,10 +158,14 @@ private slots:
             }
         }
         Screen s;
-        s.listing.entries = {Entry("photo.JPG", 5, Noon())};
+        s.listing.entries = {Entry("Photo.jpg", 5, Noon()), Entry("photo.JPG", 5, Noon()),
+                             Entry("PHOTO.jpg", 5, Noon())};
         s.Show();
         s.Load(catalog);
         QCOMPARE(s.listing[0].picWidth, 100);
+        QVERIFY(!s.grid.HasPicture(1));
+        QCOMPARE(s.listing[1].picWidth, 0);
+        QCOMPARE(s.listing[2].picWidth, 300);
     }
 
     // A thumbnail made for another cell size is shown at its own size.

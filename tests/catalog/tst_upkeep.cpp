@@ -77,11 +77,13 @@ void TestUpkeep::purgeRemovesOnlyOrphansAndKeepsFolderRow()
     const QStringList removed = commands.PurgeOrphanThumbnails(folder);
 
     // Rows are visited in name order, and every removed one is named in full.
-    const QStringList expected = {folder + "gone1.bmp", folder + "gone2.bmp", folder + "sub.bmp"};
+    // A row whose name differs from the file's only in case names no file.
+    const QStringList expected = {folder + "CASE.JPG", folder + "gone1.bmp", folder + "gone2.bmp",
+                                  folder + "sub.bmp"};
     QCOMPARE(removed, expected);
     QCOMPARE(ListItems(commands.Progress()->List1()), expected);
     QCOMPARE(CatalogFixture::AllRows(app.CatalogPath()),
-             QStringList({folder + "|a.bmp", folder + "|.hidden.bmp", folder + "|CASE.JPG"}));
+             QStringList({folder + "|a.bmp", folder + "|.hidden.bmp"}));
     QCOMPARE(CatalogFixture::AllFolders(app.CatalogPath()), QStringList(folder));
     QCOMPARE(commands.Progress()->SSPanel1()->value(), 100);
     QVERIFY(commands.Progress()->isHidden());
@@ -265,12 +267,12 @@ void TestUpkeep::relinkMovesOneRow()
     const QString from = Folder(app.Env(), QStringLiteral("from"));
     const QString to = Folder(app.Env(), QStringLiteral("to"));
     const QString fresh = Folder(app.Env(), QStringLiteral("fresh"));
-    const qint64 moved = CatalogFixture::AddRow(cat, from, QStringLiteral("A.bmp"));
+    const qint64 moved = CatalogFixture::AddRow(cat, from, QStringLiteral("a.bmp"));
     CatalogFixture::AddRow(cat, from, QStringLiteral("b.bmp"));
     CatalogFixture::AddRow(cat, to, QStringLiteral("a.bmp"));
 
     QVERIFY(commands.RelinkThumbnail(QStringLiteral("a.bmp"), to, from));
-    QCOMPARE(CatalogFixture::AllRows(cat), QStringList({to + "|A.bmp", from + "|b.bmp", to + "|a.bmp"}));
+    QCOMPARE(CatalogFixture::AllRows(cat), QStringList({to + "|a.bmp", from + "|b.bmp", to + "|a.bmp"}));
     {
         // The row keeps its picture: the destination shows it without making it again.
         auto db = CatalogDb::Open(cat);
