@@ -140,6 +140,14 @@ QByteArray PictureOfRow(SqliteDb& db, qint64 fileId)
     return st.Step() ? st.Blob(0) : QByteArray();
 }
 
+QByteArray PictureOfFile(SqliteDb& db, qint64 fileId, const QString& folder, const QString& fileName)
+{
+    auto st = db.Prepare(R"(SELECT p."画像" FROM "画像TBL" p JOIN "DirTBL" d ON d."DirID" = p."DirID"
+                            WHERE p."FileID" = ?1 AND p."File名" = ?2 AND d."Dir名" = ?3)");
+    st.Bind(1, fileId).Bind(2, fileName).Bind(3, folder);
+    return st.Step() ? st.Blob(0) : QByteArray();
+}
+
 std::optional<CatalogRow> FindFile(SqliteDb& db, qint64 dirId, const QString& fileName)
 {
     // The rows of the name come from the list index; asking the engine for

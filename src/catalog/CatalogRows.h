@@ -56,6 +56,10 @@ std::vector<RowName> RowNamesOfDir(SqliteDb& db, qint64 dirId);
 std::vector<CatalogRow> RowsOfDirByFileId(SqliteDb& db, qint64 dirId);
 // The stored picture of one row; empty when the row is gone.
 QByteArray PictureOfRow(SqliteDb& db, qint64 fileId);
+// The same, only while the row still belongs to the file named fileName in
+// the folder whose Dir名 is folder: FileIDs are used again after a catalog
+// is cleared or a batch rolled back, and then name another file.
+QByteArray PictureOfFile(SqliteDb& db, qint64 fileId, const QString& folder, const QString& fileName);
 
 // The first row of the folder (lowest FileID) with exactly this name.
 std::optional<CatalogRow> FindFile(SqliteDb& db, qint64 dirId, const QString& fileName);

@@ -2,6 +2,7 @@
 #include "browse/ThumbnailGrid.h"
 #include "catalog/CatalogDb.h"
 #include "catalog/CatalogLoader.h"
+#include "catalog/CatalogMaintenance.h"
 #include "catalog/CatalogRows.h"
 #include "catalog/ThumbnailStore.h"
 #include "catalog/Thumbnailer.h"
@@ -34,6 +35,7 @@ QDateTime Noon()
 // A grid of 80 x 80 pixel frames on a 600 x 400 panel.
 struct Screen
 {
+    QString folder = kFolder;
     FolderListing listing;
     ThumbnailGrid grid;
     QProgressBar bar;
@@ -53,7 +55,7 @@ struct Screen
     ThumbnailCell Cell() const { return ThumbnailCell{1200, 1200, 15, 15}; }
     void Show()
     {
-        listing.folder = kFolder;
+        listing.folder = folder;
         grid.LoadGridCells();
         grid.LayoutGrid();
     }
@@ -62,7 +64,7 @@ struct Screen
         CatalogLoadFeedback f;
         f.progressBar = &bar;
         f.status = [this](const QString& t) { status = t; };
-        stored.Load(catalog, kFolder, listing, Cell(), f);
+        stored.Load(catalog, folder, listing, Cell(), f);
     }
 };
 
@@ -76,9 +78,22 @@ class TestCatalogLoad : public QObject
 
     void Store(const ListingEntry& e, QSize picture, QSize thumb)
     {
-        ThumbnailStore store(catalog, kFolder);
-        store.Store(e, EncodeThumbnail(TestPictures::Pattern(thumb, 4)), picture);
+        StorePicture(kFolder, e, TestPictures::Pattern(thumb, 4), picture);
+    }
+    void StorePicture(const QString& folder, const ListingEntry& e, const QImage& thumb,
+                      QSize picture = {640, 480})
+    {
+        ThumbnailStore store(catalog, folder);
+        store.Store(e, EncodeThumbnail(thumb), picture);
         store.Commit();
+    }
+    // What cell i shows once its stored picture has been read on the worker.
+    static QImage ReadLazily(Screen& s, int i)
+    {
+        QSignalSpy arrived(&s.stored, &CatalogThumbnails::pictureArrived);
+        if (s.stored.CellPicture(i).isNull())
+            [&] { QTRY_VERIFY(arrived.contains(QVariantList{i})); }();
+        return s.stored.CellPicture(i).convertToFormat(QImage::Format_RGB32);
     }
 
 private slots:
@@ -177,6 +192,101 @@ private slots:
         s.Show();
         s.Load(catalog);
         QCOMPARE(s.grid.PictureSize(0), QSize(114, 85));
+    }
+
+    // After the catalog is cleared and filled again its FileIDs name other
+    // files; a cell read from it later is left empty rather than given
+    // another file's picture. The cells read here were off screen at the load.
+    void aCellNeverShowsAnotherFilesPicture_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("nothing changed") << "none";
+        QTest::newRow("cleared, the same names stored in another order") << "reordered";
+        QTest::newRow("cleared, the numbers taken by another folder's files") << "other folder";
+        QTest::newRow("cleared, the numbers taken by names differing in case") << "other case";
+    }
+    void aCellNeverShowsAnotherFilesPicture()
+    {
+        QFETCH(QString, change);
+        const QImage pa = TestPictures::Pattern({20, 16}, 2).convertToFormat(QImage::Format_RGB32);
+        const QImage pb = TestPictures::Pattern({30, 16}, 3).convertToFormat(QImage::Format_RGB32);
+        const QImage wrong = TestPictures::Gradient({24, 18});
+        Screen s;
+        for (int i = 0; i < 300; ++i) // no rows: the cells on screen read nothing
+            s.listing.entries.push_back(Entry(QString("filler%1.jpg").arg(i), 1, Noon()));
+        s.listing.entries.push_back(Entry("a.jpg", 10, Noon()));
+        s.listing.entries.push_back(Entry("b.jpg", 20, Noon()));
+        const int ia = 300;
+        const int ib = 301;
+        StorePicture(kFolder, s.listing[ia], pa);
+        StorePicture(kFolder, s.listing[ib], pb);
+        s.Show();
+        s.Load(catalog);
+        QVERIFY(s.grid.LastVisibleCell() < ia);
+        QVERIFY(s.grid.HasPicture(ia) && s.grid.HasPicture(ib));
+        QCOMPARE(s.stored.CachedBytes(), 0);
+
+        if (change != "none") {
+            CatalogMaintenance::ClearCatalog(catalog);
+            if (change == "reordered") {
+                StorePicture(kFolder, s.listing[ib], wrong);
+                StorePicture(kFolder, s.listing[ia], wrong);
+            } else if (change == "other folder") {
+                StorePicture("/elsewhere/", s.listing[ia], wrong);
+                StorePicture("/elsewhere/", s.listing[ib], wrong);
+            } else {
+                StorePicture(kFolder, Entry("A.jpg", 10, Noon()), wrong);
+                StorePicture(kFolder, Entry("B.jpg", 20, Noon()), wrong);
+            }
+        }
+        const QImage shownA = ReadLazily(s, ia);
+        const QImage shownB = ReadLazily(s, ib);
+        if (change == "none") {
+            QCOMPARE(shownA, pa);
+            QCOMPARE(shownB, pb);
+        } else {
+            QVERIFY(shownA.isNull() && shownB.isNull());
+            QVERIFY(!s.grid.HasPicture(ia) && !s.grid.HasPicture(ib));
+        }
+    }
+
+    // Pictures cached from a catalog are dropped when it is replaced: when
+    // the commands say so, or when a read finds another file at the path.
+    void replacedCatalogDropsCachedPictures_data()
+    {
+        QTest::addColumn<bool>("told");
+        QTest::newRow("told by the command") << true;
+        QTest::newRow("found by a read") << false;
+    }
+    void replacedCatalogDropsCachedPictures()
+    {
+        QFETCH(bool, told);
+        Screen s;
+        s.listing.entries = {Entry("a.jpg", 10, Noon()), Entry("b.jpg", 20, Noon())};
+        for (int i = 0; i < 300; ++i)
+            s.listing.entries.push_back(Entry(QString("z%1.jpg").arg(i, 3, 10, QChar('0')), 1, Noon()));
+        const int far = s.listing.Count() - 1;
+        StorePicture(kFolder, s.listing[0], TestPictures::Pattern({20, 16}, 2));
+        StorePicture(kFolder, s.listing[1], TestPictures::Pattern({30, 16}, 3));
+        StorePicture(kFolder, s.listing[far], TestPictures::Pattern({40, 16}, 4));
+        s.Show();
+        s.Load(catalog);
+        QVERIFY(s.stored.CachedBytes() > 0);
+        QVERIFY(!s.stored.CellPicture(0).isNull());
+
+        CatalogMaintenance::ClearCatalog(catalog);
+        StorePicture(kFolder, s.listing[1], TestPictures::Gradient({24, 18}));
+        StorePicture(kFolder, s.listing[0], TestPictures::Gradient({26, 18}));
+        if (told) {
+            s.stored.CatalogReplaced(catalog);
+            QCOMPARE(s.stored.CachedBytes(), 0);
+        } else {
+            QVERIFY(ReadLazily(s, far).isNull()); // its row is gone
+            QCOMPARE(s.stored.CachedBytes(), 0);
+        }
+        QVERIFY(ReadLazily(s, 0).isNull());
+        QVERIFY(ReadLazily(s, 1).isNull());
+        QVERIFY(!s.grid.HasPicture(0) && !s.grid.HasPicture(1));
     }
 
     void missingCatalogGoesToTheCaller()
