@@ -46,7 +46,9 @@ void EnsureListIndex(SqliteDb& db);
 // every lookup of a folder uses. Made by Open when missing.
 void EnsureIndexes(SqliteDb& db);
 
-// Dates are stored as local time "YYYY-MM-DD HH:MM:SS" so text order is time order.
+// Dates are stored as local time "YYYY-MM-DD HH:MM:SS" so text order is time
+// order. The text is the wall clock of the date's own offset, so two moments
+// of a repeated hour give the same text.
 QString DateText(const QDateTime& localTime);
 QDateTime DateFromText(const QString& text);
 

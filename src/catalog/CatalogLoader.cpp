@@ -157,7 +157,9 @@ void CatalogThumbnails::Load(const QString& catalogPath, const QString& folder, 
         // cell size has changed since.
         grid_->MarkCellPicture(i, ThumbnailSize(QSize(row.width, row.height), cell));
         grid_->RefreshCaption(i);
-        grid_->SetFrameStale(i, !(row.date == e.date && row.size == e.size));
+        // The wall clock as stored, not the instant: the hour repeated when
+        // daylight saving ends has one text for two instants.
+        grid_->SetFrameStale(i, !(row.dateText == CatalogDb::DateText(e.date) && row.size == e.size));
     }
 
     // The cells on screen get their pictures before the first paint.

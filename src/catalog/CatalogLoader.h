@@ -58,7 +58,10 @@ public:
     // Puts each row of the folder into the cell of the entry of exactly the
     // same name (the first such row in name order), takes the picture size
     // into the listing, rebuilds the caption and marks the frame stale when
-    // the row's date or size differ from the file's. Opens no picture file.
+    // the row's date or size differ from the file's. Dates are compared as
+    // the local wall-clock text the catalog holds, so a file changed in the
+    // repeated hour of a daylight-saving change is current. Opens no picture
+    // file.
     // Throws DbError (no catalog, a damaged one); the pointer, the bar and
     // the status text are put back all the same.
     void Load(const QString& catalogPath, const QString& folder, FolderListing& listing,

@@ -15,7 +15,8 @@ CatalogRow ReadRow(const SqliteStatement& st, bool withPicture)
     r.dirId = st.Int(1);
     r.fileName = st.Text(2);
     r.size = st.Int(3);
-    r.date = CatalogDb::DateFromText(st.Text(4));
+    r.dateText = st.Text(4);
+    r.date = CatalogDb::DateFromText(r.dateText);
     if (withPicture)
         r.picture = st.Blob(5);
     r.width = int(st.Int(6));
@@ -123,7 +124,8 @@ std::vector<CatalogRow> RowsOfDirByFileId(SqliteDb& db, qint64 dirId)
         r.dirId = st.Int(1);
         r.fileName = st.Text(2);
         r.size = st.Int(3);
-        r.date = QuickDate(st.Text(4));
+        r.dateText = st.Text(4);
+        r.date = QuickDate(r.dateText);
         r.width = int(st.Int(6));
         r.height = int(st.Int(7));
         out.push_back(std::move(r));

@@ -16,6 +16,7 @@ struct CatalogRow
     QString fileName;
     qint64 size = 0;
     QDateTime date;     // local time, whole seconds
+    QString dateText;   // File日付 as stored (read rows only); writes use date
     QByteArray picture; // PNG
     int width = 0;      // full-size picture
     int height = 0;

@@ -122,6 +122,7 @@ private slots:
         const auto found = CatalogRows::FindFile(*db, d, "b.JPG");
         QVERIFY(found);
         QCOMPARE(found->date, QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
+        QCOMPARE(found->dateText, QString("2024-05-06 07:08:09"));
         QVERIFY(!CatalogRows::FindFile(*db, d, "B.jpg"));
         QVERIFY(!CatalogRows::FindFile(*db, d, "ÄRGER.BMP"));
         QVERIFY(CatalogRows::FindFile(*db, d, "ärger.bmp"));

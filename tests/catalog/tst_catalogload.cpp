@@ -8,10 +8,13 @@
 #include "catalog/Thumbnailer.h"
 
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <ctime>
+#include <utime.h>
 
 namespace {
 
@@ -287,6 +290,64 @@ private slots:
         QVERIFY(ReadLazily(s, 0).isNull());
         QVERIFY(ReadLazily(s, 1).isNull());
         QVERIFY(!s.grid.HasPicture(0) && !s.grid.HasPicture(1));
+    }
+
+    // A file changed in the hour repeated when daylight saving ends: its
+    // row holds the local wall clock, which both moments of that hour share,
+    // so the row made for it is current whichever moment it was.
+    void repeatedHourIsNotStale_data()
+    {
+        QTest::addColumn<qint64>("utcSeconds");
+        // 2025-10-26 02:30 in Berlin, first in summer time, then in winter time.
+        const qint64 first = QDateTime(QDate(2025, 10, 26), QTime(0, 30), Qt::UTC).toSecsSinceEpoch();
+        QTest::newRow("first 02:30 (CEST)") << first;
+        QTest::newRow("second 02:30 (CET)") << first + 3600;
+        QTest::newRow("ordinary hour") << first + 4 * 3600;
+    }
+    void repeatedHourIsNotStale()
+    {
+        QFETCH(qint64, utcSeconds);
+        const QByteArray savedTz = qgetenv("TZ");
+        const bool hadTz = qEnvironmentVariableIsSet("TZ");
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+        const auto restore = qScopeGuard([&] {
+            if (hadTz)
+                qputenv("TZ", savedTz);
+            else
+                qunsetenv("TZ");
+            tzset();
+        });
+        QTemporaryDir files;
+        const QString folder = files.path() + "/";
+        QVERIFY(TestPictures::WritePicture(TestPictures::Pattern({40, 30}), folder + "dst.bmp"));
+        struct utimbuf t;
+        t.actime = time_t(utcSeconds);
+        t.modtime = time_t(utcSeconds);
+        QCOMPARE(utime(QFile::encodeName(folder + "dst.bmp").constData(), &t), 0);
+
+        Screen s;
+        s.folder = folder;
+        ListFolderFiles(s.listing, folder);
+        QCOMPARE(s.listing.Count(), 1);
+        QCOMPARE(s.listing[0].date.toSecsSinceEpoch(), utcSeconds);
+        QCOMPARE(CatalogDb::DateText(s.listing[0].date).left(13),
+                 utcSeconds < QDateTime(QDate(2025, 10, 26), QTime(2, 0), Qt::UTC).toSecsSinceEpoch()
+                     ? QString("2025-10-26 02")
+                     : QString("2025-10-26 05"));
+        StorePicture(folder, s.listing[0], TestPictures::Pattern({20, 15}), {40, 30});
+        s.Show();
+        s.Load(catalog);
+        QVERIFY(s.grid.HasPicture(0));
+        QVERIFY(!s.grid.IsFrameStale(0));
+
+        // A change of a second is still seen.
+        t.modtime = time_t(utcSeconds + 1);
+        QCOMPARE(utime(QFile::encodeName(folder + "dst.bmp").constData(), &t), 0);
+        ListFolderFiles(s.listing, folder);
+        s.Show();
+        s.Load(catalog);
+        QVERIFY(s.grid.IsFrameStale(0));
     }
 
     void missingCatalogGoesToTheCaller()
