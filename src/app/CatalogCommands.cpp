@@ -2,6 +2,7 @@
 
 #include "app/ContinuousDisplay.h"
 #include "app/FileSelect.h"
+#include "app/GridParts.h"
 #include "app/LongOperation.h"
 #include "app/PanelBar.h"
 #include "app/ProgressWindow.h"
@@ -166,8 +167,15 @@ void CatalogCommands::DBClear()
     if (Prompt().Question(QStringLiteral("DB をクリアしますか　？"), Prompter::Buttons::YesNo,
                           Prompter::Icon::Question) != Prompter::Answer::Yes)
         return;
-    // A catalog that cannot be replaced stays as it was; nothing is reported.
-    CatalogMaintenance::ClearCatalog(window_.Paths().catalogPath);
+    // A catalog that cannot be replaced stays as it was, and the user is told why.
+    try {
+        CatalogMaintenance::ClearCatalog(window_.Paths().catalogPath);
+    } catch (const TarnivoError& e) {
+        Prompt().Message(QStringLiteral("DBClear  ") + e.Description());
+        return;
+    }
+    if (GridParts* parts = window_.Parts())
+        parts->CatalogReplaced();
 }
 
 QStringList CatalogCommands::PurgeOrphanThumbnails(const QString& folder)
@@ -317,6 +325,9 @@ CatalogMaintenance::FolderButtonResult CatalogCommands::ApplyDatabaseFolder(cons
                                                           window_.Paths().catalogPath, figuresOf);
     // The box is where the option lives; its text is what the exit saves.
     window_.Options().dbPath = result.boxText;
+    if (result.pathChanged)
+        if (GridParts* parts = window_.Parts())
+            parts->CatalogReplaced();
     return result;
 }
 

@@ -11,6 +11,9 @@ public:
     // Fills the cells from the catalog after the grid was rebuilt for the
     // current listing. Throws DbError.
     virtual void LoadThumbnails() {}
+    // The catalog at CatalogPath was replaced (cleared) or CatalogPath names
+    // another file now: nothing read from the old one may be shown again.
+    virtual void CatalogReplaced() {}
     // A double-click on a picture cell.
     virtual void OpenPicture(int cell) { Q_UNUSED(cell); }
     // Cells dropped on a folder of the tree.

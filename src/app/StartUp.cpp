@@ -17,6 +17,42 @@
 #include <QRandomGenerator>
 #include <QTimer>
 
+namespace {
+
+// The catalog this run uses: the one at `wanted`, made when no file is
+// there. One that cannot be made is reported, and the run goes on with the
+// default catalog in the program's folder (made when missing), or with none
+// (an empty path) when that cannot be had either; never with a path where no
+// catalog is. The stored database folder stays, so the next start tries it
+// again (a removable drive may be back by then).
+QString ReadyCatalog(const QString& wanted, const QString& fallback)
+{
+    if (QFile::exists(wanted))
+        return wanted;
+    QString failure;
+    try {
+        CatalogDb::CreateCatalog(wanted);
+        return wanted;
+    } catch (const DbError& e) {
+        failure = CatalogDb::CreateCatalogErrorText(e.Description());
+    }
+    QString used;
+    if (fallback != wanted) {
+        try {
+            if (!QFile::exists(fallback))
+                CatalogDb::CreateCatalog(fallback);
+            used = fallback;
+        } catch (const DbError&) {
+        }
+    }
+    if (!used.isEmpty())
+        failure += QStringLiteral("\r") + used + QStringLiteral(" を使います。");
+    Prompt().Message(failure);
+    return used;
+}
+
+} // namespace
+
 StartUpPaths RunStartUp(FileSelect& w, SettingsStore& store)
 {
     StartUpPaths paths;
@@ -37,15 +73,9 @@ StartUpPaths RunStartUp(FileSelect& w, SettingsStore& store)
         s.dbPath = paths.appFolder;
     if (s.dbTempPath.isEmpty())
         s.dbTempPath = paths.appFolder;
-    paths.catalogPath = s.dbPath + QStringLiteral("PicFile.mdb");
+    paths.catalogPath = ReadyCatalog(s.dbPath + QStringLiteral("PicFile.mdb"),
+                                     paths.appFolder + QStringLiteral("PicFile.mdb"));
     paths.compactTempPath = s.dbTempPath + QStringLiteral("temp.mdb");
-    if (!QFile::exists(paths.catalogPath)) {
-        try {
-            CatalogDb::CreateCatalog(paths.catalogPath);
-        } catch (const DbError&) {
-            // A catalog that cannot be made is reported when it is first used.
-        }
-    }
 
     if (store.Contains(QStringLiteral("WindowState"))) {
         if (const auto state = ParseInt16(store.Read(QStringLiteral("WindowState")));

@@ -7,6 +7,6 @@
 struct StartUpPaths
 {
     QString appFolder;       // ends in '/'
-    QString catalogPath;     // DBPath + "PicFile.mdb"
+    QString catalogPath;     // DBPath + "PicFile.mdb", or the one used instead
     QString compactTempPath; // DBTempPath + "temp.mdb"
 };

@@ -55,6 +55,11 @@ void ThumbnailCommands::LoadThumbnailsFromCatalog()
     stored_.Load(w_.Paths().catalogPath, w_.CurrentFolder(), w_.Listing(), CellSize(), feedback);
 }
 
+void ThumbnailCommands::CatalogReplaced()
+{
+    stored_.CatalogReplaced(w_.Paths().catalogPath);
+}
+
 void ThumbnailCommands::Status(const QString& text)
 {
     w_.StatusBar1()->SetText(2, text);

@@ -1,6 +1,10 @@
 #include "catalog/CatalogDb.h"
 
+#include "platform/AtomicFile.h"
+#include "platform/Error.h"
+
 #include <QFile>
+#include <QFileInfo>
 
 namespace CatalogDb {
 
@@ -27,30 +31,54 @@ CREATE TABLE "DirTBL" (
 CREATE UNIQUE INDEX "ccccc" ON "DirTBL" ("DirID");
 )sql";
 
+// An empty path: the start-up could make no catalog at all.
+const QString kNoCatalogText = QStringLiteral("使えるサムネイル データベースがありません。");
+
+void RemoveTemporary(const QString& temp)
+{
+    QFile::remove(temp);
+    QFile::remove(temp + QStringLiteral("-journal"));
+}
+
 } // namespace
 
-void CreateCatalog(const QString& path)
+void CreateCatalog(const QString& path, Existing existing)
 {
-    bool made = false;
+    if (path.isEmpty())
+        throw DbError(kNoCatalogText);
+    const auto cannot = [&path](const QString& why) {
+        return DbError(QStringLiteral("'%1' を作成できません (%2)。").arg(path, why));
+    };
+    const QString temp = path + kCreatingSuffix;
+    // Only a killed creation leaves this name behind; it is of no use.
+    RemoveTemporary(temp);
     try {
-        SqliteDb db(path, SqliteDb::Mode::CreateNew);
-        made = true;
-        DbTransaction tx(db);
-        db.Exec(kSchema);
-        EnsureListIndex(db);
-        db.Exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
-        db.Exec(("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str());
-        tx.Commit();
-    } catch (const DbError&) {
-        // Never leave a half-made catalog that a later start would take as complete.
-        if (made)
-            QFile::remove(path);
-        throw;
+        {
+            SqliteDb db(temp, SqliteDb::Mode::CreateNew);
+            DbTransaction tx(db);
+            db.Exec(kSchema);
+            EnsureIndexes(db);
+            db.Exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
+            db.Exec(("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str());
+            tx.Commit();
+        } // closed, and its journal gone, before it takes the catalog's name
+        // With Refuse an existing file there is never overwritten, not even one made meanwhile.
+        RenameIntoPlace(temp, path, existing == Existing::Replace);
+    } catch (const TarnivoError& e) {
+        RemoveTemporary(temp);
+        throw cannot(e.Description());
     }
+}
+
+QString CreateCatalogErrorText(const QString& description)
+{
+    return QStringLiteral("CreateCatalog  ") + description;
 }
 
 std::unique_ptr<SqliteDb> Open(const QString& path)
 {
+    if (path.isEmpty())
+        throw DbError(kNoCatalogText);
     auto db = std::make_unique<SqliteDb>(path, SqliteDb::Mode::OpenExisting);
     int version = 0;
     int appId = 0;
@@ -76,9 +104,9 @@ std::unique_ptr<SqliteDb> Open(const QString& path)
         throw DbError(
             QStringLiteral("'%1' は新しいバージョンのプログラムで作られたデータベースです。").arg(path));
     try {
-        EnsureListIndex(*db);
+        EnsureIndexes(*db);
     } catch (const DbError&) {
-        // A catalog that cannot take the index (read-only, say) still works, slower.
+        // A catalog that cannot take the indexes (read-only, say) still works, slower.
     }
     return db;
 }
@@ -87,6 +115,13 @@ void EnsureListIndex(SqliteDb& db)
 {
     db.Exec(R"(CREATE INDEX IF NOT EXISTS "thumblist" ON "画像TBL"
                ("DirID","File名","Fileサイズ","File日付","画像Width","画像Height"))");
+}
+
+void EnsureIndexes(SqliteDb& db)
+{
+    EnsureListIndex(db);
+    // Plain binary order: an exact "=" on the folder's path can use it.
+    db.Exec(R"(CREATE INDEX IF NOT EXISTS "dirname" ON "DirTBL" ("Dir名"))");
 }
 
 QString DateText(const QDateTime& localTime)

@@ -14,12 +14,27 @@ inline constexpr int kSchemaVersion = 1;
 // "Tarn" in the SQLite header's application id marks our files.
 inline constexpr int kApplicationId = 0x5461726e;
 
-// Makes a new, empty catalog at path, which must not exist yet. Throws DbError.
-void CreateCatalog(const QString& path);
+enum class Existing
+{
+    Refuse,  // the path must not exist yet
+    Replace, // a file at the path is replaced in one step
+};
+
+// Makes a new, empty catalog at path. The catalog is written whole under a
+// temporary name beside path (path + kCreatingSuffix) and then renamed into
+// place, so a file at path is always a complete catalog, even when the
+// program is killed meanwhile; a temporary left by such a run is removed
+// first. Throws DbError naming path with the engine's description; nothing
+// is left behind then, and a file already at path is untouched.
+void CreateCatalog(const QString& path, Existing existing = Existing::Refuse);
+inline const QString kCreatingSuffix = QStringLiteral(".creating");
+// What the user sees when a catalog cannot be made: "CreateCatalog  " and
+// the description.
+QString CreateCatalogErrorText(const QString& description);
 
 // Opens an existing catalog and checks that it is one this program can use:
 // a damaged or foreign file, or one from a newer program, throws DbError with
-// a clear description.
+// a clear description. An empty path (no catalog could be had) throws too.
 std::unique_ptr<SqliteDb> Open(const QString& path);
 
 // An index holding everything of a row but its picture, so that a folder's
@@ -27,8 +42,13 @@ std::unique_ptr<SqliteDb> Open(const QString& path);
 // picture in a row, and reaching them otherwise reads every picture's pages.
 // Made with the catalog, and by Open for catalogs made before it existed.
 void EnsureListIndex(SqliteDb& db);
+// The list index and the index on a folder's exact name (Dir名), which
+// every lookup of a folder uses. Made by Open when missing.
+void EnsureIndexes(SqliteDb& db);
 
-// Dates are stored as local time "YYYY-MM-DD HH:MM:SS" so text order is time order.
+// Dates are stored as local time "YYYY-MM-DD HH:MM:SS" so text order is time
+// order. The text is the wall clock of the date's own offset, so two moments
+// of a repeated hour give the same text.
 QString DateText(const QDateTime& localTime);
 QDateTime DateFromText(const QString& text);
 

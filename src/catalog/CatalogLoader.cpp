@@ -3,7 +3,9 @@
 #include "browse/ThumbnailGrid.h"
 #include "catalog/CatalogDb.h"
 #include "catalog/CatalogRows.h"
+#include "platform/FolderReader.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QHash>
 #include <QProgressBar>
@@ -77,8 +79,30 @@ void CatalogThumbnails::Forget()
     ++generation_;
     pool_.clear();
     fileIdOfCell_.clear();
+    nameOfCell_.clear();
     cache_.clear();
     wanted_.clear();
+}
+
+void CatalogThumbnails::CatalogReplaced(const QString& catalogPath)
+{
+    ++generation_;
+    pool_.clear();
+    cache_.clear();
+    wanted_.clear();
+    catalogPath_ = catalogPath;
+    catalogId_ = IdentityOfFile(catalogPath);
+    RefreshVisible();
+}
+
+void CatalogThumbnails::RefreshVisible()
+{
+    if (!grid_ || grid_->FirstVisibleCell() < 0)
+        return;
+    const int last = std::min(grid_->LastVisibleCell(), grid_->ShownCellCount() - 1);
+    for (int i = grid_->FirstVisibleCell(); i <= last; ++i)
+        if (grid_->Cells().HasPicture(i))
+            grid_->UpdateCell(i);
 }
 
 void CatalogThumbnails::Load(const QString& catalogPath, const QString& folder, FolderListing& listing,
@@ -89,7 +113,12 @@ void CatalogThumbnails::Load(const QString& catalogPath, const QString& folder, 
     if (n == 0)
         return;
     catalogPath_ = catalogPath;
+    catalogId_ = IdentityOfFile(catalogPath);
+    folder_ = folder;
     fileIdOfCell_.assign(size_t(n), 0);
+    nameOfCell_.resize(size_t(n));
+    for (int i = 0; i < n; ++i)
+        nameOfCell_[size_t(i)] = listing[i].fileName;
     LoadShow show(feedback, n);
 
     auto db = CatalogDb::Open(catalogPath);
@@ -97,19 +126,18 @@ void CatalogThumbnails::Load(const QString& catalogPath, const QString& folder, 
     if (!dirId)
         return;
     const std::vector<CatalogRow> rows = CatalogRows::RowsOfDirByFileId(*db, *dirId);
-    // Of rows whose names differ only in case, the first in name order is
-    // the one with the lowest FileID, so the first one met wins.
+    // Names are matched exactly: a.jpg and A.jpg are two files. Of rows with
+    // one name, the first in name order has the lowest FileID, so the first
+    // one met wins.
     QHash<QString, int> rowOfName;
     rowOfName.reserve(qsizetype(rows.size()));
-    for (int r = 0; r < int(rows.size()); ++r) {
-        const QString key = rows[size_t(r)].fileName.toCaseFolded();
-        if (!rowOfName.contains(key))
-            rowOfName.insert(key, r);
-    }
+    for (int r = 0; r < int(rows.size()); ++r)
+        if (!rowOfName.contains(rows[size_t(r)].fileName))
+            rowOfName.insert(rows[size_t(r)].fileName, r);
 
     for (int i = 0; i < n; ++i) {
         ListingEntry& e = listing[i];
-        const auto it = rowOfName.constFind(e.fileName.toCaseFolded());
+        const auto it = rowOfName.constFind(e.fileName);
         if (it == rowOfName.constEnd())
             continue;
         const CatalogRow& row = rows[size_t(*it)];
@@ -121,7 +149,9 @@ void CatalogThumbnails::Load(const QString& catalogPath, const QString& folder, 
         // cell size has changed since.
         grid_->Cells().MarkPicture(i, ThumbnailSize(QSize(row.width, row.height), cell));
         grid_->Cells().InvalidateCaption(i);
-        grid_->Cells().SetStale(i, !(row.date == e.date && row.size == e.size));
+        // The wall clock as stored, not the instant: the hour repeated when
+        // daylight saving ends has one text for two instants.
+        grid_->Cells().SetStale(i, !(row.dateText == CatalogDb::DateText(e.date) && row.size == e.size));
     }
 
     // The cells on screen get their pictures before the first paint.
@@ -138,9 +168,12 @@ void CatalogThumbnails::Adopt(int cell, qint64 fileId, const QImage& picture)
 {
     if (!grid_ || cell < 0 || cell >= grid_->ShownCellCount() || picture.isNull())
         return;
-    if (int(fileIdOfCell_.size()) < grid_->ShownCellCount())
+    if (int(fileIdOfCell_.size()) < grid_->ShownCellCount()) {
         fileIdOfCell_.resize(size_t(grid_->ShownCellCount()), 0);
-    fileIdOfCell_[size_t(cell)] = fileId;
+        nameOfCell_.resize(size_t(grid_->ShownCellCount()));
+    }
+    // Read again later only for a cell whose file is known, so the row can be checked.
+    fileIdOfCell_[size_t(cell)] = nameOfCell_[size_t(cell)].isEmpty() ? 0 : fileId;
     wanted_.remove(cell);
     cache_.insert(cell, new QImage(picture), std::max<qsizetype>(1, picture.sizeInBytes()));
     grid_->Cells().MarkPicture(cell, picture.size());
@@ -210,39 +243,56 @@ void CatalogThumbnails::StartFetch()
     std::sort(cells.begin(), cells.end());
     if (cells.size() > kFetchBatch)
         cells.resize(kFetchBatch);
-    std::vector<std::pair<int, qint64>> jobs;
+    struct Job
+    {
+        int cell;
+        qint64 fileId;
+        QString fileName;
+    };
+    std::vector<Job> jobs;
     for (int c : cells) {
         wanted_.remove(c);
         if (c < int(fileIdOfCell_.size()) && fileIdOfCell_[size_t(c)] != 0)
-            jobs.emplace_back(c, fileIdOfCell_[size_t(c)]);
+            jobs.push_back({c, fileIdOfCell_[size_t(c)], nameOfCell_[size_t(c)]});
     }
     if (jobs.empty())
         return;
     fetching_ = true;
     const quint64 generation = generation_;
     const QString path = catalogPath_;
-    pool_.start([this, generation, path, jobs] {
+    const QString folder = folder_;
+    pool_.start([this, generation, path, folder, jobs] {
         std::vector<Fetched> out;
+        const FileIdentity id = IdentityOfFile(path);
         try {
             SqliteDb db(path);
-            for (const auto& [cell, id] : jobs)
-                out.push_back({cell, DecodeThumbnail(CatalogRows::PictureOfRow(db, id))});
+            for (const Job& j : jobs)
+                out.push_back(
+                    {j.cell, DecodeThumbnail(CatalogRows::PictureOfFile(db, j.fileId, folder, j.fileName))});
         } catch (const DbError&) {
             // The catalog went away since the load: the cells stay without pictures.
             out.clear();
-            for (const auto& [cell, id] : jobs)
-                out.push_back({cell, QImage()});
+            for (const Job& j : jobs)
+                out.push_back({j.cell, QImage()});
         }
         QMetaObject::invokeMethod(
-            this, [this, generation, out = std::move(out)] { OnFetched(generation, out); },
+            this, [this, generation, id, out = std::move(out)] { OnFetched(generation, id, out); },
             Qt::QueuedConnection);
     });
 }
 
-void CatalogThumbnails::OnFetched(quint64 generation, const std::vector<Fetched>& results)
+void CatalogThumbnails::OnFetched(quint64 generation, FileIdentity catalogId,
+                                  const std::vector<Fetched>& results)
 {
     fetching_ = false;
     if (generation == generation_) {
+        if (catalogId != catalogId_) {
+            // Another file is at the catalog's path now (cleared, compacted,
+            // put back): what was cached came from the old one.
+            catalogId_ = catalogId;
+            cache_.clear();
+            RefreshVisible();
+        }
         for (const Fetched& f : results) {
             Keep(f.cell, f.picture);
             emit pictureArrived(f.cell);

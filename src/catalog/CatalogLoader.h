@@ -3,6 +3,7 @@
 #include "browse/CellPictureSource.h"
 #include "browse/FolderListing.h"
 #include "catalog/Thumbnailer.h"
+#include "platform/FolderReader.h"
 
 #include <QCache>
 #include <QImage>
@@ -12,6 +13,7 @@
 #include <QString>
 #include <QThreadPool>
 #include <functional>
+#include <utility>
 #include <vector>
 
 class QProgressBar;
@@ -35,7 +37,14 @@ struct CatalogLoadFeedback
 // is painted, then kept in a cache bounded in bytes; the grid repaints the
 // cell when it arrives. Requests for cells that have left the screen are
 // dropped when the visible range changes; a result that arrives after the
-// next load (or Forget) is thrown away.
+// next load (or Forget, or CatalogReplaced) is thrown away.
+//
+// A later read asks for the row by FileID and takes its picture only while
+// the row still belongs to the cell's file (the folder's Dir名 and the
+// File名): FileIDs are used again after a catalog is cleared, a batch rolled
+// back or another catalog chosen, and then name other files. Such a cell is
+// left empty, never given another file's picture. When the catalog file at
+// the path is found replaced, the cached pictures are dropped.
 class CatalogThumbnails : public QObject, public CellPictureSource
 {
     Q_OBJECT
@@ -47,10 +56,13 @@ public:
 
     using Feedback = CatalogLoadFeedback;
 
-    // Puts each row of the folder into the cell of the entry of the same
-    // name (case blind; the first row in name order), takes the picture size
+    // Puts each row of the folder into the cell of the entry of exactly the
+    // same name (the first such row in name order), takes the picture size
     // into the listing, rebuilds the caption and marks the frame stale when
-    // the row's date or size differ from the file's. Opens no picture file.
+    // the row's date or size differ from the file's. Dates are compared as
+    // the local wall-clock text the catalog holds, so a file changed in the
+    // repeated hour of a daylight-saving change is current. Opens no picture
+    // file.
     // Throws DbError (no catalog, a damaged one); the pointer, the bar and
     // the status text are put back all the same.
     void Load(const QString& catalogPath, const QString& folder, FolderListing& listing,
@@ -58,6 +70,12 @@ public:
 
     // The cells were rebuilt for another listing: nothing is known of them.
     void Forget();
+
+    // The catalog was cleared or another one chosen (catalogPath, possibly
+    // the same path): cached pictures and reads in flight are dropped, and
+    // the cells are read again from catalogPath as they are painted, each
+    // only from a row that still belongs to its file.
+    void CatalogReplaced(const QString& catalogPath);
 
     // A thumbnail made since the load whose row is committed: from now on it
     // is served like a loaded one, from the cache or again from the catalog,
@@ -85,12 +103,16 @@ private:
     void OnVisibleRangeChanged(int first, int last);
     void ScheduleFetch();
     void StartFetch();
-    void OnFetched(quint64 generation, const std::vector<Fetched>& results);
+    void OnFetched(quint64 generation, FileIdentity catalogId, const std::vector<Fetched>& results);
     void Keep(int cell, const QImage& picture);
+    void RefreshVisible();
 
     QPointer<ThumbnailGrid> grid_;
     QString catalogPath_;
+    FileIdentity catalogId_;
+    QString folder_;
     std::vector<qint64> fileIdOfCell_; // 0: no row, or nothing more to read
+    std::vector<QString> nameOfCell_;  // the file each cell was loaded for
     QCache<int, QImage> cache_;
     QSet<int> wanted_;
     bool fetching_ = false;

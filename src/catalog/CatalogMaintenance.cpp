@@ -133,19 +133,12 @@ qint64 CountThumbnails(const QString& catalogPath)
     return CatalogRows::CountRows(*db);
 }
 
-bool ClearCatalog(const QString& catalogPath)
+void ClearCatalog(const QString& catalogPath)
 {
     // The new, empty catalog is made beside the old one and renamed over it,
-    // so there is never a moment without a catalog.
-    const QString fresh = catalogPath + QStringLiteral(".new-%1").arg(QCoreApplication::applicationPid());
-    QFile::remove(fresh);
-    RemoveOnExit removeFresh(fresh);
-    try {
-        CatalogDb::CreateCatalog(fresh);
-    } catch (const DbError&) {
-        return false;
-    }
-    return ::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(catalogPath).constData()) == 0;
+    // so there is never a moment without a catalog, and a catalog that
+    // cannot be made leaves the old one as it was.
+    CatalogDb::CreateCatalog(catalogPath, CatalogDb::Existing::Replace);
 }
 
 FiguresTexts FiguresTextsOf(const DriveFigures& figures)
@@ -191,13 +184,16 @@ FolderButtonResult ApplyDatabaseFolder(const QString& boxText, const QString& te
         result.boxText = textAtFocus;
         return result;
     }
+    try {
+        CatalogDb::CreateCatalog(candidate);
+    } catch (const DbError& e) {
+        // Nothing was made: the catalog in use stays, and the box gets back its text.
+        Prompt().Message(CatalogDb::CreateCatalogErrorText(e.Description()));
+        result.boxText = textAtFocus;
+        return result;
+    }
     catalogPath = candidate;
     result.pathChanged = true;
-    try {
-        CatalogDb::CreateCatalog(catalogPath);
-    } catch (const DbError&) {
-        // The path names the new file all the same; using it reports the failure.
-    }
     Prompt().Message(QStringLiteral("ﾌｫﾙﾀﾞ   ") + folder +
                          QStringLiteral("\rにﾃﾞｰﾀﾍﾞｰｽﾌｧｲﾙを新しく作成しました。"),
                      Prompter::Icon::Exclamation);

@@ -34,8 +34,8 @@ qint64 CountThumbnails(const QString& catalogPath);
 
 // Puts a new, empty catalog in place of the one at catalogPath (or where none
 // is). The old one stays when the new one cannot be made or put in place:
-// the result is then false.
-bool ClearCatalog(const QString& catalogPath);
+// DbError then, with the engine's description.
+void ClearCatalog(const QString& catalogPath);
 
 // The drive figures as the catalog page shows them: line heads (Label10)
 // and "#,###" + " ﾊﾞｲﾄ" values (Label9), free, used and total, CR LF between.
@@ -65,8 +65,10 @@ struct FolderButtonResult
 // The database folder's button. The folder must be an absolute path on one of
 // the volumes; a '/' is appended; it must exist. When it holds PicFile.mdb
 // that catalog is used; otherwise a new catalog is made there when at least
-// 100000 bytes are free, else the box gets back textAtFocus. Shows its
-// messages through Prompt(); catalogPath changes when the folder is taken.
+// 100000 bytes are free, else the box gets back textAtFocus. A catalog that
+// cannot be made is reported ("CreateCatalog  " + description), and the box
+// gets back textAtFocus too. Shows its messages through Prompt(); catalogPath
+// changes only when the folder is taken.
 FolderButtonResult ApplyDatabaseFolder(const QString& boxText, const QString& textAtFocus,
                                        const QList<Volume>& volumes, QString& catalogPath,
                                        const FiguresSource& figuresOf = FiguresOf);

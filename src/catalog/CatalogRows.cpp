@@ -15,7 +15,8 @@ CatalogRow ReadRow(const SqliteStatement& st, bool withPicture)
     r.dirId = st.Int(1);
     r.fileName = st.Text(2);
     r.size = st.Int(3);
-    r.date = CatalogDb::DateFromText(st.Text(4));
+    r.dateText = st.Text(4);
+    r.date = CatalogDb::DateFromText(r.dateText);
     if (withPicture)
         r.picture = st.Blob(5);
     r.width = int(st.Int(6));
@@ -50,8 +51,7 @@ QDateTime QuickDate(const QString& t)
 
 std::optional<qint64> FindDir(SqliteDb& db, const QString& folder)
 {
-    auto st = db.Prepare(
-        R"(SELECT "DirID" FROM "DirTBL" WHERE "Dir名" = ?1 COLLATE NAMECASE ORDER BY "DirID" LIMIT 1)");
+    auto st = db.Prepare(R"(SELECT "DirID" FROM "DirTBL" WHERE "Dir名" = ?1 ORDER BY "DirID" LIMIT 1)");
     st.Bind(1, folder);
     if (st.Step())
         return st.Int(0);
@@ -124,7 +124,8 @@ std::vector<CatalogRow> RowsOfDirByFileId(SqliteDb& db, qint64 dirId)
         r.dirId = st.Int(1);
         r.fileName = st.Text(2);
         r.size = st.Int(3);
-        r.date = QuickDate(st.Text(4));
+        r.dateText = st.Text(4);
+        r.date = QuickDate(r.dateText);
         r.width = int(st.Int(6));
         r.height = int(st.Int(7));
         out.push_back(std::move(r));
@@ -141,13 +142,29 @@ QByteArray PictureOfRow(SqliteDb& db, qint64 fileId)
     return st.Step() ? st.Blob(0) : QByteArray();
 }
 
+QByteArray PictureOfFile(SqliteDb& db, qint64 fileId, const QString& folder, const QString& fileName)
+{
+    auto st = db.Prepare(R"(SELECT p."画像" FROM "画像TBL" p JOIN "DirTBL" d ON d."DirID" = p."DirID"
+                            WHERE p."FileID" = ?1 AND p."File名" = ?2 AND d."Dir名" = ?3)");
+    st.Bind(1, fileId).Bind(2, fileName).Bind(3, folder);
+    return st.Step() ? st.Blob(0) : QByteArray();
+}
+
 std::optional<CatalogRow> FindFile(SqliteDb& db, qint64 dirId, const QString& fileName)
 {
+    // The rows of the name come from the list index; asking the engine for
+    // the lowest FileID instead makes it walk the folder's rows in FileID order.
+    auto ids = db.Prepare(R"(SELECT "FileID" FROM "画像TBL" WHERE "DirID" = ?1 AND "File名" = ?2)");
+    ids.Bind(1, dirId).Bind(2, fileName);
+    qint64 first = 0;
+    while (ids.Step())
+        first = first == 0 ? ids.Int(0) : std::min(first, ids.Int(0));
+    if (first == 0)
+        return std::nullopt;
     auto st = db.Prepare(
         R"(SELECT "FileID","DirID","File名","Fileサイズ","File日付","画像","画像Width","画像Height"
-           FROM "画像TBL" WHERE "DirID" = ?1 AND "File名" = ?2 COLLATE NAMECASE
-           ORDER BY "File名" COLLATE NAMECASE, "FileID" LIMIT 1)");
-    st.Bind(1, dirId).Bind(2, fileName);
+           FROM "画像TBL" WHERE "FileID" = ?1)");
+    st.Bind(1, first);
     if (st.Step())
         return ReadRow(st, true);
     return std::nullopt;

@@ -16,13 +16,15 @@ struct CatalogRow
     QString fileName;
     qint64 size = 0;
     QDateTime date;     // local time, whole seconds
+    QString dateText;   // File日付 as stored (read rows only); writes use date
     QByteArray picture; // PNG
     int width = 0;      // full-size picture
     int height = 0;
 };
 
 // Typed access to the catalog's rows on an open connection. Folders and
-// names are compared case-blind; every value is bound.
+// file names are matched exactly, as the file system tells them apart
+// (Photos/ and photos/ are two folders); every value is bound.
 namespace CatalogRows {
 
 struct DirRow
@@ -38,7 +40,8 @@ std::vector<DirRow> AllDirs(SqliteDb& db);
 // Deletes a folder row; its 画像TBL rows must be gone (the relation forbids it otherwise).
 void DeleteDir(SqliteDb& db, qint64 dirId);
 
-// The folder's rows in name order (case-blind); pictures only when asked.
+// The folder's rows in name order (case-blind, as a person reads a list),
+// ties by FileID; pictures only when asked.
 std::vector<CatalogRow> RowsOfDir(SqliteDb& db, qint64 dirId, bool withPictures);
 struct RowName
 {
@@ -46,16 +49,20 @@ struct RowName
     QString fileName;
 };
 // The folder's FileIDs and names in FileID order; reads nothing else of a
-// row. Names equal but for case sort as equal, ties by FileID, so among such
-// rows the first in name order is the first here: no name sort is needed.
+// row. Of rows with one name, the first in name order (ties by FileID) is
+// the first here: no name sort is needed.
 std::vector<RowName> RowNamesOfDir(SqliteDb& db, qint64 dirId);
 // The folder's rows without their pictures, in FileID order (see above).
 // With the list index below the rows' pictures are never touched.
 std::vector<CatalogRow> RowsOfDirByFileId(SqliteDb& db, qint64 dirId);
 // The stored picture of one row; empty when the row is gone.
 QByteArray PictureOfRow(SqliteDb& db, qint64 fileId);
+// The same, only while the row still belongs to the file named fileName in
+// the folder whose Dir名 is folder: FileIDs are used again after a catalog
+// is cleared or a batch rolled back, and then name another file.
+QByteArray PictureOfFile(SqliteDb& db, qint64 fileId, const QString& folder, const QString& fileName);
 
-// The first row of the folder, in name order, whose name matches.
+// The first row of the folder (lowest FileID) with exactly this name.
 std::optional<CatalogRow> FindFile(SqliteDb& db, qint64 dirId, const QString& fileName);
 
 // Adds a row (row.fileId is ignored); returns the new FileID.

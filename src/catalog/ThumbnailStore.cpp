@@ -28,12 +28,11 @@ void ThumbnailStore::Open()
     dirId_ = 0;
     if (const auto dir = CatalogRows::FindDir(*db, folder_)) {
         dirId_ = *dir;
-        // FileID order: of two rows that differ only in case, the first in
-        // name order comes first.
+        // FileID order: of two rows of one name, the first in name order
+        // comes first. a.jpg and A.jpg are two files with a row each.
         for (const CatalogRows::RowName& r : CatalogRows::RowNamesOfDir(*db, dirId_)) {
-            const QString key = r.fileName.toCaseFolded();
-            if (!rowOfName_.contains(key))
-                rowOfName_.insert(key, r.fileId);
+            if (!rowOfName_.contains(r.fileName))
+                rowOfName_.insert(r.fileName, r.fileId);
         }
     }
     db_ = std::move(db);
@@ -64,14 +63,13 @@ qint64 ThumbnailStore::Store(const ListingEntry& entry, const QByteArray& png, Q
         row.picture = png;
         row.width = pictureSize.width();
         row.height = pictureSize.height();
-        const QString key = entry.fileName.toCaseFolded();
-        if (const auto it = rowOfName_.constFind(key); it != rowOfName_.constEnd()) {
+        if (const auto it = rowOfName_.constFind(entry.fileName); it != rowOfName_.constEnd()) {
             row.fileId = *it;
             CatalogRows::Update(*db_, row);
             fileId = row.fileId;
         } else {
             fileId = CatalogRows::Insert(*db_, row);
-            rowOfName_.insert(key, fileId);
+            rowOfName_.insert(entry.fileName, fileId);
         }
     } catch (const DbError&) {
         // A disk-level failure may have ended the whole transaction; the

@@ -13,9 +13,9 @@
 #include <optional>
 
 // Writes thumbnail rows for one folder. A file that already has a row under
-// the folder (same name but for letter case; the first in name order) gets
-// that row edited in place, never a second one; the folder's row is added
-// when missing. One connection is kept for the writer's life and rows are
+// the folder (exactly its name; the first in name order) gets that row
+// edited in place, never a second one; the folder's row is added when
+// missing. One connection is kept for the writer's life and rows are
 // committed in batches, so a run that is killed keeps every batch committed
 // before. Throws DbError; a failed row leaves the writer usable.
 class ThumbnailStore
@@ -50,7 +50,7 @@ private:
     std::unique_ptr<SqliteDb> db_;
     std::optional<DbTransaction> batch_; // the open batch; ends before db_
     qint64 dirId_ = 0;
-    QHash<QString, qint64> rowOfName_; // folded name -> FileID
+    QHash<QString, qint64> rowOfName_; // exact name -> FileID
     int batchRows_ = 0;
     QElapsedTimer batchAge_;
 };

@@ -154,3 +154,27 @@ void MoveFileIntoPlace(const QString& from, const QString& to)
     unlink(Encoded(from).constData());
     SyncFolder(FolderOf(from));
 }
+
+void RenameIntoPlace(const QString& from, const QString& to, bool replace)
+{
+    const QByteArray src = Encoded(from);
+    const QByteArray dst = Encoded(to);
+    int rc = -1;
+    if (replace) {
+        rc = rename(src.constData(), dst.constData());
+    } else {
+        rc = renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE);
+        if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            // A file system without the flag: the check and the rename are two steps there.
+            if (access(dst.constData(), F_OK) == 0) {
+                errno = EEXIST;
+            } else {
+                rc = rename(src.constData(), dst.constData());
+            }
+        }
+    }
+    if (rc != 0)
+        throw TarnivoError(SystemErrorText(errno));
+    // The rename must reach the disk too, or a crash could leave neither file.
+    SyncFolder(FolderOf(to));
+}

@@ -22,3 +22,8 @@ void WriteFileAtomically(const QString& path, const QByteArray& content);
 // On one file system this is a rename; across file systems the bytes are
 // copied to a temporary file beside to first.
 void MoveFileIntoPlace(const QString& from, const QString& to);
+
+// Gives from the name to in one step. Unless replace, an existing to is never
+// overwritten, not even one made meanwhile. The folder is synced after it.
+// Throws TarnivoError with the system's description.
+void RenameIntoPlace(const QString& from, const QString& to, bool replace);

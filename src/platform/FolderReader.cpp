@@ -140,3 +140,11 @@ std::optional<quint64> FolderDevice(const QString& folder)
         return std::nullopt;
     return quint64(st.st_dev);
 }
+
+FileIdentity IdentityOfFile(const QString& path)
+{
+    struct stat st;
+    if (stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {quint64(st.st_dev), quint64(st.st_ino)};
+}

@@ -65,3 +65,13 @@ std::optional<FolderEntry> MeasureEntry(const QString& path);
 // The file system (st_dev) holding folder, following links; nothing when it
 // cannot be measured.
 std::optional<quint64> FolderDevice(const QString& folder);
+
+// Which file a path names: its file system and inode, both 0 when nothing is
+// there. Two paths name the same file exactly when these are equal.
+struct FileIdentity
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+FileIdentity IdentityOfFile(const QString& path);

@@ -1,4 +1,6 @@
+#include "FileSizeLimit.h"
 #include "TestEnv.h"
+#include "app/CatalogCommands.h"
 #include "app/FileSelect.h"
 #include "app/LongOperation.h"
 #include "app/PanelBar.h"
@@ -167,6 +169,59 @@ private slots:
         Run run;
         QCOMPARE(run.paths.catalogPath, folder + "PicFile.mdb");
         QVERIFY(CatalogDb::Open(folder + "PicFile.mdb"));
+    }
+
+    // A stored database folder where no catalog can be made (a file stands
+    // where its parent folder should be): the start says so and goes on with
+    // the default catalog; the stored folder stays for the next start.
+    void storedFolderThatCannotTakeACatalog()
+    {
+        TestEnv env;
+        const QString plain = env.Work() + "/plain.txt";
+        WriteAll(plain, "not a folder");
+        const QString folder = plain + "/db/";
+        {
+            Run run;
+            run.window.Options().dbPath = folder;
+            run.window.ExitCommand();
+        }
+        prompter.shown.clear();
+        Run run;
+        const QString fallback = AppFolder(env) + "PicFile.mdb";
+        QCOMPARE(prompter.shown.size(), 1);
+        const QString text = prompter.shown[0].text;
+        QVERIFY2(text.startsWith("CreateCatalog  '" + folder + "PicFile.mdb'"), qPrintable(text));
+        QVERIFY2(text.endsWith("\r" + fallback + " を使います。"), qPrintable(text));
+        QCOMPARE(prompter.shown[0].icon, Prompter::Icon::None);
+        QCOMPARE(run.paths.catalogPath, fallback);
+        QCOMPARE(run.window.Paths().catalogPath, fallback);
+        QVERIFY(CatalogDb::Open(fallback));
+        QCOMPARE(run.window.Options().dbPath, folder);
+    }
+
+    // No catalog can be made at all (a full disk): the start says so, names
+    // none, and the catalog commands then say that there is none.
+    void noCatalogCanBeMade()
+    {
+        TestEnv env;
+        std::unique_ptr<Run> run;
+        {
+            FileSizeLimit full;
+            run = std::make_unique<Run>();
+        }
+        QCOMPARE(prompter.shown.size(), 1);
+        const QString text = prompter.shown[0].text;
+        QVERIFY2(text.startsWith("CreateCatalog  '" + AppFolder(env) + "PicFile.mdb'"), qPrintable(text));
+        QVERIFY(!text.contains('\r'));
+        QCOMPARE(run->paths.catalogPath, QString());
+        QCOMPARE(run->window.Paths().catalogPath, QString());
+        QVERIFY(QDir(AppFolder(env)).entryList({"PicFile.mdb*"}, QDir::Files).isEmpty());
+
+        CatalogCommands commands(run->window);
+        run->window.Menus().Action("DBCount")->trigger();
+        QCOMPARE(prompter.shown.size(), 2);
+        QVERIFY2(prompter.shown[1].text.startsWith("DBCount  ") && prompter.shown[1].text.size() > 12,
+                 qPrintable(prompter.shown[1].text));
     }
 
     void startSizeMaximizedWins()

@@ -3,6 +3,7 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sqlite3.h>
 
 class TestCatalogDb : public QObject
 {
@@ -49,10 +50,10 @@ private slots:
                         "'sqlite_%' ORDER BY name");
         while (st.Step())
             indexes << st.Text(0) + "@" + st.Text(1);
-        // The three named indexes, and the list index that lets a folder's rows be
-        // read without their pictures.
-        QCOMPARE(indexes,
-                 QStringList({"aaaaa@画像TBL", "bbbbb@画像TBL", "ccccc@DirTBL", "thumblist@画像TBL"}));
+        // The three named indexes, the index of folder names, and the list index
+        // that lets a folder's rows be read without their pictures.
+        QCOMPARE(indexes, QStringList({"aaaaa@画像TBL", "bbbbb@画像TBL", "ccccc@DirTBL", "dirname@DirTBL",
+                                       "thumblist@画像TBL"}));
         auto cols = db->Prepare("SELECT name FROM pragma_index_info(?1)");
         for (const auto& [index, column] :
              {std::pair{"aaaaa", "DirID"}, {"bbbbb", "FileID"}, {"ccccc", "DirID"}}) {
@@ -94,7 +95,9 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DbError, CatalogDb::CreateCatalog(path));
     }
 
-    void foldersAndNamesAreCaseBlindValues()
+    // Folders and names are values matched exactly: Photos/ and photos/ are
+    // two folders, a.jpg and A.jpg two files; lists stay in case-blind order.
+    void foldersAndNamesAreExactValues()
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("PicFile.mdb");
@@ -102,20 +105,130 @@ private slots:
         auto db = CatalogDb::Open(path);
         const QString tricky = "/home/o'brien/Ä \"x\"; DROP TABLE DirTBL;--/";
         const qint64 d = CatalogRows::FindOrAddDir(*db, tricky);
-        QCOMPARE(CatalogRows::FindOrAddDir(*db, tricky.toUpper()), d);
-        QCOMPARE(CatalogRows::AllDirs(*db).size(), size_t(1));
+        QCOMPARE(CatalogRows::FindOrAddDir(*db, tricky), d);
+        QVERIFY(!CatalogRows::FindDir(*db, tricky.toUpper()));
+        const qint64 upper = CatalogRows::FindOrAddDir(*db, tricky.toUpper());
+        QVERIFY(upper != d);
+        QCOMPARE(CatalogRows::AllDirs(*db).size(), size_t(2));
+        QCOMPARE(CatalogRows::FindDir(*db, tricky), d);
+
+        const qint64 lowerA = CatalogRows::Insert(*db, Row(d, "a.jpg"));
+        const qint64 upperA = CatalogRows::Insert(*db, Row(d, "A.jpg"));
         CatalogRows::Insert(*db, Row(d, "b.JPG"));
-        CatalogRows::Insert(*db, Row(d, "A.jpg"));
         CatalogRows::Insert(*db, Row(d, "ärger.bmp"));
-        const auto found = CatalogRows::FindFile(*db, d, "B.jpg");
+        CatalogRows::Insert(*db, Row(upper, "a.jpg"));
+        QCOMPARE(CatalogRows::FindFile(*db, d, "a.jpg")->fileId, lowerA);
+        QCOMPARE(CatalogRows::FindFile(*db, d, "A.jpg")->fileId, upperA);
+        const auto found = CatalogRows::FindFile(*db, d, "b.JPG");
         QVERIFY(found);
-        QCOMPARE(found->fileName, QString("b.JPG"));
         QCOMPARE(found->date, QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
-        QVERIFY(CatalogRows::FindFile(*db, d, "ÄRGER.BMP"));
+        QCOMPARE(found->dateText, QString("2024-05-06 07:08:09"));
+        QVERIFY(!CatalogRows::FindFile(*db, d, "B.jpg"));
+        QVERIFY(!CatalogRows::FindFile(*db, d, "ÄRGER.BMP"));
+        QVERIFY(CatalogRows::FindFile(*db, d, "ärger.bmp"));
         QStringList names;
         for (const CatalogRow& r : CatalogRows::RowsOfDir(*db, d, false))
             names << r.fileName;
-        QCOMPARE(names, QStringList({"A.jpg", "ärger.bmp", "b.JPG"}));
+        QCOMPARE(names, QStringList({"a.jpg", "A.jpg", "ärger.bmp", "b.JPG"}));
+        QCOMPARE(CatalogRows::RowsOfDir(*db, upper, false).size(), size_t(1));
+    }
+
+    // Of two rows with one name, the first made is the one found.
+    void firstOfTwoRowsOfOneName()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("PicFile.mdb");
+        CatalogDb::CreateCatalog(path);
+        auto db = CatalogDb::Open(path);
+        const qint64 d = CatalogRows::FindOrAddDir(*db, "/pics/");
+        CatalogRows::Insert(*db, Row(d, "X.jpg"));
+        const qint64 first = CatalogRows::Insert(*db, Row(d, "x.jpg"));
+        CatalogRows::Insert(*db, Row(d, "x.jpg"));
+        QCOMPARE(CatalogRows::FindFile(*db, d, "x.jpg")->fileId, first);
+    }
+
+    // The exact lookups of a folder and of a file are served by an index,
+    // also in a catalog made before the folder-name index existed.
+    void exactLookupsUseAnIndex_data()
+    {
+        QTest::addColumn<bool>("oldCatalog");
+        QTest::newRow("new catalog") << false;
+        QTest::newRow("catalog without the folder-name index") << true;
+    }
+    void exactLookupsUseAnIndex()
+    {
+        QFETCH(bool, oldCatalog);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("PicFile.mdb");
+        CatalogDb::CreateCatalog(path);
+        if (oldCatalog) {
+            SqliteDb raw(path);
+            raw.Exec(R"(DROP INDEX "dirname")");
+        }
+        auto db = CatalogDb::Open(path);
+        const qint64 d = CatalogRows::FindOrAddDir(*db, "/pics/");
+        for (int i = 0; i < 50; ++i)
+            CatalogRows::FindOrAddDir(*db, QString("/other%1/").arg(i));
+        CatalogRows::Insert(*db, Row(d, "a.jpg"));
+
+        // The statements the lookups run, as the engine saw them.
+        QStringList sql;
+        sqlite3_trace_v2(
+            db->Handle(), SQLITE_TRACE_STMT,
+            [](unsigned, void* ctx, void* stmt, void*) {
+                static_cast<QStringList*>(ctx)->append(
+                    QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(stmt))));
+                return 0;
+            },
+            &sql);
+        QVERIFY(CatalogRows::FindDir(*db, "/pics/"));
+        const int dirStatements = int(sql.size());
+        QVERIFY(CatalogRows::FindFile(*db, d, "a.jpg"));
+        sqlite3_trace_v2(db->Handle(), 0, nullptr, nullptr);
+        QVERIFY(dirStatements >= 1 && sql.size() > dirStatements);
+
+        const auto plan = [&db](const QString& statement) {
+            QStringList details;
+            auto st = db->Prepare(("EXPLAIN QUERY PLAN " + statement).toUtf8().constData());
+            while (st.Step())
+                details << st.Text(3);
+            return details.join(" | ");
+        };
+        QStringList plans;
+        for (const QString& statement : sql)
+            plans << plan(statement);
+        for (const QString& p : plans)
+            QVERIFY2(!p.contains("SCAN "), qPrintable(p));
+        QVERIFY2(plans.mid(0, dirStatements).join(" ").contains("INDEX dirname (Dir名=?)"),
+                 qPrintable(plans.join(" / ")));
+        QVERIFY2(plans.mid(dirStatements).join(" ").contains("INDEX thumblist (DirID=? AND File名=?)"),
+                 qPrintable(plans.join(" / ")));
+    }
+
+    // A catalog made when folders matched case-blind may hold a folder's row
+    // under another case than the folder has now: it no longer matches, and
+    // the folder gets its own row.
+    void earlierCaseOfAFolderIsAnotherFolder()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("PicFile.mdb");
+        CatalogDb::CreateCatalog(path);
+        qint64 old = 0;
+        {
+            SqliteDb raw(path);
+            raw.Exec(R"(DROP INDEX "dirname")");
+            raw.Exec(R"(INSERT INTO "DirTBL" ("Dir名") VALUES ('/home/u/Photos/'))");
+            old = raw.LastInsertId();
+        }
+        auto db = CatalogDb::Open(path);
+        CatalogRows::Insert(*db, Row(old, "a.jpg"));
+        QVERIFY(!CatalogRows::FindDir(*db, "/home/u/photos/"));
+        const qint64 now = CatalogRows::FindOrAddDir(*db, "/home/u/photos/");
+        QVERIFY(now != old);
+        CatalogRows::Insert(*db, Row(now, "a.jpg"));
+        QCOMPARE(CatalogRows::FindDir(*db, "/home/u/Photos/"), old);
+        QCOMPARE(CatalogRows::RowsOfDir(*db, old, false).size(), size_t(1));
+        QCOMPARE(CatalogRows::RowsOfDir(*db, now, false).size(), size_t(1));
     }
 
     void patternFunctionIsRegistered()

@@ -2,15 +2,19 @@
 #include "browse/ThumbnailGrid.h"
 #include "catalog/CatalogDb.h"
 #include "catalog/CatalogLoader.h"
+#include "catalog/CatalogMaintenance.h"
 #include "catalog/CatalogRows.h"
 #include "catalog/ThumbnailStore.h"
 #include "catalog/Thumbnailer.h"
 
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <ctime>
+#include <utime.h>
 
 namespace {
 
@@ -34,6 +38,7 @@ QDateTime Noon()
 // A grid of 80 x 80 pixel frames on a 600 x 400 panel.
 struct Screen
 {
+    QString folder = kFolder;
     FolderListing listing;
     ThumbnailGrid grid;
     QProgressBar bar;
@@ -53,7 +58,7 @@ struct Screen
     ThumbnailCell Cell() const { return ThumbnailCell{1200, 1200, 15, 15}; }
     void Show()
     {
-        listing.folder = kFolder;
+        listing.folder = folder;
         grid.LoadGridCells();
         grid.LayoutGrid();
     }
@@ -62,7 +67,7 @@ struct Screen
         CatalogLoadFeedback f;
         f.progressBar = &bar;
         f.status = [this](const QString& t) { status = t; };
-        stored.Load(catalog, kFolder, listing, Cell(), f);
+        stored.Load(catalog, folder, listing, Cell(), f);
     }
 };
 
@@ -76,9 +81,22 @@ class TestCatalogLoad : public QObject
 
     void Store(const ListingEntry& e, QSize picture, QSize thumb)
     {
-        ThumbnailStore store(catalog, kFolder);
-        store.Store(e, EncodeThumbnail(TestPictures::Pattern(thumb, 4)), picture);
+        StorePicture(kFolder, e, TestPictures::Pattern(thumb, 4), picture);
+    }
+    void StorePicture(const QString& folder, const ListingEntry& e, const QImage& thumb,
+                      QSize picture = {640, 480})
+    {
+        ThumbnailStore store(catalog, folder);
+        store.Store(e, EncodeThumbnail(thumb), picture);
         store.Commit();
+    }
+    // What cell i shows once its stored picture has been read on the worker.
+    static QImage ReadLazily(Screen& s, int i)
+    {
+        QSignalSpy arrived(&s.stored, &CatalogThumbnails::pictureArrived);
+        if (s.stored.CellPicture(i).isNull())
+            [&] { QTRY_VERIFY(arrived.contains(QVariantList{i})); }();
+        return s.stored.CellPicture(i).convertToFormat(QImage::Format_RGB32);
     }
 
 private slots:
@@ -110,7 +128,7 @@ private slots:
         QTest::addColumn<bool>("hasPicture");
         QTest::addColumn<bool>("stale");
         QTest::newRow("current") << "a.jpg" << qint64(1000) << 0 << true << false;
-        QTest::newRow("other case") << "A.JPG" << qint64(1000) << 0 << true << false;
+        QTest::newRow("other case is another file") << "A.JPG" << qint64(1000) << 0 << false << false;
         QTest::newRow("date changed") << "a.jpg" << qint64(1000) << 1 << true << true;
         QTest::newRow("size changed") << "a.jpg" << qint64(1001) << 0 << true << true;
         QTest::newRow("renamed") << "z.jpg" << qint64(1000) << 0 << false << false;
@@ -137,16 +155,18 @@ private slots:
         }
     }
 
-    // Two rows whose names differ only in case: the first in name order.
-    void firstOfTwoMatchingRows()
+    // Names are matched exactly; of two rows with one name the first in
+    // name order (the first made) is used.
+    void rowOfExactlyTheName()
     {
         {
             auto db = CatalogDb::Open(catalog);
             const qint64 dirId = CatalogRows::FindOrAddDir(*db, kFolder);
-            for (int w : {100, 200}) {
+            for (const auto& [name, w] :
+                 {std::pair{"PHOTO.jpg", 300}, {"Photo.jpg", 100}, {"Photo.jpg", 200}}) {
                 CatalogRow r;
                 r.dirId = dirId;
-                r.fileName = w == 100 ? "Photo.jpg" : "PHOTO.jpg";
+                r.fileName = QString::fromUtf8(name);
                 r.size = 5;
                 r.date = Noon();
                 r.picture = EncodeThumbnail(TestPictures::Pattern({10, 10}, 2));
@@ -156,10 +176,14 @@ private slots:
             }
         }
         Screen s;
-        s.listing.entries = {Entry("photo.JPG", 5, Noon())};
+        s.listing.entries = {Entry("Photo.jpg", 5, Noon()), Entry("photo.JPG", 5, Noon()),
+                             Entry("PHOTO.jpg", 5, Noon())};
         s.Show();
         s.Load(catalog);
         QCOMPARE(s.listing[0].picWidth, 100);
+        QVERIFY(!s.grid.Cells().HasPicture(1));
+        QCOMPARE(s.listing[1].picWidth, 0);
+        QCOMPARE(s.listing[2].picWidth, 300);
     }
 
     // A thumbnail made for another cell size is shown at its own size.
@@ -171,6 +195,159 @@ private slots:
         s.Show();
         s.Load(catalog);
         QCOMPARE(s.grid.Cells().PictureSize(0), QSize(114, 85));
+    }
+
+    // After the catalog is cleared and filled again its FileIDs name other
+    // files; a cell read from it later is left empty rather than given
+    // another file's picture. The cells read here were off screen at the load.
+    void aCellNeverShowsAnotherFilesPicture_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("nothing changed") << "none";
+        QTest::newRow("cleared, the same names stored in another order") << "reordered";
+        QTest::newRow("cleared, the numbers taken by another folder's files") << "other folder";
+        QTest::newRow("cleared, the numbers taken by names differing in case") << "other case";
+    }
+    void aCellNeverShowsAnotherFilesPicture()
+    {
+        QFETCH(QString, change);
+        const QImage pa = TestPictures::Pattern({20, 16}, 2).convertToFormat(QImage::Format_RGB32);
+        const QImage pb = TestPictures::Pattern({30, 16}, 3).convertToFormat(QImage::Format_RGB32);
+        const QImage wrong = TestPictures::Gradient({24, 18});
+        Screen s;
+        for (int i = 0; i < 300; ++i) // no rows: the cells on screen read nothing
+            s.listing.entries.push_back(Entry(QString("filler%1.jpg").arg(i), 1, Noon()));
+        s.listing.entries.push_back(Entry("a.jpg", 10, Noon()));
+        s.listing.entries.push_back(Entry("b.jpg", 20, Noon()));
+        const int ia = 300;
+        const int ib = 301;
+        StorePicture(kFolder, s.listing[ia], pa);
+        StorePicture(kFolder, s.listing[ib], pb);
+        s.Show();
+        s.Load(catalog);
+        QVERIFY(s.grid.LastVisibleCell() < ia);
+        QVERIFY(s.grid.Cells().HasPicture(ia) && s.grid.Cells().HasPicture(ib));
+        QCOMPARE(s.stored.CachedBytes(), 0);
+
+        if (change != "none") {
+            CatalogMaintenance::ClearCatalog(catalog);
+            if (change == "reordered") {
+                StorePicture(kFolder, s.listing[ib], wrong);
+                StorePicture(kFolder, s.listing[ia], wrong);
+            } else if (change == "other folder") {
+                StorePicture("/elsewhere/", s.listing[ia], wrong);
+                StorePicture("/elsewhere/", s.listing[ib], wrong);
+            } else {
+                StorePicture(kFolder, Entry("A.jpg", 10, Noon()), wrong);
+                StorePicture(kFolder, Entry("B.jpg", 20, Noon()), wrong);
+            }
+        }
+        const QImage shownA = ReadLazily(s, ia);
+        const QImage shownB = ReadLazily(s, ib);
+        if (change == "none") {
+            QCOMPARE(shownA, pa);
+            QCOMPARE(shownB, pb);
+        } else {
+            QVERIFY(shownA.isNull() && shownB.isNull());
+            QVERIFY(!s.grid.Cells().HasPicture(ia) && !s.grid.Cells().HasPicture(ib));
+        }
+    }
+
+    // Pictures cached from a catalog are dropped when it is replaced: when
+    // the commands say so, or when a read finds another file at the path.
+    void replacedCatalogDropsCachedPictures_data()
+    {
+        QTest::addColumn<bool>("told");
+        QTest::newRow("told by the command") << true;
+        QTest::newRow("found by a read") << false;
+    }
+    void replacedCatalogDropsCachedPictures()
+    {
+        QFETCH(bool, told);
+        Screen s;
+        s.listing.entries = {Entry("a.jpg", 10, Noon()), Entry("b.jpg", 20, Noon())};
+        for (int i = 0; i < 300; ++i)
+            s.listing.entries.push_back(Entry(QString("z%1.jpg").arg(i, 3, 10, QChar('0')), 1, Noon()));
+        const int far = s.listing.Count() - 1;
+        StorePicture(kFolder, s.listing[0], TestPictures::Pattern({20, 16}, 2));
+        StorePicture(kFolder, s.listing[1], TestPictures::Pattern({30, 16}, 3));
+        StorePicture(kFolder, s.listing[far], TestPictures::Pattern({40, 16}, 4));
+        s.Show();
+        s.Load(catalog);
+        QVERIFY(s.stored.CachedBytes() > 0);
+        QVERIFY(!s.stored.CellPicture(0).isNull());
+
+        CatalogMaintenance::ClearCatalog(catalog);
+        StorePicture(kFolder, s.listing[1], TestPictures::Gradient({24, 18}));
+        StorePicture(kFolder, s.listing[0], TestPictures::Gradient({26, 18}));
+        if (told) {
+            s.stored.CatalogReplaced(catalog);
+            QCOMPARE(s.stored.CachedBytes(), 0);
+        } else {
+            QVERIFY(ReadLazily(s, far).isNull()); // its row is gone
+            QCOMPARE(s.stored.CachedBytes(), 0);
+        }
+        QVERIFY(ReadLazily(s, 0).isNull());
+        QVERIFY(ReadLazily(s, 1).isNull());
+        QVERIFY(!s.grid.Cells().HasPicture(0) && !s.grid.Cells().HasPicture(1));
+    }
+
+    // A file changed in the hour repeated when daylight saving ends: its
+    // row holds the local wall clock, which both moments of that hour share,
+    // so the row made for it is current whichever moment it was.
+    void repeatedHourIsNotStale_data()
+    {
+        QTest::addColumn<qint64>("utcSeconds");
+        // 2025-10-26 02:30 in Berlin, first in summer time, then in winter time.
+        const qint64 first = QDateTime(QDate(2025, 10, 26), QTime(0, 30), Qt::UTC).toSecsSinceEpoch();
+        QTest::newRow("first 02:30 (CEST)") << first;
+        QTest::newRow("second 02:30 (CET)") << first + 3600;
+        QTest::newRow("ordinary hour") << first + 4 * 3600;
+    }
+    void repeatedHourIsNotStale()
+    {
+        QFETCH(qint64, utcSeconds);
+        const QByteArray savedTz = qgetenv("TZ");
+        const bool hadTz = qEnvironmentVariableIsSet("TZ");
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+        const auto restore = qScopeGuard([&] {
+            if (hadTz)
+                qputenv("TZ", savedTz);
+            else
+                qunsetenv("TZ");
+            tzset();
+        });
+        QTemporaryDir files;
+        const QString folder = files.path() + "/";
+        QVERIFY(TestPictures::WritePicture(TestPictures::Pattern({40, 30}), folder + "dst.bmp"));
+        struct utimbuf t;
+        t.actime = time_t(utcSeconds);
+        t.modtime = time_t(utcSeconds);
+        QCOMPARE(utime(QFile::encodeName(folder + "dst.bmp").constData(), &t), 0);
+
+        Screen s;
+        s.folder = folder;
+        ListFolderFiles(s.listing, folder);
+        QCOMPARE(s.listing.Count(), 1);
+        QCOMPARE(s.listing[0].date.toSecsSinceEpoch(), utcSeconds);
+        QCOMPARE(CatalogDb::DateText(s.listing[0].date).left(13),
+                 utcSeconds < QDateTime(QDate(2025, 10, 26), QTime(2, 0), Qt::UTC).toSecsSinceEpoch()
+                     ? QString("2025-10-26 02")
+                     : QString("2025-10-26 05"));
+        StorePicture(folder, s.listing[0], TestPictures::Pattern({20, 15}), {40, 30});
+        s.Show();
+        s.Load(catalog);
+        QVERIFY(s.grid.Cells().HasPicture(0));
+        QVERIFY(!s.grid.Cells().IsStale(0));
+
+        // A change of a second is still seen.
+        t.modtime = time_t(utcSeconds + 1);
+        QCOMPARE(utime(QFile::encodeName(folder + "dst.bmp").constData(), &t), 0);
+        ListFolderFiles(s.listing, folder);
+        s.Show();
+        s.Load(catalog);
+        QVERIFY(s.grid.Cells().IsStale(0));
     }
 
     void missingCatalogGoesToTheCaller()

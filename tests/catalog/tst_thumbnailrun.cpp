@@ -1,4 +1,5 @@
 #include "ProgramFixture.h"
+#include "app/CatalogCommands.h"
 #include "app/PanelBar.h"
 #include "app/ProgressWindow.h"
 #include "catalog/ThumbnailStore.h"
@@ -396,6 +397,27 @@ private slots:
         // And nothing needs making.
         Trigger(p, "ThumbSakusei");
         QCOMPARE(p.commands->LastRunMade(), 0);
+    }
+
+    // A cleared catalog takes its pictures with it: the cells shown from it
+    // show nothing of it any more.
+    void clearedCatalogDropsItsPictures()
+    {
+        TestEnv env;
+        Program p;
+        CatalogCommands catalog(p.window);
+        const QString folder = env.Work("pics") + "/";
+        MakeMixedFolder(folder);
+        QVERIFY(p.Open(folder));
+        Trigger(p, "ThumbSakusei");
+        QVERIFY(p.Open(folder));
+        QVERIFY(p.commands->Stored().CachedBytes() > 0);
+        prompter.PlanAnswer(Prompter::Answer::Yes);
+        Trigger(p, "DBClear");
+        QCOMPARE(p.AllRows(), 0);
+        QCOMPARE(p.commands->Stored().CachedBytes(), 0);
+        for (int i = 0; i < p.Listing().Count(); ++i)
+            QVERIFY(p.commands->Stored().CellPicture(i).isNull());
     }
 
     // The cell menu's command makes the selected cells only, even when they

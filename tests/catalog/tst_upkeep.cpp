@@ -323,12 +323,12 @@ void TestUpkeep::relinkMovesOneRow()
     const QString from = Folder(app.Env(), QStringLiteral("from"));
     const QString to = Folder(app.Env(), QStringLiteral("to"));
     const QString fresh = Folder(app.Env(), QStringLiteral("fresh"));
-    const qint64 moved = CatalogFixture::AddRow(cat, from, QStringLiteral("A.bmp"));
+    const qint64 moved = CatalogFixture::AddRow(cat, from, QStringLiteral("a.bmp"));
     CatalogFixture::AddRow(cat, from, QStringLiteral("b.bmp"));
     CatalogFixture::AddRow(cat, to, QStringLiteral("a.bmp"));
 
     QVERIFY(commands.RelinkThumbnail(QStringLiteral("a.bmp"), to, from));
-    QCOMPARE(CatalogFixture::AllRows(cat), QStringList({to + "|A.bmp", from + "|b.bmp", to + "|a.bmp"}));
+    QCOMPARE(CatalogFixture::AllRows(cat), QStringList({to + "|a.bmp", from + "|b.bmp", to + "|a.bmp"}));
     {
         // The row keeps its picture: the destination shows it without making it again.
         auto db = CatalogDb::Open(cat);
