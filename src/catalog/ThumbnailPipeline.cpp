@@ -25,8 +25,12 @@ void ThumbnailPipeline::Request(int key, const QString& path, const ThumbnailCel
     pool_.start([this, token, generation, key, path, cell] {
         if (token->cancelled.load())
             return;
+        // The decode itself looks at the token, so a cancel ends it within
+        // a few scanlines instead of at its end.
+        DecodeControl control;
+        control.cancelled = &token->cancelled;
         Result r;
-        r.made = MakeThumbnail(path, cell);
+        r.made = MakeThumbnail(path, cell, control);
         if (token->cancelled.load())
             return;
         if (r.made.ok)

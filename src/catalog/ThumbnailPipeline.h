@@ -15,9 +15,10 @@
 // Requests and cancels happen on the user-interface thread. A request is
 // recorded when it is queued; its result arrives later on that thread
 // through resultReady(key) and is taken with Take(key). Cancel() drops every
-// request not yet delivered: a decode already running finishes on its
-// thread, but its result is thrown away, never delivered, and a request not
-// yet started never starts. Keys are the caller's (cell numbers).
+// request not yet delivered: a decode already running sees the cancel between
+// its scanlines and ends with an error on its thread, its result thrown away,
+// never delivered; a request not yet started never starts. Keys are the
+// caller's (cell numbers).
 class ThumbnailPipeline : public QObject
 {
     Q_OBJECT

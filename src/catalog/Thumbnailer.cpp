@@ -1,6 +1,6 @@
 #include "catalog/Thumbnailer.h"
 
-#include "browse/FolderListing.h"
+#include "platform/FileKind.h"
 #include "platform/Pictures.h"
 
 #include <QBuffer>
@@ -33,7 +33,7 @@ QSize ThumbnailSize(QSize pictureSize, const ThumbnailCell& cell)
     return QSize(std::max(1, outerW - 2), std::max(1, outerH - 2));
 }
 
-ThumbnailResult MakeThumbnail(const QString& path, const ThumbnailCell& cell)
+ThumbnailResult MakeThumbnail(const QString& path, const ThumbnailCell& cell, const DecodeControl& control)
 {
     ThumbnailResult r;
     const int kind = PictureKindOf(path);
@@ -59,9 +59,9 @@ ThumbnailResult MakeThumbnail(const QString& path, const ThumbnailCell& cell)
         const QSize headerSize = header.size();
         const QSize thumb = ThumbnailSize(headerSize, cell);
         const QSize atLeast = thumb.isValid() ? thumb * 2 : QSize();
-        picture = DecodePictureAtLeast(path, atLeast, &full, &error);
+        picture = DecodePictureAtLeast(path, atLeast, &full, &error, control);
     } else {
-        picture = DecodePicture(path, &error);
+        picture = DecodePicture(path, &error, control);
         full = picture.size();
     }
     if (picture.isNull() || full.isEmpty()) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DecodeControl.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
@@ -34,8 +36,11 @@ QSize ThumbnailSize(QSize pictureSize, const ThumbnailCell& cell);
 // white; anything else gives nothing (ok false, empty error). A JPEG much
 // larger than its thumbnail is decoded at a reduced DCT scale first.
 // Pictures may be made on any thread; media icons only on the
-// user-interface thread (they come from the icon theme).
-ThumbnailResult MakeThumbnail(const QString& path, const ThumbnailCell& cell);
+// user-interface thread (they come from the icon theme). The decode keeps to
+// control's memory budget and ends with an error once control is cancelled
+// (see DecodePicture).
+ThumbnailResult MakeThumbnail(const QString& path, const ThumbnailCell& cell,
+                              const DecodeControl& control = {});
 
 // The lossless byte form of a thumbnail in the catalog (PNG).
 QByteArray EncodeThumbnail(const QImage& thumbnail);

@@ -9,6 +9,10 @@
 // ends with an error, never with a partial picture.
 struct DecodeControl
 {
+    // Room for a 130-megapixel photo at full size, a 70-megapixel progressive
+    // one (its 4:2:0 coefficients take another 3 bytes a pixel), or the thumbnail of
+    // a 170-megapixel progressive one; two thumbnail workers at their limit
+    // still stay near a gigabyte together.
     static constexpr qint64 kDefaultMemoryBudget = 512LL * 1024 * 1024;
 
     const std::atomic<bool>* cancelled = nullptr;

@@ -2,32 +2,101 @@
 
 #include "platform/Pictures.h"
 
+#include <QByteArray>
+#include <QSysInfo>
+
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <jerror.h>
 #include <jpeglib.h>
 
 namespace {
 
+// No encoder's script comes near this; a file with more scans is built to
+// make the decoder walk its whole coefficient buffer again and again.
+constexpr int kMaxScans = 500;
+
 // libjpeg reports fatal errors through a callback that must not return: it
-// jumps back here. Only plain data lives across the jump.
+// jumps back here. Only plain data lives across the jump, and no C++ object
+// with a destructor lives in a frame the jump leaves.
 struct Decoder
 {
-    jpeg_decompress_struct info;
+    jpeg_decompress_struct info; // first: the callbacks find the Decoder from it
     jpeg_error_mgr errors;
+    jpeg_progress_mgr progress;
     jmp_buf jump;
+    const DecodeControl* control;
     char message[JMSG_LENGTH_MAX];
 };
 
-void OnError(j_common_ptr common)
+Decoder* DecoderOf(j_common_ptr common)
 {
-    auto* d = reinterpret_cast<Decoder*>(common);
+    return reinterpret_cast<Decoder*>(common);
+}
+
+[[noreturn]] void Fail(Decoder* d, const char* text)
+{
+    qstrncpy(d->message, text, sizeof d->message);
+    longjmp(d->jump, 1);
+}
+
+[[noreturn]] void OnError(j_common_ptr common)
+{
+    Decoder* d = DecoderOf(common);
     (*common->err->format_message)(common, d->message);
     longjmp(d->jump, 1);
 }
 
-void OnMessage(j_common_ptr, int)
+void OnMessage(j_common_ptr common, int level)
 {
-    // Warnings (a truncated file, say) leave what could be decoded.
+    if (level >= 0)
+        return; // trace messages
+    // When a scan's coded data ends early, libjpeg finishes the picture with
+    // zeros, a grey remainder: that file is damaged, not decoded. Arithmetic
+    // decoding runs out silently, so there the early end of the file tells.
+    // Other warnings (stray bytes before a marker, a missing end marker after
+    // complete data) leave a whole picture.
+    const int code = common->err->msg_code;
+    if (code == JWRN_HIT_MARKER || (code == JWRN_JPEG_EOF && DecoderOf(common)->info.arith_code))
+        OnError(common);
+}
+
+// Called by libjpeg once per row of blocks while a multi-scan file is read
+// in, and once per jpeg_read_scanlines call.
+void OnProgress(j_common_ptr common)
+{
+    Decoder* d = DecoderOf(common);
+    if (d->control->Cancelled())
+        Fail(d, "The decode was cancelled.");
+    if (d->info.input_scan_number > kMaxScans)
+        Fail(d, "The file has too many scans.");
+}
+
+bool IsCmyk(const jpeg_decompress_struct& info)
+{
+    return info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+}
+
+// What the decode will allocate: the picture, the decoder's row buffers and,
+// when the file has more than one scan, a coefficient block for every block
+// of every component at full size, whatever the output scale.
+qint64 BytesNeeded(jpeg_decompress_struct& info)
+{
+    qint64 need = qint64(info.output_width) * info.output_height * 4;
+    if (jpeg_has_multiple_scans(&info)) {
+        for (int c = 0; c < info.num_components; ++c) {
+            const jpeg_component_info& comp = info.comp_info[c];
+            const qint64 h = comp.h_samp_factor, v = comp.v_samp_factor;
+            const qint64 across = (qint64(comp.width_in_blocks) + h - 1) / h * h;
+            const qint64 down = (qint64(comp.height_in_blocks) + v - 1) / v * v;
+            need += across * down * qint64(sizeof(JBLOCK));
+        }
+    }
+    // Sample rows of every component for a few block rows (with the context
+    // rows of smooth upsampling) and the colour converter's rows.
+    need += (qint64(info.output_width) + 64) * info.num_components * info.max_v_samp_factor * DCTSIZE * 4;
+    return need;
 }
 
 bool ReadHeader(Decoder& d, const uchar* data, qsizetype size, QSize minSize)
@@ -36,14 +105,29 @@ bool ReadHeader(Decoder& d, const uchar* data, qsizetype size, QSize minSize)
         return false;
     jpeg_mem_src(&d.info, data, static_cast<unsigned long>(size));
     jpeg_read_header(&d.info, TRUE);
-    const int n = JpegReduction(QSize(int(d.info.image_width), int(d.info.image_height)), minSize);
+    const QSize full(int(d.info.image_width), int(d.info.image_height));
+    const int n = minSize.isValid() ? JpegReduction(full, minSize) : 1;
     d.info.scale_num = 1;
     d.info.scale_denom = static_cast<unsigned int>(n);
-    if (d.info.jpeg_color_space == JCS_CMYK || d.info.jpeg_color_space == JCS_YCCK)
-        return true;
-    d.info.out_color_space = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+    // libjpeg turns YCCK into CMYK; everything else it turns into the
+    // picture's own byte order of RGB32 itself.
+    if (IsCmyk(d.info))
+        d.info.out_color_space = JCS_CMYK;
+    else
+        d.info.out_color_space = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? JCS_EXT_BGRX : JCS_EXT_XRGB;
     jpeg_calc_output_dimensions(&d.info);
     return true;
+}
+
+// CMYK JPEGs come from Adobe's programs, which store every ink inverted
+// (255 for none); a file without their marker is read the same way, as Qt's
+// reader does.
+void CmykToRgb32(const JSAMPLE* in, QRgb* out, int width)
+{
+    for (int x = 0; x < width; ++x, in += 4) {
+        const int k = in[3];
+        out[x] = qRgb(in[0] * k / 255, in[1] * k / 255, in[2] * k / 255);
+    }
 }
 
 bool ReadPixels(Decoder& d, uchar* bits, qsizetype bytesPerLine)
@@ -51,47 +135,76 @@ bool ReadPixels(Decoder& d, uchar* bits, qsizetype bytesPerLine)
     if (setjmp(d.jump))
         return false;
     jpeg_start_decompress(&d.info);
+    const bool cmyk = d.info.out_color_space == JCS_CMYK;
+    const int width = int(d.info.output_width);
+    // Freed with the decompressor, also when an error jumps out.
+    JSAMPARRAY cmykRow = cmyk ? (*d.info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&d.info),
+                                                            JPOOL_IMAGE, d.info.output_width * 4, 1)
+                              : nullptr;
     while (d.info.output_scanline < d.info.output_height) {
-        JSAMPROW row = bits + qsizetype(d.info.output_scanline) * bytesPerLine;
+        if (d.control->Cancelled())
+            Fail(&d, "The decode was cancelled.");
+        uchar* line = bits + qsizetype(d.info.output_scanline) * bytesPerLine;
+        JSAMPROW row = cmyk ? cmykRow[0] : line;
         if (jpeg_read_scanlines(&d.info, &row, 1) != 1)
-            break;
+            Fail(&d, "The picture's data ends early.");
+        if (cmyk)
+            CmykToRgb32(cmykRow[0], reinterpret_cast<QRgb*>(line), width);
     }
     jpeg_finish_decompress(&d.info);
     return true;
 }
 
+QString MegaBytes(qint64 bytes)
+{
+    return QString::number((bytes + (1 << 20) - 1) >> 20);
+}
+
 } // namespace
 
-JpegDecodeResult DecodeJpegAtLeast(const uchar* data, qsizetype size, QSize minSize)
+JpegDecodeResult DecodeJpegAtLeast(const uchar* data, qsizetype size, QSize minSize,
+                                   const DecodeControl& control)
 {
     JpegDecodeResult result;
     Decoder d{};
+    d.control = &control;
     d.info.err = jpeg_std_error(&d.errors);
     d.errors.error_exit = OnError;
     d.errors.emit_message = OnMessage;
     jpeg_create_decompress(&d.info);
-    if (!ReadHeader(d, data, size, minSize)) {
+    d.progress.progress_monitor = OnProgress;
+    d.info.progress = &d.progress;
+    if (control.Cancelled()) {
+        result.error = QStringLiteral("The decode was cancelled.");
+    } else if (!ReadHeader(d, data, size, minSize)) {
         result.error = QString::fromLocal8Bit(d.message);
     } else {
         result.fullSize = QSize(int(d.info.image_width), int(d.info.image_height));
-        if (d.info.out_color_space != JCS_EXT_BGRX && d.info.out_color_space != JCS_EXT_XRGB) {
-            result.unsupported = true;
+        const int w = int(d.info.output_width), h = int(d.info.output_height);
+        const qint64 need = BytesNeeded(d.info);
+        const qint64 pictureBytes = qint64(w) * h * 4;
+        if (need > control.memoryBudget) {
+            result.error =
+                QStringLiteral("Decoding this %1 x %2 picture needs about %3 MB, more than the %4 MB "
+                               "allowed.")
+                    .arg(result.fullSize.width())
+                    .arg(result.fullSize.height())
+                    .arg(MegaBytes(need), MegaBytes(control.memoryBudget));
         } else {
-            const int w = int(d.info.output_width), h = int(d.info.output_height);
-            // The same limits as for any other picture the program decodes.
-            if (w <= 0 || h <= 0 || qint64(w) * h > 16384LL * 16384LL) {
-                result.error = QStringLiteral("The picture is too large (%1 x %2).").arg(w).arg(h);
-            } else {
-                QImage image(w, h, QImage::Format_RGB32);
-                if (image.isNull())
-                    result.error = QStringLiteral("Not enough memory for a %1 x %2 picture.").arg(w).arg(h);
-                else if (!ReadPixels(d, image.bits(), image.bytesPerLine()))
-                    result.error = QString::fromLocal8Bit(d.message);
-                else
-                    result.image = std::move(image);
-            }
+            // libjpeg's own limit, for what it allocates besides the picture:
+            // past it, it would want temporary files, which it refuses.
+            d.info.mem->max_memory_to_use = long(std::max<qint64>(1, control.memoryBudget - pictureBytes));
+            QImage image(w, h, QImage::Format_RGB32);
+            if (image.isNull())
+                result.error = QStringLiteral("Not enough memory for a %1 x %2 picture.").arg(w).arg(h);
+            else if (!ReadPixels(d, image.bits(), image.bytesPerLine()))
+                result.error = QString::fromLocal8Bit(d.message);
+            else
+                result.image = std::move(image);
         }
     }
     jpeg_destroy_decompress(&d.info);
+    if (result.image.isNull() && result.error.isEmpty())
+        result.error = QStringLiteral("The picture cannot be decoded.");
     return result;
 }

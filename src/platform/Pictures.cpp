@@ -2,7 +2,6 @@
 
 #include "platform/FileKind.h"
 #include "platform/JpegDecoder.h"
-
 #include "platform/WmfDecoder.h"
 
 #include <QDir>
@@ -16,7 +15,9 @@
 #include <QSaveFile>
 #include <QTransform>
 
+#include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -31,8 +32,6 @@ QByteArray ReaderFormat(Kind kind)
     switch (kind) {
     case Kind::Bmp:
         return "bmp";
-    case Kind::Jpg:
-        return "jpeg";
     case Kind::Gif:
         return "gif";
     case Kind::Ico:
@@ -48,12 +47,28 @@ void SetError(QString* error, const QString& text)
         *error = text;
 }
 
+QString CancelledText()
+{
+    return QStringLiteral("The decode was cancelled.");
+}
+
+QString OverBudgetText(QSize size, qint64 need, qint64 budget)
+{
+    const auto mb = [](qint64 bytes) { return QString::number((bytes + (1 << 20) - 1) >> 20); };
+    return QStringLiteral("Decoding this %1 x %2 picture needs about %3 MB, more than the %4 MB allowed.")
+        .arg(size.width())
+        .arg(size.height())
+        .arg(mb(need), mb(budget));
+}
+
 // Transparent parts show the white surface behind them.
 QImage OnWhite(QImage image)
 {
     if (image.isNull() || !image.hasAlphaChannel())
         return image;
     QImage out(image.size(), QImage::Format_RGB32);
+    if (out.isNull())
+        return out;
     out.fill(Qt::white);
     QPainter p(&out);
     p.drawImage(0, 0, image);
@@ -61,14 +76,122 @@ QImage OnWhite(QImage image)
     return out;
 }
 
-QImage DecodeWmfFile(const QString& path, QSize* fullSize, QString* error)
+// A file whose reads fail once the decode is cancelled: Qt's readers pull
+// their data in pieces, so a cancel ends them at the next piece.
+class CancellableFile : public QFile
+{
+public:
+    CancellableFile(const QString& path, const DecodeControl& control) : QFile(path), control_(control) {}
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        if (control_.Cancelled())
+            return -1;
+        return QFile::readData(data, maxSize);
+    }
+
+private:
+    const DecodeControl& control_;
+};
+
+// Qt's readers check each picture they allocate against one process-wide
+// limit. It is set once, to what a single picture may take under the default
+// budget (the estimate below counts two); the budget of each decode is
+// checked here before Qt is asked to read.
+void LimitQtAllocations()
+{
+    static std::once_flag once;
+    std::call_once(
+        once, [] { QImageReader::setAllocationLimit(int(DecodeControl::kDefaultMemoryBudget / 2 >> 20)); });
+}
+
+QImage DecodeWithQt(const QString& path, Kind kind, QSize* fullSize, QString* error,
+                    const DecodeControl& control)
+{
+    LimitQtAllocations();
+    CancellableFile file(path, control);
+    if (!file.open(QIODevice::ReadOnly)) {
+        SetError(error, file.errorString());
+        return QImage();
+    }
+    QImageReader reader(&file, ReaderFormat(kind));
+    // Pictures are shown as stored, like the sizes recorded for them.
+    reader.setAutoTransform(false);
+    const QSize size = reader.size();
+    if (size.isValid()) {
+        // The decoded picture and one more of its size: the copy drawn on
+        // white, or a conversion of the reader's own.
+        const qint64 need = qint64(size.width()) * size.height() * 4 * 2;
+        if (need > control.memoryBudget) {
+            SetError(error, OverBudgetText(size, need, control.memoryBudget));
+            return QImage();
+        }
+    }
+    QImage image;
+    const bool read = reader.read(&image);
+    if (control.Cancelled()) {
+        SetError(error, CancelledText());
+        return QImage();
+    }
+    if (!read) {
+        QString text = reader.errorString();
+        if (text.isEmpty())
+            text = QStringLiteral("The picture cannot be decoded.");
+        SetError(error, text);
+        return QImage();
+    }
+    if (fullSize)
+        *fullSize = size.isValid() ? size : image.size();
+    image = OnWhite(std::move(image));
+    if (image.isNull())
+        SetError(error, QStringLiteral("Not enough memory for the picture."));
+    return image;
+}
+
+QImage DecodeJpegFile(const QString& path, QSize minSize, QSize* fullSize, QString* error,
+                      const DecodeControl& control)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         SetError(error, file.errorString());
         return QImage();
     }
-    if (file.size() > kMaxWmfFileBytes) {
+    qint64 size = file.size();
+    const uchar* data = size > 0 ? file.map(0, size) : nullptr;
+    QByteArray bytes;
+    if (!data) {
+        // Not mappable (an empty file, some network file systems): read it.
+        if (size > control.memoryBudget) {
+            SetError(error, QStringLiteral("The file is too large to read (%1 bytes).").arg(size));
+            return QImage();
+        }
+        bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            SetError(error, file.errorString());
+            return QImage();
+        }
+        data = reinterpret_cast<const uchar*>(bytes.constData());
+        size = bytes.size();
+    }
+    JpegDecodeResult r = DecodeJpegAtLeast(data, size, minSize, control);
+    if (r.image.isNull()) {
+        SetError(error, r.error);
+        return QImage();
+    }
+    if (fullSize)
+        *fullSize = r.fullSize;
+    return std::move(r.image);
+}
+
+QImage DecodeWmfFile(const QString& path, QSize* fullSize, QString* error, const DecodeControl& control)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        SetError(error, file.errorString());
+        return QImage();
+    }
+    if (file.size() > std::min(kMaxWmfFileBytes, control.memoryBudget)) {
         SetError(error, QStringLiteral("The metafile is too large (%1 bytes).").arg(file.size()));
         return QImage();
     }
@@ -77,13 +200,26 @@ QImage DecodeWmfFile(const QString& path, QSize* fullSize, QString* error)
         SetError(error, file.errorString());
         return QImage();
     }
+    const QSize size = WmfPictureSize(data, error);
+    if (!size.isValid())
+        return QImage();
+    const qint64 need = data.size() + qint64(size.width()) * size.height() * 4;
+    if (need > control.memoryBudget) {
+        SetError(error, OverBudgetText(size, need, control.memoryBudget));
+        return QImage();
+    }
     QImage image = DecodeWmf(data, error);
+    if (control.Cancelled()) {
+        SetError(error, CancelledText());
+        return QImage();
+    }
     if (fullSize)
         *fullSize = image.size();
     return image;
 }
 
-QImage Decode(const QString& path, QSize minSize, QSize* fullSize, QString* error)
+QImage Decode(const QString& path, QSize minSize, QSize* fullSize, QString* error,
+              const DecodeControl& control)
 {
     if (fullSize)
         *fullSize = QSize();
@@ -96,60 +232,21 @@ QImage Decode(const QString& path, QSize minSize, QSize* fullSize, QString* erro
         SetError(error, QStringLiteral("File not found: %1").arg(path));
         return QImage();
     }
-    if (kind == Kind::Wmf)
-        return DecodeWmfFile(path, fullSize, error);
-
-    if (kind == Kind::Jpg && minSize.isValid()) {
-        // Thumbnails: libjpeg straight into RGB32 at the reduced scale, which
-        // skips the general reader's per-line work. CMYK goes the general way.
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
-            const qint64 size = file.size();
-            if (const uchar* data = size > 0 ? file.map(0, size) : nullptr) {
-                JpegDecodeResult r = DecodeJpegAtLeast(data, size, minSize);
-                if (!r.unsupported) {
-                    if (r.image.isNull()) {
-                        SetError(error, r.error.isEmpty() ? QStringLiteral("The picture cannot be decoded.")
-                                                          : r.error);
-                        return QImage();
-                    }
-                    if (fullSize)
-                        *fullSize = r.fullSize;
-                    return r.image;
-                }
-            }
-        }
-    }
-
-    QImageReader reader(path, ReaderFormat(kind));
-    // Pictures are shown as stored, like the sizes recorded for them.
-    reader.setAutoTransform(false);
-    const QSize full = reader.size();
-    if (kind == Kind::Jpg && full.isValid() && minSize.isValid()) {
-        const int n = JpegReduction(full, minSize);
-        if (n > 1) {
-            const QSize reduced((full.width() + n - 1) / n, (full.height() + n - 1) / n);
-            // Qt's JPEG reader picks libjpeg's scale from the ratio of the
-            // requested size to the picture, and resamples (smoothly) when
-            // the DCT result differs from the request, which happens whenever
-            // a side is not a multiple of n. With a clip rectangle that is
-            // n times the request it takes 1/n exactly and keeps the IDCT's
-            // own result, which is then the requested size.
-            reader.setClipRect(QRect(0, 0, reduced.width() * n, reduced.height() * n));
-            reader.setScaledSize(reduced);
-        }
-    }
-    QImage image;
-    if (!reader.read(&image)) {
-        QString text = reader.errorString();
-        if (text.isEmpty())
-            text = QStringLiteral("The picture cannot be decoded.");
-        SetError(error, text);
+    if (control.Cancelled()) {
+        SetError(error, CancelledText());
         return QImage();
     }
-    if (fullSize)
-        *fullSize = full.isValid() ? full : image.size();
-    return OnWhite(std::move(image));
+    switch (kind) {
+    case Kind::Wmf:
+        return DecodeWmfFile(path, fullSize, error, control);
+    case Kind::Jpg:
+        // Every JPEG goes through the one decoder that checks its budget,
+        // looks at the cancel between scanlines and refuses a file whose data
+        // runs out; minSize invalid decodes at full size.
+        return DecodeJpegFile(path, minSize, fullSize, error, control);
+    default:
+        return DecodeWithQt(path, kind, fullSize, error, control);
+    }
 }
 
 } // namespace
@@ -165,14 +262,15 @@ int JpegReduction(QSize fullSize, QSize minSize)
     return 1;
 }
 
-QImage DecodePicture(const QString& path, QString* error)
+QImage DecodePicture(const QString& path, QString* error, const DecodeControl& control)
 {
-    return Decode(path, QSize(), nullptr, error);
+    return Decode(path, QSize(), nullptr, error, control);
 }
 
-QImage DecodePictureAtLeast(const QString& path, QSize minSize, QSize* fullSize, QString* error)
+QImage DecodePictureAtLeast(const QString& path, QSize minSize, QSize* fullSize, QString* error,
+                            const DecodeControl& control)
 {
-    return Decode(path, minSize, fullSize, error);
+    return Decode(path, minSize, fullSize, error, control);
 }
 
 QImage StretchCopy(const QImage& src, QRect srcRect, QSize dstSize)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DecodeControl.h"
+
 #include <QImage>
 #include <QRect>
 #include <QSize>
@@ -11,12 +13,18 @@
 // QIcon and belong on the user-interface thread.
 
 // Decodes a picture file by the last three characters of its name, case
-// blind: bmp, jpg, gif, ico through QImageReader, wmf through DecodeWmf.
-// A picture with transparency comes back drawn on white, as on a surface with
-// a white background; otherwise the decoder's own format is kept. On failure
-// the result is null and *error holds a description; no earlier or other
-// picture is ever returned in its place.
-QImage DecodePicture(const QString& path, QString* error = nullptr);
+// blind: jpg through libjpeg (DecodeJpegAtLeast), bmp, gif, ico through
+// QImageReader, wmf through DecodeWmf. A picture with transparency comes back
+// drawn on white, as on a surface with a white background; otherwise the
+// decoder's own format is kept (JPEGs come as RGB32). On failure the result
+// is null and *error holds a description; no earlier or other picture is ever
+// returned in its place.
+//
+// Every decode keeps within control.memoryBudget: what it needs is worked out
+// from the file's header before the picture is allocated, and a file that
+// needs more fails. control.cancelled is looked at while the file is read (for
+// JPEG between scanlines); a cancelled decode fails.
+QImage DecodePicture(const QString& path, QString* error = nullptr, const DecodeControl& control = {});
 
 // As DecodePicture, but a JPEG may be decoded at a reduced scale: the largest
 // of libjpeg's DCT scalings 1/1, 1/2, 1/4, 1/8 whose size, ceil(W/n) x
@@ -24,7 +32,7 @@ QImage DecodePicture(const QString& path, QString* error = nullptr);
 // done by the IDCT alone, never by a resampling pass. Other kinds decode at
 // full size. *fullSize (when given) is always the file's full picture size.
 QImage DecodePictureAtLeast(const QString& path, QSize minSize, QSize* fullSize = nullptr,
-                            QString* error = nullptr);
+                            QString* error = nullptr, const DecodeControl& control = {});
 
 // The scaling factor DecodePictureAtLeast uses for a JPEG of fullSize: 1, 2,
 // 4 or 8.

@@ -6,7 +6,12 @@
 #include <QImageWriter>
 #include <QtEndian>
 
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
 #include <iconv.h>
+#include <jpeglib.h>
+#include <vector>
 
 namespace TestPictures {
 
@@ -205,6 +210,160 @@ bool WritePicture(const QImage& image, const QString& path, QString* error, int 
     if (!ok && error)
         *error = writer.errorString();
     return ok;
+}
+
+namespace {
+
+struct JpegWriter
+{
+    jpeg_compress_struct info; // first: the error callback finds the writer from it
+    jpeg_error_mgr errors;
+    jmp_buf jump;
+};
+
+[[noreturn]] void OnJpegWriteError(j_common_ptr common)
+{
+    longjmp(reinterpret_cast<JpegWriter*>(common)->jump, 1);
+}
+
+// A scan for the DC and for every AC coefficient, each sent in ten steps of
+// successive approximation: 640 scans for one component.
+std::vector<jpeg_scan_info> ScanPerBitScript()
+{
+    std::vector<jpeg_scan_info> scans;
+    auto add = [&](int ss, int ah, int al) {
+        jpeg_scan_info scan{};
+        scan.comps_in_scan = 1;
+        scan.component_index[0] = 0;
+        scan.Ss = ss;
+        scan.Se = ss;
+        scan.Ah = ah;
+        scan.Al = al;
+        scans.push_back(scan);
+    };
+    for (int coefficient = 0; coefficient < 64; ++coefficient) {
+        add(coefficient, 0, 9);
+        for (int bit = 8; bit >= 0; --bit)
+            add(coefficient, bit + 1, bit);
+    }
+    return scans;
+}
+
+// The inks of an RGB colour, inverted as Adobe stores them.
+void InvertedInks(QRgb rgb, JSAMPLE* out)
+{
+    const int r = qRed(rgb), g = qGreen(rgb), b = qBlue(rgb);
+    const int k = 255 - qMax(r, qMax(g, b));
+    const int white = 255 - k;
+    const auto ink = [&](int v) { return white == 0 ? 0 : (white - v) * 255 / white; };
+    out[0] = JSAMPLE(255 - ink(r));
+    out[1] = JSAMPLE(255 - ink(g));
+    out[2] = JSAMPLE(255 - ink(b));
+    out[3] = JSAMPLE(255 - k);
+}
+
+} // namespace
+
+QByteArray EncodeJpeg(const QImage& source, const JpegOptions& options)
+{
+    const QImage image = source.convertToFormat(QImage::Format_RGB32);
+    const std::vector<jpeg_scan_info> script =
+        options.scanPerBit ? ScanPerBitScript() : std::vector<jpeg_scan_info>();
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    std::vector<JSAMPLE> row(size_t(image.width()) * 4);
+    JpegWriter w{};
+    w.info.err = jpeg_std_error(&w.errors);
+    w.errors.error_exit = OnJpegWriteError;
+    jpeg_create_compress(&w.info);
+    if (setjmp(w.jump)) {
+        jpeg_destroy_compress(&w.info);
+        free(buffer);
+        return QByteArray();
+    }
+    jpeg_mem_dest(&w.info, &buffer, &size);
+    w.info.image_width = JDIMENSION(image.width());
+    w.info.image_height = JDIMENSION(image.height());
+    const bool grey = options.grey || options.scanPerBit;
+    if (options.cmyk) {
+        w.info.input_components = 4;
+        w.info.in_color_space = JCS_CMYK;
+    } else if (grey) {
+        w.info.input_components = 1;
+        w.info.in_color_space = JCS_GRAYSCALE;
+    } else {
+        w.info.input_components = 3;
+        w.info.in_color_space = JCS_RGB;
+    }
+    jpeg_set_defaults(&w.info);
+    jpeg_set_quality(&w.info, options.quality, TRUE);
+    if (options.cmyk) {
+        jpeg_set_colorspace(&w.info, JCS_CMYK);
+        w.info.write_Adobe_marker = TRUE;
+    } else if (!grey) {
+        w.info.comp_info[0].h_samp_factor = options.lumaSampling.width();
+        w.info.comp_info[0].v_samp_factor = options.lumaSampling.height();
+    }
+    w.info.restart_interval = JDIMENSION(options.restartInterval);
+    w.info.arith_code = options.arithmetic ? TRUE : FALSE;
+    if (options.scanPerBit) {
+        w.info.scan_info = script.data();
+        w.info.num_scans = int(script.size());
+    } else if (options.progressive) {
+        jpeg_simple_progression(&w.info);
+    }
+    jpeg_start_compress(&w.info, TRUE);
+    while (w.info.next_scanline < w.info.image_height) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(int(w.info.next_scanline)));
+        for (int x = 0; x < image.width(); ++x) {
+            if (options.cmyk) {
+                InvertedInks(line[x], &row[size_t(x) * 4]);
+            } else if (grey) {
+                row[size_t(x)] = JSAMPLE(qGray(line[x]));
+            } else {
+                row[size_t(x) * 3] = JSAMPLE(qRed(line[x]));
+                row[size_t(x) * 3 + 1] = JSAMPLE(qGreen(line[x]));
+                row[size_t(x) * 3 + 2] = JSAMPLE(qBlue(line[x]));
+            }
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&w.info, rows, 1);
+    }
+    jpeg_finish_compress(&w.info);
+    const QByteArray out(reinterpret_cast<const char*>(buffer), qsizetype(size));
+    jpeg_destroy_compress(&w.info);
+    free(buffer);
+    return out;
+}
+
+bool PatchJpegSize(QByteArray& jpeg, QSize size)
+{
+    auto at = [&](qsizetype i) { return i < jpeg.size() ? int(uchar(jpeg[i])) : -1; };
+    qsizetype i = 2; // after the start-of-image marker
+    while (i + 3 < jpeg.size()) {
+        if (at(i) != 0xFF)
+            return false;
+        const int marker = at(i + 1);
+        if (marker == 0xFF) {
+            ++i; // fill byte
+            continue;
+        }
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (i + 8 >= jpeg.size())
+                return false;
+            jpeg[i + 5] = char(size.height() >> 8);
+            jpeg[i + 6] = char(size.height() & 0xFF);
+            jpeg[i + 7] = char(size.width() >> 8);
+            jpeg[i + 8] = char(size.width() & 0xFF);
+            return true;
+        }
+        if (marker == 0xDA)
+            return false; // coded data before any frame header
+        i += 2 + ((at(i + 2) << 8) | at(i + 3));
+    }
+    return false;
 }
 
 QByteArray ToShiftJis(const QString& text)

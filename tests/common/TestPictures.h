@@ -35,6 +35,26 @@ bool WritePicture(const QImage& image, const QString& path, QString* error = nul
 // a picture with more is reduced first. Transparent pixels are not kept.
 QByteArray EncodeGif(const QImage& image);
 
+// A JPEG written by libjpeg itself, for what Qt's writer cannot choose.
+struct JpegOptions
+{
+    int quality = 90;
+    bool progressive = false; // libjpeg's standard progression of ten scans (six for grey)
+    // Four inks as Photoshop writes them: inverted (255 = no ink), black
+    // taken out of the colours, with the Adobe marker.
+    bool cmyk = false;
+    bool grey = false;
+    int restartInterval = 0;  // MCUs between restart markers; 0 for none
+    QSize lumaSampling{2, 2}; // (2, 2) is 4:2:0, (2, 1) 4:2:2, (1, 1) 4:4:4
+    bool scanPerBit = false;  // grey only: a scan for every coefficient and bit, 640 in all
+    bool arithmetic = false;  // arithmetic coding instead of Huffman
+};
+QByteArray EncodeJpeg(const QImage& image, const JpegOptions& options = {});
+
+// The JPEG with its frame header changed to claim size; the coded data stays
+// as it was. False when no frame header is found.
+bool PatchJpegSize(QByteArray& jpeg, QSize size);
+
 // Writes bytes to a file (true on success).
 bool WriteFile(const QString& path, const QByteArray& bytes);
 

@@ -180,8 +180,9 @@ void TestPictures_::damagedFiles_data()
     WritePicture(Pattern(QSize(32, 32)), ico);
     const QByteArray jpgBytes = ReadAll(jpg), bmpBytes = ReadAll(bmp), icoBytes = ReadAll(ico);
 
-    QTest::newRow("truncated jpeg") << "t.jpg" << jpgBytes.left(jpgBytes.size() / 3) << false;
-    QTest::newRow("jpeg header only") << "h.jpg" << jpgBytes.left(200) << false;
+    // A JPEG cut short fails rather than coming out grey below the cut.
+    QTest::newRow("truncated jpeg") << "t.jpg" << jpgBytes.left(jpgBytes.size() / 3) << true;
+    QTest::newRow("jpeg header only") << "h.jpg" << jpgBytes.left(200) << true;
     QTest::newRow("zero-byte jpeg") << "z.jpg" << QByteArray() << true;
     QByteArray lying = bmpBytes;
     Poke32(lying, 18, 30000); // width

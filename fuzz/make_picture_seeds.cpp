@@ -1,0 +1,100 @@
+// Writes the starting corpora of the picture fuzz targets: small files of
+// every layout the tests' picture writers make, one folder per format
+// (<folder>/jpg, bmp, gif, ico).
+#include "common/TestPictures.h"
+
+#include <QDir>
+#include <QGuiApplication>
+
+using namespace TestPictures;
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (argc < 2)
+        return 2;
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    int written = 0, tried = 0;
+    auto save = [&](const char* format, const QString& name, const QByteArray& bytes) {
+        ++tried;
+        const QString folder = out.filePath(QString::fromLatin1(format));
+        if (!QDir().mkpath(folder) || bytes.isEmpty())
+            return;
+        written += WriteFile(QDir(folder).filePath(name), bytes) ? 1 : 0;
+    };
+    auto saveImage = [&](const char* format, const QString& name, const QImage& image) {
+        const QString path = out.filePath(QString::fromLatin1(format) + QLatin1Char('/') + name);
+        ++tried;
+        QDir().mkpath(out.filePath(QString::fromLatin1(format)));
+        written += WritePicture(image, path) ? 1 : 0;
+    };
+
+    const QImage pattern = Pattern(QSize(40, 24), 4);
+    const QImage gradient = Gradient(QSize(48, 40));
+
+    struct Layout
+    {
+        const char* name;
+        JpegOptions options;
+    };
+    JpegOptions base;
+    base.quality = 75;
+    QVector<Layout> layouts;
+    layouts.append({"baseline-420", base});
+    JpegOptions o = base;
+    o.lumaSampling = {1, 1};
+    layouts.append({"baseline-444", o});
+    o.lumaSampling = {2, 1};
+    o.progressive = true;
+    layouts.append({"progressive-422", o});
+    o = base;
+    o.progressive = true;
+    layouts.append({"progressive-420", o});
+    o.restartInterval = 2;
+    layouts.append({"progressive-restart", o});
+    o = base;
+    o.restartInterval = 1;
+    layouts.append({"baseline-restart", o});
+    o = base;
+    o.cmyk = true;
+    layouts.append({"cmyk", o});
+    o.progressive = true;
+    layouts.append({"cmyk-progressive", o});
+    o = base;
+    o.grey = true;
+    o.progressive = true;
+    layouts.append({"grey-progressive", o});
+    o = base;
+    o.arithmetic = true;
+    layouts.append({"arithmetic", o});
+    o.progressive = true;
+    layouts.append({"arithmetic-progressive", o});
+    for (const Layout& layout : layouts)
+        save("jpg", QString::fromLatin1(layout.name) + QStringLiteral(".jpg"),
+             EncodeJpeg(gradient, layout.options));
+    // Big enough that the thumbnail comes from a reduced decode.
+    JpegOptions reduced = base;
+    reduced.progressive = true;
+    save("jpg", QStringLiteral("reduced-progressive.jpg"), EncodeJpeg(Gradient(QSize(420, 300)), reduced));
+
+    saveImage("bmp", QStringLiteral("rgb.bmp"), pattern);
+    saveImage("bmp", QStringLiteral("indexed.bmp"), pattern.convertToFormat(QImage::Format_Indexed8));
+    saveImage("bmp", QStringLiteral("mono.bmp"), pattern.convertToFormat(QImage::Format_Mono));
+    saveImage("bmp", QStringLiteral("large.bmp"), Pattern(QSize(300, 200), 25));
+
+    save("gif", QStringLiteral("pattern.gif"), EncodeGif(pattern));
+    save("gif", QStringLiteral("gradient.gif"), EncodeGif(gradient));
+    save("gif", QStringLiteral("two-colours.gif"), EncodeGif(pattern.convertToFormat(QImage::Format_Mono)));
+
+    saveImage("ico", QStringLiteral("pattern.ico"), Pattern(QSize(16, 16), 2));
+    QImage clear(32, 32, QImage::Format_ARGB32);
+    clear.fill(Qt::transparent);
+    for (int y = 8; y < 24; ++y)
+        for (int x = 8; x < 24; ++x)
+            clear.setPixel(x, y, qRgba(200, 30, 30, 255));
+    saveImage("ico", QStringLiteral("transparent.ico"), clear);
+    saveImage("ico", QStringLiteral("indexed.ico"),
+              Pattern(QSize(24, 24), 3).convertToFormat(QImage::Format_Indexed8));
+    return written == tried ? 0 : 1;
+}

@@ -1,0 +1,82 @@
+// The thumbnail pipeline's requests, results and cancels on real files.
+#include "catalog/ThumbnailPipeline.h"
+#include "common/TestPictures.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace TestPictures;
+
+namespace {
+
+ThumbnailCell CellPx(int w, int h)
+{
+    return ThumbnailCell{w * 15.0, h * 15.0, 15, 15};
+}
+
+} // namespace
+
+class TestThumbnailPipeline : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir dir_;
+    QString Path(const QString& name) const { return dir_.filePath(name); }
+
+private slots:
+    void initTestCase() { QVERIFY(dir_.isValid()); }
+
+    void resultsArriveForTheirKeys()
+    {
+        const QString a = Path(QStringLiteral("a.jpg")), b = Path(QStringLiteral("b.bmp"));
+        QVERIFY(WritePicture(Pattern(QSize(640, 480), 40), a));
+        QVERIFY(WritePicture(Pattern(QSize(30, 20)), b));
+        ThumbnailPipeline pipeline;
+        pipeline.Request(3, a, CellPx(100, 100));
+        pipeline.Request(7, b, CellPx(100, 100));
+        QVERIFY(pipeline.IsPending(3));
+        QVERIFY(pipeline.Wait(7));
+        QVERIFY(pipeline.Wait(3));
+        const ThumbnailPipeline::Result ra = pipeline.Take(3), rb = pipeline.Take(7);
+        QVERIFY2(ra.made.ok, qPrintable(ra.made.error));
+        QCOMPARE(ra.made.pictureSize, QSize(640, 480));
+        QVERIFY(!ra.png.isEmpty());
+        QCOMPARE(DecodeThumbnail(ra.png),
+                 ra.made.thumbnail.convertToFormat(DecodeThumbnail(ra.png).format()));
+        QVERIFY2(rb.made.ok, qPrintable(rb.made.error));
+        QCOMPARE(rb.made.pictureSize, QSize(30, 20));
+        QVERIFY(!pipeline.IsReady(3) && !pipeline.IsPending(3));
+    }
+
+    // A cancel reaches the decodes in work through their token; nothing of
+    // them is delivered, and requests made afterwards get a fresh token and
+    // decode normally.
+    void cancelDropsDecodesInWork()
+    {
+        const QString large = Path(QStringLiteral("large.jpg")), small = Path(QStringLiteral("small.jpg"));
+        JpegOptions progressive;
+        progressive.progressive = true;
+        QVERIFY(WriteFile(large, EncodeJpeg(Gradient(QSize(6000, 4000)), progressive)));
+        QVERIFY(WritePicture(Pattern(QSize(200, 150), 10), small));
+
+        ThumbnailPipeline pipeline;
+        QSignalSpy delivered(&pipeline, &ThumbnailPipeline::resultReady);
+        for (int key = 0; key < pipeline.ThreadCount() + 1; ++key)
+            pipeline.Request(key, large, CellPx(100, 100));
+        pipeline.Cancel();
+        QVERIFY(!pipeline.IsPending(0));
+        QVERIFY(!pipeline.Wait(0)); // no longer requested
+
+        const int next = 100;
+        pipeline.Request(next, small, CellPx(100, 100));
+        QVERIFY(pipeline.Wait(next));
+        const ThumbnailPipeline::Result r = pipeline.Take(next);
+        QVERIFY2(r.made.ok, qPrintable(r.made.error));
+        QCOMPARE(r.made.pictureSize, QSize(200, 150));
+        QCOMPARE(delivered.count(), 1);
+        QCOMPARE(delivered.at(0).at(0).toInt(), next);
+    }
+};
+
+QTEST_MAIN(TestThumbnailPipeline)
+#include "tst_thumbnailpipeline.moc"
