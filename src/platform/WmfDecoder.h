@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DecodeControl.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
@@ -21,6 +23,11 @@
 // embedded bitmaps are limited to kWmfMaxSide per side and kWmfMaxBytes).
 // Records the player does not know are skipped.
 //
+// Drawing is priced before it is done (WmfWork.h): a file that asks for more
+// than about a second of drawing fails before its picture is made, as does a
+// picture or bitmap past control.memoryBudget. control.cancelled is looked at
+// between records; a cancelled decode fails.
+//
 // Text needs a QGuiApplication (fonts); without one, text records are skipped.
 // Safe to call from several threads at once.
 
@@ -32,4 +39,4 @@ inline constexpr qint64 kWmfMaxBytes = 256LL * 1024 * 1024;
 QSize WmfPictureSize(const QByteArray& data, QString* error = nullptr);
 
 // The played picture in Format_RGB32, or a null image and *error.
-QImage DecodeWmf(const QByteArray& data, QString* error = nullptr);
+QImage DecodeWmf(const QByteArray& data, QString* error = nullptr, const DecodeControl& control = {});
