@@ -208,7 +208,7 @@ QImage DecodeWmfFile(const QString& path, QSize* fullSize, QString* error, const
         SetError(error, OverBudgetText(size, need, control.memoryBudget));
         return QImage();
     }
-    QImage image = DecodeWmf(data, error);
+    QImage image = DecodeWmf(data, error, control);
     if (control.Cancelled()) {
         SetError(error, CancelledText());
         return QImage();
