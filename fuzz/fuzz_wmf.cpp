@@ -28,9 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             abort();
         return 0;
     }
-    // Large pictures are legal, but filling them only slows the search.
-    if (qint64(picture.width()) * picture.height() > 1024 * 1024)
-        return 0;
+    // Pictures of every size the decoder allows: the work budget keeps each
+    // input short.
     const QImage image = DecodeWmf(bytes, &error);
     if (image.isNull() ? error.isEmpty() : image.size() != picture)
         abort();

@@ -71,10 +71,17 @@ int main(int argc, char** argv)
     dc.DeleteObject(0);
     save("dc-state.wmf", dc.Finish());
 
+    // A large picture, so the search starts near the size limit too.
+    WmfWriter large(QRect(0, 0, 4096, 3072), 96);
+    large.SelectObject(large.CreateBrush(2, Qt::darkRed, 3));
+    large.Polygon({{0, 0}, {4000, 100}, {2000, 3000}});
+    large.Ellipse(100, 100, 4000, 3000);
+    save("large.wmf", large.Finish());
+
     WmfWriter plain(QRect(), 0);
     plain.SetWindowOrg(0, 0);
     plain.SetWindowExt(50, 40);
     plain.Ellipse(0, 0, 50, 40);
     save("plain.wmf", plain.Finish());
-    return written == 5 ? 0 : 1;
+    return written == 6 ? 0 : 1;
 }

@@ -86,6 +86,12 @@ QPolygonF Corners(const QRectF& r)
 
 } // namespace
 
+qint64 DecodePrice(const Dib& dib)
+{
+    const bool embedded = dib.compression == 4 || dib.compression == 5;
+    return qint64(dib.width) * dib.height * Price::kDecodedPixel + (embedded ? Price::kEmbeddedStream : 0);
+}
+
 Canvas::Canvas(QSize size, WorkBudget* budget) : size_(size), budget_(budget) {}
 
 void Canvas::Begin(QImage* image)
@@ -164,7 +170,7 @@ qint64 Canvas::PolygonsPrice(const QVector<QPolygonF>& polygons) const
 
 qint64 Canvas::BitmapPrice(const Dib& dib, const QRect& part, const QRectF& target) const
 {
-    qint64 price = qint64(dib.width) * dib.height * Price::kDecodedPixel;
+    qint64 price = DecodePrice(dib);
     if (!part.isEmpty())
         price += qint64(part.width()) * part.height() * Price::kDecodedPixel +
                  AreaInside(target, size_) * Price::kDrawnPixel + ClipPrice(Price::kClipRect);

@@ -48,6 +48,9 @@ struct TextDraw
     QColor background, color;
 };
 
+// Decoding a bitmap: its pixels, and the reader of an embedded stream.
+qint64 DecodePrice(const Dib& dib);
+
 class Canvas
 {
 public:

@@ -240,6 +240,8 @@ bool Player::CreateBrush(quint16, Reader& r)
 
 bool Player::CreateFont(quint16, Reader& r)
 {
+    if (!budget_.Spend(Price::kFontRecord))
+        return false;
     const std::optional<FontDesc> font = ReadFont(r);
     return font && AddObject(*font);
 }
@@ -289,8 +291,7 @@ bool Player::DibCreatePatternBrush(quint16, Reader& r)
         return false;
     // The pattern is kept in RGB32 beside the decoded bitmap for a moment.
     const qint64 pixels = qint64(dib.width) * dib.height;
-    if (!HoldPatterns() || !budget_.Fits(DecodedBytes(dib) + pixels * 4) ||
-        !budget_.Spend(pixels * Price::kDecodedPixel))
+    if (!HoldPatterns() || !budget_.Fits(DecodedBytes(dib) + pixels * 4) || !budget_.Spend(DecodePrice(dib)))
         return false;
     QImage pattern;
     if (!DecodeDib(dib, &pattern, &why_))

@@ -25,9 +25,10 @@
 //   - a one-pixel line: 150 per pixel of its length inside the picture, and
 //     half a unit more per rectangle of a clip region;
 //   - an embedded bitmap: 100 per pixel decoded (fresh memory is most of it),
-//     8 per pixel drawn;
+//     8 per pixel drawn, 100,000 more for a JPEG or PNG stream (its reader);
 //   - text: 200,000 per record (finding the font), 30,000 per character and
-//     32 per pixel of its em square (no more than the picture);
+//     32 per pixel of its em square (no more than the picture); 30,000 per
+//     font created (its face name through iconv);
 //   - a clip region of many rectangles: every other drawing call under it
 //     costs 200 per rectangle, setting it 5 per rectangle, and each union or
 //     difference of regions 50 per rectangle it holds;
@@ -53,7 +54,9 @@ inline constexpr qint64 kEdgeRow = 250;
 inline constexpr qint64 kEdgePairRow = 8;
 inline constexpr qint64 kLinePixel = 150;
 inline constexpr qint64 kDecodedPixel = 100;
+inline constexpr qint64 kEmbeddedStream = 100'000;
 inline constexpr qint64 kDrawnPixel = 8;
+inline constexpr qint64 kFontRecord = 30'000;
 inline constexpr qint64 kTextRecord = 200'000;
 inline constexpr qint64 kTextChar = 30'000;
 inline constexpr qint64 kGlyphPixel = 32;
