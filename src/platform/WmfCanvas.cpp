@@ -1,5 +1,6 @@
 #include "platform/WmfCanvas.h"
 
+#include <QLineF>
 #include <QPainterPath>
 
 #include <algorithm>
@@ -134,7 +135,7 @@ qint64 Canvas::StrokePrice(const QPolygonF& points, bool closed) const
         const double top = std::min(a.y(), b.y()) - w / 2, bottom = std::max(a.y(), b.y()) + w / 2;
         spans.emplace_back(top, bottom);
         spans.emplace_back(top, bottom);
-        const double covered = (std::hypot(b.x() - a.x(), b.y() - a.y()) + w) * w;
+        const double covered = (QLineF(a, b).length() + w) * w;
         price += std::min(covered, area.width() * area.height()) * Price::kSolidPixel +
                  ClipPrice(Price::kClipRect);
     }
@@ -177,12 +178,35 @@ qint64 Canvas::BitmapPrice(const Dib& dib, const QRect& part, const QRectF& targ
     return price;
 }
 
+qint64 Canvas::RegionPrice(const QRegion& region, qint64 perPixel) const
+{
+    double price = 0;
+    for (const QRect& rc : region)
+        price += double(AreaInside(rc, size_) * perPixel + Price::kPoint + ClipPrice(Price::kClipRect));
+    return Capped(price);
+}
+
+qint64 Canvas::TextPrice(const TextLayout& text, const TextDraw& how) const
+{
+    // A glyph costs its em square, but no more than the picture it is clipped to.
+    const double pictureArea = double(size_.width()) * size_.height();
+    const double px = std::max(1, text.font.pixelSize());
+    const double stretch = text.font.stretch() > 100 ? text.font.stretch() / 100.0 : 1.0;
+    const double perChar = Price::kTextChar + std::min(px * px * stretch, pictureArea) * Price::kGlyphPixel +
+                           double(ClipPrice(16));
+    const double box =
+        how.fillBackground
+            ? std::min(text.width * (text.metrics.ascent() + text.metrics.descent()), pictureArea)
+            : 0;
+    return Capped(double(text.text.size()) * perChar + box * Price::kSolidPixel);
+}
+
 // ---- state ----
 
 bool Canvas::SetClip(const std::optional<QRegion>& clip)
 {
     clipRects_ = clip ? clip->rectCount() : 0;
-    if (!Spend(clipRects_ * Price::kClipSetRect))
+    if (!Afford([&] { return clipRects_ * Price::kClipSetRect; }))
         return false;
     if (!Painting())
         return true;
@@ -210,7 +234,7 @@ void Canvas::UseTools(const DcState& dc, bool fill)
 
 bool Canvas::Line(QPointF a, QPointF b)
 {
-    if (!Spend(StrokePrice(QPolygonF({a, b}), false)))
+    if (!Afford([&] { return StrokePrice(QPolygonF({a, b}), false); }))
         return false;
     if (Painting())
         painter_.drawLine(a, b);
@@ -219,7 +243,7 @@ bool Canvas::Line(QPointF a, QPointF b)
 
 bool Canvas::Rect(const QRectF& shape)
 {
-    if (!Spend(BoxPrice(shape, true)))
+    if (!Afford([&] { return BoxPrice(shape, true); }))
         return false;
     if (Painting())
         painter_.drawRect(shape);
@@ -228,7 +252,7 @@ bool Canvas::Rect(const QRectF& shape)
 
 bool Canvas::Ellipse(const QRectF& shape)
 {
-    if (!Spend(BoxPrice(shape, true)))
+    if (!Afford([&] { return BoxPrice(shape, true); }))
         return false;
     if (Painting())
         painter_.drawEllipse(shape);
@@ -237,7 +261,7 @@ bool Canvas::Ellipse(const QRectF& shape)
 
 bool Canvas::RoundedRect(const QRectF& shape, double rx, double ry)
 {
-    if (!Spend(BoxPrice(shape, true)))
+    if (!Afford([&] { return BoxPrice(shape, true); }))
         return false;
     if (Painting())
         painter_.drawRoundedRect(shape, rx, ry, Qt::AbsoluteSize);
@@ -246,7 +270,7 @@ bool Canvas::RoundedRect(const QRectF& shape, double rx, double ry)
 
 bool Canvas::ArcShape(ArcKind kind, const QRectF& shape, int startSixteenths, int spanSixteenths)
 {
-    if (!Spend(BoxPrice(shape, kind != ArcKind::Arc)))
+    if (!Afford([&] { return BoxPrice(shape, kind != ArcKind::Arc); }))
         return false;
     if (!Painting())
         return true;
@@ -261,7 +285,7 @@ bool Canvas::ArcShape(ArcKind kind, const QRectF& shape, int startSixteenths, in
 
 bool Canvas::Polygon(const QPolygonF& polygon, Qt::FillRule rule)
 {
-    if (!Spend(PolygonsPrice({polygon})))
+    if (!Afford([&] { return PolygonsPrice({polygon}); }))
         return false;
     if (Painting())
         painter_.drawPolygon(polygon, rule);
@@ -270,7 +294,7 @@ bool Canvas::Polygon(const QPolygonF& polygon, Qt::FillRule rule)
 
 bool Canvas::Polyline(const QPolygonF& polygon)
 {
-    if (!Spend(StrokePrice(polygon, false)))
+    if (!Afford([&] { return StrokePrice(polygon, false); }))
         return false;
     if (Painting())
         painter_.drawPolyline(polygon);
@@ -279,7 +303,7 @@ bool Canvas::Polyline(const QPolygonF& polygon)
 
 bool Canvas::PolyPolygon(const QVector<QPolygonF>& polygons, Qt::FillRule rule)
 {
-    if (!Spend(PolygonsPrice(polygons)))
+    if (!Afford([&] { return PolygonsPrice(polygons); }))
         return false;
     if (!Painting())
         return true;
@@ -298,7 +322,7 @@ bool Canvas::PolyPolygon(const QVector<QPolygonF>& polygons, Qt::FillRule rule)
 
 bool Canvas::FillColor(const QRectF& rect, const QColor& color)
 {
-    if (!Spend(AreaInside(rect, size_) * Price::kSolidPixel + ClipPrice(Price::kClipRect)))
+    if (!Afford([&] { return AreaInside(rect, size_) * Price::kSolidPixel + ClipPrice(Price::kClipRect); }))
         return false;
     if (Painting()) {
         painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -310,7 +334,7 @@ bool Canvas::FillColor(const QRectF& rect, const QColor& color)
 bool Canvas::PatBlt(quint32 rop, const QRect& rect, const QBrush& brush)
 {
     const qint64 perPixel = std::max(BrushPixelPrice(brush), Price::kSolidPixel);
-    if (!Spend(AreaInside(rect, size_) * perPixel + ClipPrice(Price::kClipRect)))
+    if (!Afford([&] { return AreaInside(rect, size_) * perPixel + ClipPrice(Price::kClipRect); }))
         return false;
     if (!Painting())
         return true;
@@ -343,11 +367,7 @@ bool Canvas::PatBlt(quint32 rop, const QRect& rect, const QBrush& brush)
 
 bool Canvas::FillRegion(const QRegion& region, const QBrush& brush)
 {
-    const qint64 perPixel = std::max(BrushPixelPrice(brush), Price::kSolidPixel);
-    qint64 price = 0;
-    for (const QRect& rc : region)
-        price += AreaInside(rc, size_) * perPixel + Price::kPoint + ClipPrice(Price::kClipRect);
-    if (!Spend(price))
+    if (!Afford([&] { return RegionPrice(region, std::max(BrushPixelPrice(brush), Price::kSolidPixel)); }))
         return false;
     if (Painting()) {
         painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -359,10 +379,7 @@ bool Canvas::FillRegion(const QRegion& region, const QBrush& brush)
 
 bool Canvas::InvertRegion(const QRegion& region)
 {
-    qint64 price = 0;
-    for (const QRect& rc : region)
-        price += AreaInside(rc, size_) * Price::kSolidPixel + Price::kPoint + ClipPrice(Price::kClipRect);
-    if (!Spend(price))
+    if (!Afford([&] { return RegionPrice(region, Price::kSolidPixel); }))
         return false;
     if (Painting()) {
         painter_.setCompositionMode(QPainter::RasterOp_NotDestination);
@@ -385,7 +402,7 @@ bool Canvas::Bitmap(const Dib& dib, const BitmapPlacement& place, quint32 rop, Q
     const qint64 partPixels = qint64(used.width()) * used.height();
     const int depth = DecodedDepth(dib);
     const qint64 bytes = DecodedBytes(dib) + partPixels * depth * 2 + (depth == 4 ? 0 : partPixels * 4);
-    if (!budget_->Fits(bytes) || !Spend(BitmapPrice(dib, used, g.target)))
+    if (!Painting() && (!budget_->Fits(bytes) || !budget_->Spend(BitmapPrice(dib, used, g.target))))
         return false;
     if (!Painting()) {
         skippedDecodes_ = true;
@@ -419,17 +436,7 @@ void Canvas::DrawPart(const QImage& part, const QRectF& target, QPainter::Compos
 
 bool Canvas::Text(const TextLayout& text, const TextDraw& how)
 {
-    // A glyph costs its em square, but no more than the picture it is clipped to.
-    const double pictureArea = double(size_.width()) * size_.height();
-    const double px = std::max(1, text.font.pixelSize());
-    const double stretch = text.font.stretch() > 100 ? text.font.stretch() / 100.0 : 1.0;
-    const double perChar = Price::kTextChar + std::min(px * px * stretch, pictureArea) * Price::kGlyphPixel +
-                           double(ClipPrice(16));
-    const double box =
-        how.fillBackground
-            ? std::min(text.width * (text.metrics.ascent() + text.metrics.descent()), pictureArea)
-            : 0;
-    if (!Spend(Capped(double(text.text.size()) * perChar + box * Price::kSolidPixel)))
+    if (!Afford([&] { return TextPrice(text, how); }))
         return false;
     if (!Painting())
         return true;

@@ -97,13 +97,17 @@ public:
     bool Text(const TextLayout& text, const TextDraw& how);
 
 private:
-    bool Spend(qint64 units) { return budget_->Spend(units); }
+    // Prices only before Begin(): the drawing pass replays calls whose whole
+    // price was met.
+    template <typename PriceOf> bool Afford(PriceOf price) { return Painting() || budget_->Spend(price()); }
     qint64 ClipPrice(qint64 perRect) const { return clipRects_ > 1 ? clipRects_ * perRect : 0; }
     qint64 FillPrice(const QRectF& box) const;
     qint64 StrokePrice(const QPolygonF& points, bool closed) const;
     qint64 BoxPrice(const QRectF& shape, bool fill) const;
     qint64 PolygonsPrice(const QVector<QPolygonF>& polygons) const;
     qint64 BitmapPrice(const Dib& dib, const QRect& part, const QRectF& target) const;
+    qint64 RegionPrice(const QRegion& region, qint64 perPixel) const;
+    qint64 TextPrice(const TextLayout& text, const TextDraw& how) const;
     void DrawPart(const QImage& part, const QRectF& target, QPainter::CompositionMode mode);
 
     QSize size_;

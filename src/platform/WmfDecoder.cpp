@@ -32,8 +32,10 @@ QImage DecodeWmf(const QByteArray& data, QString* error, const DecodeControl& co
         return QImage();
     }
     {
-        // The whole file is priced first, so a file past the budget, or one
-        // damaged before anything would differ, fails before its picture is made.
+        // The whole file is priced first: a file past a budget fails before
+        // its picture is made, and so does a damaged one, unless a bitmap
+        // the pricing did not decode may hold an earlier fault for drawing
+        // to report.
         WorkBudget budget(control, pictureBytes);
         Canvas pricing(f.size, &budget);
         Player player(h, f, &pricing, &budget);

@@ -603,6 +603,8 @@ bool Player::AddObject(GdiObject object)
 
 bool Player::HoldPatterns()
 {
+    if (canvas_.Painting()) // the pricing pass found the memory enough
+        return true;
     if (!budget_.Spend(qint64(objects_.Size() + saved_.Size()) * Price::kPoint))
         return false;
     QSet<qint64> seen;

@@ -40,7 +40,7 @@ double LengthInside(QPointF a, QPointF b, const QRectF& area)
         if (t0 > t1)
             return 0;
     }
-    return std::hypot(dx, dy) * (t1 - t0);
+    return std::sqrt(dx * dx + dy * dy) * (t1 - t0);
 }
 
 qint64 EdgePrice(std::vector<std::pair<double, double>> spans, int rows)
