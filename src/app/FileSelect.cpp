@@ -25,6 +25,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QToolBar>
+#include <algorithm>
 #include <cmath>
 
 // The splitter bar Picture3: reports its mouse in twips to the window.
@@ -305,9 +306,7 @@ void FileSelect::LayoutWindow()
     in.statusBar1Height = statusBar1_->height() * tpy_;
     in.treeLeft = treeLeftTwips_;
     in.treeWidth = treeWidthTwips_;
-    const QLabel* count = statusBar2_->Panel(4);
-    const int countFrame = count->width() - count->contentsRect().width();
-    in.countTextWidth = (count->fontMetrics().horizontalAdvance(count->text()) + countFrame + 4) * tpx_;
+    in.countTextWidth = CountTextWidthTwips();
     const MainLayoutResult r = LayoutMainWindow(in);
     const auto toPx = [this](const QRectF& t) {
         return QRect(Px(t.x(), tpx_), Px(t.y(), tpy_), qMax(0, Px(t.width(), tpx_)),
@@ -405,8 +404,17 @@ void FileSelect::UpdateCounts()
     panel3_->Label20()->setText(count);
     statusBar2_->SetText(4, count);
     statusBar2_->SetText(3, QStringLiteral("ﾌｧｲﾙ数"));
-    // A longer count may need a wider panel.
-    LayoutWindow();
+    // Laid out again only when the count panel must change its width.
+    const int shown = statusBar2_->Panel(4)->width();
+    if (shown != Px(std::max(600.0, CountTextWidthTwips()), tpx_))
+        LayoutWindow();
+}
+
+double FileSelect::CountTextWidthTwips() const
+{
+    const QLabel* count = statusBar2_->Panel(4);
+    const int frame = count->width() - count->contentsRect().width();
+    return (count->fontMetrics().horizontalAdvance(count->text()) + frame + 4) * tpx_;
 }
 
 void FileSelect::ShowCurrentFolder()

@@ -131,6 +131,8 @@ private:
     void Connect(const QString& name, std::function<void()> handler);
     void UpdateSortChecks();
     void UpdateCounts();
+    // What StatusBar2's count panel needs to show its whole number.
+    double CountTextWidthTwips() const;
     void ShowCurrentFolder();
     void LoadThumbnails();
     void OnCellsDropped(QTreeWidgetItem* item, bool copy);
