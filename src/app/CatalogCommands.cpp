@@ -174,8 +174,7 @@ void CatalogCommands::DBClear()
         Prompt().Message(QStringLiteral("DBClear  ") + e.Description());
         return;
     }
-    if (GridParts* parts = window_.Parts())
-        parts->CatalogReplaced();
+    window_.CatalogReplaced();
 }
 
 QStringList CatalogCommands::PurgeOrphanThumbnails(const QString& folder)
@@ -326,8 +325,7 @@ CatalogMaintenance::FolderButtonResult CatalogCommands::ApplyDatabaseFolder(cons
     // The box is where the option lives; its text is what the exit saves.
     window_.Options().dbPath = result.boxText;
     if (result.pathChanged)
-        if (GridParts* parts = window_.Parts())
-            parts->CatalogReplaced();
+        window_.CatalogReplaced();
     return result;
 }
 

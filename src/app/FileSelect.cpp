@@ -441,10 +441,27 @@ void FileSelect::ListFolder(const QString& folder)
     UpdateCounts();
 }
 
+void FileSelect::AddGridParts(GridParts* parts)
+{
+    if (parts && !parts_.contains(parts))
+        parts_.append(parts);
+}
+
+void FileSelect::RemoveGridParts(GridParts* parts)
+{
+    parts_.removeAll(parts);
+}
+
+void FileSelect::CatalogReplaced()
+{
+    for (GridParts* p : std::as_const(parts_))
+        p->CatalogReplaced();
+}
+
 void FileSelect::LoadThumbnails()
 {
-    if (parts_)
-        parts_->LoadThumbnails();
+    for (GridParts* p : std::as_const(parts_))
+        p->LoadThumbnails();
 }
 
 void FileSelect::ShowListingInGrid()
@@ -600,8 +617,9 @@ void FileSelect::OpenCell(int i)
     const int kind = PictureKindOf(listing[i].fileName);
     if (kind == 2)
         Opener().Open(listing[i].fullPath);
-    else if (kind == 1 && parts_)
-        parts_->OpenPicture(i);
+    else if (kind == 1)
+        for (GridParts* p : std::as_const(parts_))
+            p->OpenPicture(i);
 }
 
 void FileSelect::ProgramJikkou()
@@ -616,7 +634,7 @@ void FileSelect::ProgramJikkou()
 void FileSelect::OnCellsDropped(QTreeWidgetItem* item, bool copy)
 {
     const QString destination = tree_->FolderOf(item);
-    if (parts_)
-        parts_->DropCells(navigation_.CurrentFolder(), destination, copy);
+    for (GridParts* p : std::as_const(parts_))
+        p->DropCells(navigation_.CurrentFolder(), destination, copy);
     tree_->SetDropHighlight(nullptr);
 }

@@ -101,9 +101,12 @@ public:
     void ToolbarClick(const QString& key);
 
     // The parts that fill the grid from the catalog, open pictures and take
-    // drops; none at first. The window does not own them.
-    void SetGridParts(GridParts* parts) { parts_ = parts; }
-    GridParts* Parts() const { return parts_; }
+    // drops; none at first. Every part hears every call, in the order they
+    // were added. The window does not own them.
+    void AddGridParts(GridParts* parts);
+    void RemoveGridParts(GridParts* parts);
+    // The catalog was replaced or moved: every part forgets what it read.
+    void CatalogReplaced();
 
     int MaximizedWidth() const { return maximizedWidth_; }
     int MaximizedHeight() const { return maximizedHeight_; }
@@ -145,7 +148,7 @@ private:
     DerivedValues derived_;
     RegisteredList* registered_;
     FolderNavigation navigation_;
-    GridParts* parts_ = nullptr;
+    QList<GridParts*> parts_;
     LongOperations* longOps_ = nullptr;
 
     MainMenus menus_;

@@ -27,13 +27,12 @@ ThumbnailCommands::ThumbnailCommands(FileSelect& window)
     wire("ThumbSakusei", &ThumbnailCommands::ThumbSakusei);
     wire("ThumbSakuseiRenzoku", &ThumbnailCommands::ThumbSakuseiRenzoku);
     wire("ThumbSakuseiKobetu", &ThumbnailCommands::ThumbSakuseiKobetu);
-    w_.SetGridParts(this);
+    w_.AddGridParts(this);
 }
 
 ThumbnailCommands::~ThumbnailCommands()
 {
-    if (w_.Parts() == this)
-        w_.SetGridParts(nullptr);
+    w_.RemoveGridParts(this);
 }
 
 ProgressWindow* ThumbnailCommands::MsgForm3() const

@@ -57,7 +57,7 @@ struct Recorder
     FunctionGridParts parts;
     void Attach(FileSelect& w)
     {
-        w.SetGridParts(&parts);
+        w.AddGridParts(&parts);
         parts.load = [this, &w] {
             QString f = w.CurrentFolder();
             f = f.mid(root.size() + 1);
@@ -154,7 +154,7 @@ void TestContinuousDisplay::runningState()
     w.Tree()->setCurrentItem(w.Tree()->topLevelItem(0));
     int checks = 0;
     FunctionGridParts parts;
-    w.SetGridParts(&parts);
+    w.AddGridParts(&parts);
     parts.load = [&] {
         // Seen from inside the walk, after the first folder.
         if (w.CurrentFolder() == root + "/A/") {

@@ -62,7 +62,7 @@ class TestMainCommands : public QObject
             Touch(env.Home() + "/clip.wav", 50, base.addDays(4));
             RunStartUp(window, store);
             parts.load = [this] { ++catalogLoads; };
-            window.SetGridParts(&parts);
+            window.AddGridParts(&parts);
             window.NodeClick(window.Tree()->topLevelItem(1));
         }
     };

@@ -48,7 +48,7 @@ void TestFolderWalk::continuousDisplayShowsTheHomeFolderNever()
     QStringList shown;
     FunctionGridParts parts;
     parts.load = [&] { shown << w.CurrentFolder().mid(disk.size()); };
-    w.SetGridParts(&parts);
+    w.AddGridParts(&parts);
 
     w.Menus().Action(QStringLiteral("RenzokuHyouji"))->trigger();
 
