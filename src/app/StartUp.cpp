@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QIcon>
 #include <QLabel>
 #include <QRandomGenerator>
 #include <QTimer>
@@ -49,6 +50,16 @@ QString ReadyCatalog(const QString& wanted, const QString& fallback)
         failure += QStringLiteral("\r") + used + QStringLiteral(" を使います。");
     Prompt().Message(failure);
     return used;
+}
+
+// The installed icon from the icon theme; the copy built into the program when
+// the theme has none (a run from the build folder).
+QIcon ProgramIcon()
+{
+    QIcon builtIn;
+    for (const int size : {16, 32, 48, 256})
+        builtIn.addFile(QStringLiteral(":/icons/%1/org.tarnivo.Tarnivo.png").arg(size), QSize(size, size));
+    return QIcon::fromTheme(QStringLiteral("org.tarnivo.Tarnivo"), builtIn);
 }
 
 } // namespace
@@ -104,6 +115,9 @@ int RunProgram(int argc, char** argv)
     if (!instance.TryAcquire())
         return 0;
     SetUpFontsAndIcons();
+    // Every window without its own icon, dialogs included, takes this one.
+    QApplication::setWindowIcon(ProgramIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.tarnivo.Tarnivo"));
     IniSettingsStore store;
     FileSelect window(&store);
     // The thumbnail runs make the progress window that the purges share.
