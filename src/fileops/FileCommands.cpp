@@ -5,22 +5,12 @@
 #include "browse/ThumbnailGrid.h"
 #include "catalog/CatalogDb.h"
 #include "catalog/CatalogRows.h"
-#if __has_include("fileops/AskNewName.h")
 #include "fileops/AskNewName.h"
-#else
-QString AskNewName(const QString& d, const QString& t, const QString& s)
-{
-    return Prompt().Input(s, t, d).value_or(QString());
-}
-#endif
 #include "platform/AtomicFile.h"
 #include "platform/Error.h"
 #include "platform/FileCopy.h"
 #include "platform/Prompter.h"
-#if __has_include("settings/SelectDir.h")
 #include "settings/SelectDir.h"
-#define INTERIM_CHOOSER 1
-#endif
 
 #include <QAction>
 
@@ -48,12 +38,10 @@ FileCommands::FileCommands(FileSelect& window) : QObject(&window), window_(windo
     Wire("FileMoveTo", &FileCommands::FileMoveTo);
     Wire("FileSakujyo", &FileCommands::FileSakujyo);
     Wire("FileNameHenkou", &FileCommands::FileNameHenkou);
-#ifdef INTERIM_CHOOSER
     transfer_.onReportCommand1 = [] {
         if (SelectDir* chooser = TheSelectDir(); chooser && chooser->isVisible())
             chooser->hide();
     };
-#endif
     window_.AddGridParts(this);
 }
 
@@ -73,10 +61,6 @@ void FileCommands::Wire(const char* name, void (FileCommands::*command)())
 
 QString FileCommands::ChooseDestination(FileTransfer::Mode mode)
 {
-#ifndef INTERIM_CHOOSER
-    Q_UNUSED(mode);
-    return {};
-#else
     const bool copy = mode == FileTransfer::Mode::Copy;
     ChooserRequest request;
     request.caption = copy ? QStringLiteral("ファイルのコピー") : QStringLiteral("ファイルの移動");
@@ -89,7 +73,6 @@ QString FileCommands::ChooseDestination(FileTransfer::Mode mode)
     if (!answer->endsWith(QLatin1Char('/')))
         answer->append(QLatin1Char('/'));
     return *answer;
-#endif
 }
 
 void FileCommands::CopyOrMove(FileTransfer::Mode mode)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fileops/MsgForm.h"
+
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -7,7 +9,6 @@
 #include <functional>
 
 class FileSelect;
-class MsgForm;
 
 // CopyFiles and MoveFiles: the selected cells' files copied or moved one by
 // one into a destination folder, with the report window MsgForm, the question

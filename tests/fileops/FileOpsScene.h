@@ -84,7 +84,7 @@ struct FileOpsScene
     }
     std::vector<CatalogRow> Rows(const QString& folder) const
     {
-        auto db = CatalogDb::Open(f.Window().Paths().catalogPath);
+        auto db = CatalogDb::Open(w.Paths().catalogPath);
         const auto dir = CatalogRows::FindDir(*db, folder);
         return dir ? CatalogRows::RowsOfDir(*db, *dir, true) : std::vector<CatalogRow>();
     }

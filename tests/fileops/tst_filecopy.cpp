@@ -1,9 +1,13 @@
+#include "ChooserAnswers.h"
 #include "FileOpsScene.h"
 #include "fileops/MsgForm.h"
 #include "platform/FileCopy.h"
+#include "settings/SelectDir.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QtTest>
 
 namespace {
@@ -231,6 +235,80 @@ private slots:
         s.Open(false);
         QVERIFY(s.files.Transfer().CopyFiles(s.source, s.destination));
         QCOMPARE(FileOpsScene::Entries(s.destination), QStringList());
+    }
+
+    // The menu commands take the destination from the chooser, typed with or
+    // without the trailing '/', and give the window back when the run returns.
+    void menuCommandsAskTheChooser_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("slash");
+        QTest::newRow("copy, no slash") << "FileCopyTo" << false;
+        QTest::newRow("copy, slash") << "FileCopyTo" << true;
+        QTest::newRow("move, no slash") << "FileMoveTo" << false;
+    }
+    void menuCommandsAskTheChooser()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, slash);
+        FileOpsScene s;
+        FileOpsScene::Picture(s.source, "a.bmp");
+        FileOpsScene::Picture(s.source, "b.bmp", 50);
+        s.Open();
+        s.Select({"b.bmp"});
+        QString typed = s.destination;
+        if (!slash)
+            typed.chop(1);
+        AnswerChooserLater(typed);
+        s.w.Menus().Action(command)->trigger();
+        const bool move = command == "FileMoveTo";
+        QCOMPARE(TheSelectDir()->windowTitle(),
+                 move ? QStringLiteral("ファイルの移動") : QStringLiteral("ファイルのコピー"));
+        QCOMPARE(TheSelectDir()->Label2()->text(),
+                 move ? QStringLiteral("移動先 ディレクトリ を入力して下さい。")
+                      : QStringLiteral("コピー先 ディレクトリ を入力して下さい。"));
+        QCOMPARE(FileOpsScene::Entries(s.destination), QStringList({"b.bmp"}));
+        QCOMPARE(s.RowNames(s.destination), QStringList({"b.bmp"}));
+        QCOMPARE(s.files.Transfer().Report()->Label5()->text(), s.destination);
+        QVERIFY(s.files.Transfer().Report()->Label2()->isVisible());
+        QVERIFY(s.w.isEnabled());
+        QVERIFY(s.f.Prompts().shown.isEmpty());
+    }
+
+    // A cancelled (or closed) chooser: nothing copied, no report window. No
+    // selection: the chooser does not even open.
+    void cancelledChooserOrNoSelectionDoesNothing_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::newRow("ｷｬﾝｾﾙ") << 0;
+        QTest::newRow("close box") << 1;
+        QTest::newRow("no selection") << 2;
+    }
+    void cancelledChooserOrNoSelectionDoesNothing()
+    {
+        QFETCH(int, how);
+        FileOpsScene s;
+        FileOpsScene::Picture(s.source, "a.bmp");
+        s.Open(false);
+        if (how == 0)
+            CancelChooserLater();
+        else if (how == 1)
+            CloseChooserLater();
+        else
+            AnswerChooserLater(s.destination);
+        if (how != 2)
+            s.Select({"a.bmp"});
+        s.w.Menus().Action("FileCopyTo")->trigger();
+        QVERIFY(s.files.Transfer().Report() == nullptr);
+        QCOMPARE(FileOpsScene::Entries(s.destination), QStringList());
+        QVERIFY(s.w.isEnabled());
+        if (how == 2) {
+            QVERIFY(!TheSelectDir()->isVisible());
+            // The answer waiting for a chooser is not used up.
+            s.Select({"a.bmp"});
+            s.w.Menus().Action("FileCopyTo")->trigger();
+            QCOMPARE(FileOpsScene::Entries(s.destination), QStringList({"a.bmp"}));
+        }
     }
 
     // Cells dropped on a tree folder: the run happens, and the window stays

@@ -66,9 +66,12 @@ private slots:
         QFETCH(bool, move);
         FileOpsScene s;
         FileOpsScene::Picture(s.source, "a.bmp");
-        WriteBig(s.source + "b.bmp", 3 << 20);
+        // A picture of 3 MB, with a thumbnail like the others.
+        FileOpsScene::Picture(s.source, "b.bmp", 1024);
+        QVERIFY(QFileInfo(s.source + "b.bmp").size() > (2 << 20));
         FileOpsScene::Picture(s.source, "c.bmp");
         s.Open();
+        QCOMPARE(s.RowNames(s.source), QStringList({"a.bmp", "b.bmp", "c.bmp"}));
         const QByteArray bBytes = FileOpsScene::Bytes(s.source + "b.bmp");
         s.Select({"a.bmp", "b.bmp", "c.bmp"});
         TmpfsMount disk(s.destination, 1 << 20);
