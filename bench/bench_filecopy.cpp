@@ -5,7 +5,9 @@
 // files is timed beside them (bytes only), to show which copy is faster here.
 //
 //   cmake --build build --target bench_filecopy
-//   QT_QPA_PLATFORM=offscreen build/bench/bench_filecopy [files] [MB each] [rounds]
+//   QT_QPA_PLATFORM=offscreen build/bench/bench_filecopy [files] [MB each] [rounds] [bare]
+//
+// "bare" leaves the cells without thumbnails: the program's copy alone.
 //
 // Everything sits on the disk of the temporary folder. Before each timed step
 // the page cache is written back (sync), so no step pays for the one before.
@@ -40,6 +42,7 @@ int main(int argc, char** argv)
     const int count = argc > 1 ? QString(argv[1]).toInt() : 100;
     const qint64 megabytes = argc > 2 ? QString(argv[2]).toLongLong() : 20;
     const int rounds = argc > 3 ? QString(argv[3]).toInt() : 3;
+    const bool bare = argc > 4 && QString(argv[4]) == QStringLiteral("bare");
 
     FileOpsScene s;
     QStringList paths;
@@ -54,7 +57,8 @@ int main(int argc, char** argv)
             f.write(block);
         }
         paths.append(f.fileName());
-        CatalogFixture::AddRow(s.f.CatalogPath(), s.source, name);
+        if (!bare)
+            CatalogFixture::AddRow(s.f.CatalogPath(), s.source, name);
     }
     s.Open(false);
     s.w.SelectAllCommand();

@@ -7,6 +7,7 @@
 #include "catalog/CatalogRows.h"
 #include "catalog/CatalogUpkeep.h"
 #include "catalog/ThumbnailStore.h"
+#include "catalog/Thumbnailer.h"
 #include "fileops/MsgForm.h"
 #include "platform/Error.h"
 #include "platform/FileCopy.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QtConcurrent>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -146,6 +148,34 @@ bool FileTransfer::Run(Mode mode, const QString& sourceFolder, const QString& de
     report->List1()->repaint();
 
     const QString catalogPath = window_.Paths().catalogPath;
+    // The copies' rows go through one writer for the run, committed in
+    // batches: a commit per file would wait for the disk each time. The
+    // first catalog failure is shown once; the files go on being copied.
+    std::unique_ptr<ThumbnailStore> store;
+    bool registering = !catalogPath.isEmpty();
+    auto registerCopy = [&](const ListingEntry& entry, const QImage& thumbnail) {
+        if (!registering || thumbnail.isNull())
+            return;
+        try {
+            if (!store)
+                store = std::make_unique<ThumbnailStore>(catalogPath, destinationFolder);
+            store->Store(entry, EncodeThumbnail(thumbnail), QSize(entry.picWidth, entry.picHeight));
+        } catch (const TarnivoError& e) {
+            registering = false;
+            Prompt().Message(RegisterErrorText(e.Description()));
+        }
+    };
+    auto commitCopies = [&] {
+        if (!store || !registering)
+            return;
+        try {
+            store->Commit();
+        } catch (const TarnivoError& e) {
+            registering = false;
+            Prompt().Message(RegisterErrorText(e.Description()));
+        }
+        store.reset();
+    };
     report->SetRunning(true);
     bool completed = true;
     for (size_t k = 0; k < work.size(); ++k) {
@@ -177,6 +207,8 @@ bool FileTransfer::Run(Mode mode, const QString& sourceFolder, const QString& de
             });
         } catch (const TarnivoError& e) {
             report->SetRunning(false);
+            // What was copied before keeps its rows.
+            commitCopies();
             Prompt().Message(label + e.Description());
             completed = false;
             break;
@@ -189,14 +221,13 @@ bool FileTransfer::Run(Mode mode, const QString& sourceFolder, const QString& de
             continue;
         window_.setCursor(Qt::WaitCursor);
         if (!move) {
-            if (!thumbnail.isNull())
-                RegisterThumbnail(catalogPath, entry, thumbnail, QSize(entry.picWidth, entry.picHeight),
-                                  destinationFolder);
+            registerCopy(entry, thumbnail);
         } else if (!replacing || DropReplacedRows(destinationFolder, item.fileName)) {
             CatalogUpkeep::RelinkThumbnail(catalogPath, item.fileName, destinationFolder, sourceFolder);
         }
         window_.unsetCursor();
     }
+    commitCopies();
     report->SetRunning(false);
     if (completed) {
         report->Label2()->show();

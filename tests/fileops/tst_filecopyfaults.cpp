@@ -219,17 +219,26 @@ private slots:
         QCOMPARE(s.RowNames(s.destination), QStringList());
     }
 
-    // Copying a file onto itself (destination = source folder, Yes): refused.
-    void copyOntoItselfIsRefused()
+    // A copy or move onto the file itself (the source folder as the
+    // destination, by another text, and Yes): refused, the file stays.
+    void ontoItselfIsRefused_data()
     {
+        QTest::addColumn<bool>("move");
+        QTest::newRow("copy") << false;
+        QTest::newRow("move") << true;
+    }
+    void ontoItselfIsRefused()
+    {
+        QFETCH(bool, move);
         FileOpsScene s;
         FileOpsScene::Picture(s.source, "a.bmp");
         const QByteArray bytes = FileOpsScene::Bytes(s.source + "a.bmp");
         s.Open();
         s.Select({"a.bmp"});
         s.f.Prompts().PlanAnswer(Prompter::Answer::Yes);
-        // The same folder by another text.
-        QVERIFY(!s.files.Transfer().MoveFiles(s.source, s.source + "./"));
+        QVERIFY(!s.files.Transfer().Run(ModeOf(move), s.source, s.source + "./"));
+        QCOMPARE(s.f.Prompts().shown.size(), 2);
+        QVERIFY(s.f.Prompts().shown[1].text.startsWith(Label(move)));
         QCOMPARE(FileOpsScene::Entries(s.source), QStringList({"a.bmp"}));
         QCOMPARE(FileOpsScene::Bytes(s.source + "a.bmp"), bytes);
         QCOMPARE(s.RowNames(s.source), QStringList({"a.bmp"}));
