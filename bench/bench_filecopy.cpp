@@ -10,7 +10,9 @@
 // "bare" leaves the cells without thumbnails: the program's copy alone.
 //
 // Everything sits on the disk of the temporary folder. Before each timed step
-// the page cache is written back (sync), so no step pays for the one before.
+// the page cache is written back (sync), so no step pays for the one before;
+// each step is timed to its return and again to the end of its own writeback.
+// cp and the program take turns at going first.
 
 #include "fileops/FileOpsScene.h"
 
@@ -19,6 +21,8 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <cstdio>
+#include <functional>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -69,34 +73,47 @@ int main(int argc, char** argv)
 
     const QString cpFolder = s.f.Env().Work("cp") + "/";
     const QString qtFolder = s.f.Env().Work("qt") + "/";
-    for (int r = 0; r < rounds; ++r) {
-        Clear(cpFolder);
-        Clear(qtFolder);
-        Clear(s.destination);
+    // Time to return, and time until the copies are on disk (sync included).
+    auto timed = [](const std::function<void()>& step) {
         sync();
         QElapsedTimer t;
         t.start();
-        QProcess::execute(QStringLiteral("cp"), QStringList(paths) << cpFolder);
-        const double cp = Seconds(t);
+        step();
+        const double returned = Seconds(t);
         sync();
-
-        t.start();
-        s.files.Transfer().CopyFiles(s.source, s.destination);
-        const double ours = Seconds(t);
-        sync();
-
-        t.start();
-        for (const QString& p : paths)
-            QFile::copy(p, qtFolder + QFileInfo(p).fileName());
-        const double qt = Seconds(t);
-
+        return std::make_pair(returned, Seconds(t));
+    };
+    auto runCp = [&] { QProcess::execute(QStringLiteral("cp"), QStringList(paths) << cpFolder); };
+    auto runProgram = [&] { s.files.Transfer().CopyFiles(s.source, s.destination); };
+    for (int r = 0; r < rounds; ++r) {
+        Clear(cpFolder);
+        Clear(s.destination);
+        // The order changes each round, so neither always comes first.
+        std::pair<double, double> cp, ours;
+        if (r % 2 == 0) {
+            cp = timed(runCp);
+            ours = timed(runProgram);
+        } else {
+            ours = timed(runProgram);
+            cp = timed(runCp);
+        }
         const int copied = int(FileOpsScene::Entries(s.destination).size());
         const int rows = int(s.Rows(s.destination).size());
-        std::printf("round %d: cp %.2f s, program %.2f s (%.2f x cp; %d files, %d rows), QFile::copy %.2f s "
-                    "(%.2f x cp)\n",
-                    r + 1, cp, ours, ours / cp, copied, rows, qt, qt / cp);
+        std::printf("round %d (%s first): cp %.2f s, program %.2f s = %.2f x cp (%d files, %d rows); "
+                    "on disk: cp %.2f s, program %.2f s = %.2f x cp\n",
+                    r + 1, r % 2 == 0 ? "cp" : "program", cp.first, ours.first, ours.first / cp.first, copied,
+                    rows, cp.second, ours.second, ours.second / cp.second);
         std::fflush(stdout);
     }
+    // Qt's copy once, for the choice of the copy routine.
+    Clear(cpFolder);
+    const auto cp = timed(runCp);
+    const auto qt = timed([&] {
+        for (const QString& p : paths)
+            QFile::copy(p, qtFolder + QFileInfo(p).fileName());
+    });
+    std::printf("QFile::copy %.2f s = %.2f x cp (on disk %.2f s = %.2f x cp)\n", qt.first, qt.first / cp.first,
+                qt.second, qt.second / cp.second);
     Clear(cpFolder);
     Clear(qtFolder);
     Clear(s.destination);
