@@ -22,8 +22,8 @@
 #include <QRandomGenerator>
 #include <cstdio>
 #include <functional>
-#include <utility>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -112,8 +112,8 @@ int main(int argc, char** argv)
         for (const QString& p : paths)
             QFile::copy(p, qtFolder + QFileInfo(p).fileName());
     });
-    std::printf("QFile::copy %.2f s = %.2f x cp (on disk %.2f s = %.2f x cp)\n", qt.first, qt.first / cp.first,
-                qt.second, qt.second / cp.second);
+    std::printf("QFile::copy %.2f s = %.2f x cp (on disk %.2f s = %.2f x cp)\n", qt.first,
+                qt.first / cp.first, qt.second, qt.second / cp.second);
     Clear(cpFolder);
     Clear(qtFolder);
     Clear(s.destination);
