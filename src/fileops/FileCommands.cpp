@@ -1,0 +1,208 @@
+#include "fileops/FileCommands.h"
+
+#include "app/FileSelect.h"
+#include "app/PanelBar.h"
+#include "browse/ThumbnailGrid.h"
+#include "catalog/CatalogDb.h"
+#include "catalog/CatalogRows.h"
+#include "fileops/AskNewName.h"
+#include "platform/AtomicFile.h"
+#include "platform/Error.h"
+#include "platform/FileCopy.h"
+#include "platform/Prompter.h"
+#include "settings/SelectDir.h"
+
+#include <QAction>
+
+namespace {
+
+// Runs a step at the end of a scope, however the scope is left.
+template <typename F> class Finally
+{
+public:
+    explicit Finally(F f) : f_(std::move(f)) {}
+    ~Finally() { f_(); }
+    Finally(const Finally&) = delete;
+    Finally& operator=(const Finally&) = delete;
+
+private:
+    F f_;
+};
+
+} // namespace
+
+FileCommands::FileCommands(FileSelect& window) : QObject(&window), window_(window), transfer_(window)
+{
+    setObjectName(QStringLiteral("FileCommands"));
+    Wire("FileCopyTo", &FileCommands::FileCopyTo);
+    Wire("FileMoveTo", &FileCommands::FileMoveTo);
+    Wire("FileSakujyo", &FileCommands::FileSakujyo);
+    Wire("FileNameHenkou", &FileCommands::FileNameHenkou);
+    transfer_.onReportCommand1 = [] {
+        if (SelectDir* chooser = TheSelectDir(); chooser && chooser->isVisible())
+            chooser->hide();
+    };
+    window_.AddGridParts(this);
+}
+
+FileCommands::~FileCommands()
+{
+    window_.RemoveGridParts(this);
+}
+
+void FileCommands::Wire(const char* name, void (FileCommands::*command)())
+{
+    QAction* a = window_.Menus().Action(QLatin1String(name));
+    if (!a)
+        return;
+    a->setEnabled(true);
+    connect(a, &QAction::triggered, this, [this, command] { (this->*command)(); });
+}
+
+QString FileCommands::ChooseDestination(FileTransfer::Mode mode)
+{
+    const bool copy = mode == FileTransfer::Mode::Copy;
+    ChooserRequest request;
+    request.caption = copy ? QStringLiteral("ファイルのコピー") : QStringLiteral("ファイルの移動");
+    request.label2 = copy ? QStringLiteral("コピー先 ディレクトリ を入力して下さい。")
+                          : QStringLiteral("移動先 ディレクトリ を入力して下さい。");
+    request.disable = {&window_};
+    std::optional<QString> answer = ChooseFolder(request);
+    if (!answer || answer->isEmpty())
+        return {};
+    if (!answer->endsWith(QLatin1Char('/')))
+        answer->append(QLatin1Char('/'));
+    return *answer;
+}
+
+void FileCommands::CopyOrMove(FileTransfer::Mode mode)
+{
+    if (window_.Grid()->Cells().SelectedIndices().isEmpty())
+        return;
+    const QString destination = ChooseDestination(mode);
+    if (!destination.isEmpty())
+        transfer_.Run(mode, window_.CurrentFolder(), destination);
+    window_.setEnabled(true);
+}
+
+void FileCommands::FileCopyTo()
+{
+    CopyOrMove(FileTransfer::Mode::Copy);
+}
+
+void FileCommands::FileMoveTo()
+{
+    CopyOrMove(FileTransfer::Mode::Move);
+}
+
+void FileCommands::DropCells(const QString& sourceFolder, const QString& destinationFolder, bool copy)
+{
+    // The window stays disabled until the report window is closed.
+    transfer_.Run(copy ? FileTransfer::Mode::Copy : FileTransfer::Mode::Move, sourceFolder,
+                  destinationFolder);
+}
+
+void FileCommands::FileSakujyo()
+{
+    ThumbnailGrid* grid = window_.Grid();
+    if (grid->Cells().SelectedIndices().isEmpty())
+        return;
+    PanelBar* bar = window_.StatusBar1();
+    Finally atEnd([&] {
+        window_.unsetCursor();
+        bar->SetText(2, QString());
+    });
+    if (Prompt().Question(QStringLiteral("ファイルを削除しますか？ \r\r"), Prompter::Buttons::OkCancel,
+                          Prompter::Icon::Question, QStringLiteral("ファイル削除")) != Prompter::Answer::Ok)
+        return;
+    window_.setCursor(Qt::BusyCursor);
+    bar->SetText(2, QStringLiteral("ファイル削除中．．．"));
+    const QString folder = window_.CurrentFolder();
+    const FolderListing& listing = window_.Listing();
+    const int count = qMin(listing.Count(), grid->ShownCellCount());
+    try {
+        for (int i = 0; i < count; ++i)
+            if (grid->Cells().IsSelected(i))
+                RemoveFile(listing[i].fullPath);
+    } catch (const TarnivoError& e) {
+        Prompt().Message(QStringLiteral("ﾌｧｲﾙ削除  ") + e.Description());
+        return;
+    }
+    try {
+        window_.ListFolder(folder);
+        window_.ShowListingInGrid();
+    } catch (const TarnivoError& e) {
+        Prompt().Message(QStringLiteral("ﾌｧｲﾙ削除  ") + e.Description());
+        return;
+    }
+    // The deleted files' rows go with the current folder's orphan purge.
+    if (QAction* purge = window_.Menus().Action(QStringLiteral("ThumbDelete")); purge && purge->isEnabled())
+        purge->trigger();
+}
+
+void FileCommands::RenameCell(int cell, const QString& folder, const QString& newName)
+{
+    ThumbnailGrid* grid = window_.Grid();
+    ListingEntry& entry = window_.Listing()[cell];
+    const QString oldName = entry.fileName;
+    // Never replaces another file, not even one made meanwhile.
+    RenameIntoPlace(folder + oldName, folder + newName, false);
+    // The picture served for the cell was read for the old name: the cell
+    // keeps it as its own from now on.
+    QImage picture = grid->Cells().HasPicture(cell) ? grid->ShownPicture(cell) : QImage();
+    entry.fullPath = folder + newName;
+    entry.fileName = newName;
+    grid->Cells().InvalidateCaption(cell);
+    grid->UpdateCell(cell);
+
+    const QString catalogPath = window_.Paths().catalogPath;
+    QByteArray stored;
+    if (!catalogPath.isEmpty()) {
+        auto db = CatalogDb::Open(catalogPath);
+        DbTransaction tx(*db);
+        if (const auto dir = CatalogRows::FindDir(*db, folder)) {
+            if (const auto row = CatalogRows::FindFile(*db, *dir, oldName)) {
+                // Rows left under the new name belong to no file (the rename
+                // would have been refused): the renamed row must be the only
+                // one of its name.
+                while (const auto stale = CatalogRows::FindFile(*db, *dir, newName))
+                    CatalogRows::DeleteRow(*db, stale->fileId);
+                auto st = db->Prepare(R"(UPDATE "画像TBL" SET "File名" = ?2 WHERE "FileID" = ?1)");
+                st.Bind(1, row->fileId).Bind(2, newName);
+                st.Run();
+                stored = row->picture;
+            }
+        }
+        tx.Commit();
+    }
+    if (picture.isNull() && grid->Cells().HasPicture(cell) && !stored.isEmpty())
+        picture.loadFromData(stored, "PNG");
+    if (!picture.isNull())
+        grid->Cells().SetPicture(cell, picture);
+}
+
+void FileCommands::FileNameHenkou()
+{
+    ThumbnailGrid* grid = window_.Grid();
+    GridCells& cells = grid->Cells();
+    if (cells.SelectedIndices().isEmpty())
+        return;
+    const QString folder = window_.CurrentFolder();
+    const int count = qMin(window_.Listing().Count(), grid->ShownCellCount());
+    for (int i = 0; i < count; ++i) {
+        if (!cells.IsSelected(i))
+            continue;
+        const QString oldName = window_.Listing()[i].fileName;
+        const QString newName = AskNewName(oldName, QStringLiteral("ファイル名変更"), oldName);
+        // The name it has already is no change.
+        if (!newName.isEmpty() && newName != oldName) {
+            try {
+                RenameCell(i, folder, newName);
+            } catch (const TarnivoError& e) {
+                Prompt().Message(QStringLiteral("Rename  ") + e.Description());
+                return;
+            }
+        }
+        cells.Select(i, false);
+    }
+}

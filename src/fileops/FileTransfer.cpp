@@ -1,0 +1,245 @@
+#include "fileops/FileTransfer.h"
+
+#include "app/FileSelect.h"
+#include "browse/FolderTree.h"
+#include "browse/ThumbnailGrid.h"
+#include "catalog/CatalogDb.h"
+#include "catalog/CatalogRows.h"
+#include "catalog/CatalogUpkeep.h"
+#include "catalog/ThumbnailStore.h"
+#include "catalog/Thumbnailer.h"
+#include "fileops/MsgForm.h"
+#include "platform/Error.h"
+#include "platform/FileCopy.h"
+#include "platform/Prompter.h"
+
+#include <QEventLoop>
+#include <QFutureWatcher>
+#include <QLabel>
+#include <QListWidget>
+#include <QtConcurrent>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace {
+
+// Runs work on a worker thread; this thread paints meanwhile but takes no
+// input, so nothing can start or close under the run. Its failure is thrown
+// again here.
+void OffThread(const std::function<void()>& work)
+{
+    QFutureWatcher<std::optional<QString>> watcher;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcher<std::optional<QString>>::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(QtConcurrent::run([work]() -> std::optional<QString> {
+        try {
+            work();
+            return std::nullopt;
+        } catch (const TarnivoError& e) {
+            return e.Description();
+        } catch (const std::exception& e) {
+            return QString::fromLocal8Bit(e.what());
+        }
+    }));
+    if (!watcher.isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (const std::optional<QString> failure = watcher.result())
+        throw TarnivoError(*failure);
+}
+
+struct WorkItem
+{
+    QString fileName;
+    int cell = 0;
+};
+
+} // namespace
+
+FileTransfer::FileTransfer(FileSelect& window, QObject* parent) : QObject(parent), window_(window) {}
+
+FileTransfer::~FileTransfer()
+{
+    delete report_.data();
+}
+
+MsgForm* FileTransfer::ShowReport(Mode mode)
+{
+    if (!report_) {
+        report_ = new MsgForm(window_.Tpx(), window_.Tpy(), &window_);
+        report_->onCommand1 = [this] {
+            if (onReportCommand1)
+                onReportCommand1();
+        };
+    }
+    report_->setWindowTitle(mode == Mode::Copy ? QStringLiteral("ファイルのコピー")
+                                               : QStringLiteral("ファイルの移動"));
+    report_->show();
+    report_->raise();
+    report_->repaint();
+    return report_;
+}
+
+QImage FileTransfer::ThumbnailOf(int cell, const QString& folder) const
+{
+    const QImage shown = window_.Grid()->ShownPicture(cell);
+    if (!shown.isNull())
+        return shown;
+    // Served from the catalog and not read yet: the row has it.
+    try {
+        auto db = CatalogDb::Open(window_.Paths().catalogPath);
+        const auto dir = CatalogRows::FindDir(*db, folder);
+        if (!dir)
+            return {};
+        const auto row = CatalogRows::FindFile(*db, *dir, window_.Listing()[cell].fileName);
+        QImage picture;
+        if (row)
+            picture.loadFromData(row->picture, "PNG");
+        return picture;
+    } catch (const TarnivoError&) {
+        return {};
+    }
+}
+
+bool FileTransfer::DropReplacedRows(const QString& folder, const QString& fileName) const
+{
+    try {
+        auto db = CatalogDb::Open(window_.Paths().catalogPath);
+        DbTransaction tx(*db);
+        if (const auto dir = CatalogRows::FindDir(*db, folder)) {
+            while (const auto row = CatalogRows::FindFile(*db, *dir, fileName))
+                CatalogRows::DeleteRow(*db, row->fileId);
+        }
+        tx.Commit();
+        return true;
+    } catch (const TarnivoError& e) {
+        Prompt().Message(RegisterErrorText(e.Description()));
+        return false;
+    }
+}
+
+bool FileTransfer::Run(Mode mode, const QString& sourceFolder, const QString& destinationFolder)
+{
+    const bool move = mode == Mode::Move;
+    const QString label = move ? QStringLiteral("ﾌｧｲﾙ移動  ") : QStringLiteral("ﾌｧｲﾙｺﾋﾟｰ  ");
+    const QString clash = move ? QStringLiteral("が移動先ディレクトリに存在します。")
+                               : QStringLiteral("がコピー先ディレクトリに存在します。");
+
+    MsgForm* report = ShowReport(mode);
+    window_.setEnabled(false);
+    // A report still open from the last run starts over: its "完了！" and
+    // its names belonged to that run.
+    report->Label2()->hide();
+    report->List1()->clear();
+    report->List2()->clear();
+    report->Label4()->setText(sourceFolder);
+    report->Label5()->setText(destinationFolder);
+
+    ThumbnailGrid* grid = window_.Grid();
+    const FolderListing& listing = window_.Listing();
+    std::vector<WorkItem> work;
+    const int count = qMin(listing.Count(), grid->ShownCellCount());
+    for (int i = 0; i < count; ++i) {
+        if (!grid->Cells().IsSelected(i))
+            continue;
+        work.push_back({listing[i].fileName, i});
+        report->List1()->addItem(listing[i].fileName);
+    }
+    report->List1()->repaint();
+
+    const QString catalogPath = window_.Paths().catalogPath;
+    // The copies' rows go through one writer for the run, committed in
+    // batches: a commit per file would wait for the disk each time. The
+    // first catalog failure is shown once; the files go on being copied.
+    std::unique_ptr<ThumbnailStore> store;
+    bool registering = !catalogPath.isEmpty();
+    auto registerCopy = [&](const ListingEntry& entry, const QImage& thumbnail) {
+        if (!registering || thumbnail.isNull())
+            return;
+        try {
+            if (!store)
+                store = std::make_unique<ThumbnailStore>(catalogPath, destinationFolder);
+            store->Store(entry, EncodeThumbnail(thumbnail), QSize(entry.picWidth, entry.picHeight));
+        } catch (const TarnivoError& e) {
+            registering = false;
+            Prompt().Message(RegisterErrorText(e.Description()));
+        }
+    };
+    auto commitCopies = [&] {
+        if (!store || !registering)
+            return;
+        try {
+            store->Commit();
+        } catch (const TarnivoError& e) {
+            registering = false;
+            Prompt().Message(RegisterErrorText(e.Description()));
+        }
+        store.reset();
+    };
+    report->SetRunning(true);
+    bool completed = true;
+    for (size_t k = 0; k < work.size(); ++k) {
+        const WorkItem& item = work[k];
+        const ListingEntry entry = listing[item.cell];
+        report->List1()->setCurrentRow(int(k));
+        const QString sourcePath = sourceFolder + item.fileName;
+        const QString targetPath = destinationFolder + item.fileName;
+        const bool hasThumbnail = grid->Cells().HasPicture(item.cell);
+        bool replacing = false;
+        QImage thumbnail;
+        try {
+            // Whatever the file system finds at the name: on a case-blind one
+            // that includes the name in another letter case.
+            if (KindAtPath(targetPath) == PathKind::File) {
+                if (Prompt().Question(
+                        item.fileName + QStringLiteral("\r") + clash + QStringLiteral("\r上書きしますか？"),
+                        Prompter::Buttons::YesNo, Prompter::Icon::Exclamation) != Prompter::Answer::Yes)
+                    continue;
+                replacing = true;
+            }
+            if (!move && hasThumbnail)
+                thumbnail = ThumbnailOf(item.cell, sourceFolder);
+            OffThread([&] {
+                if (move)
+                    MoveFileTo(sourcePath, targetPath);
+                else
+                    CopyFileTo(sourcePath, targetPath);
+            });
+        } catch (const TarnivoError& e) {
+            report->SetRunning(false);
+            // What was copied before keeps its rows.
+            commitCopies();
+            Prompt().Message(label + e.Description());
+            completed = false;
+            break;
+        }
+        if (move)
+            report->MarkMoved(int(k));
+        report->AddDone(item.fileName);
+        report->repaint();
+        if (!hasThumbnail)
+            continue;
+        window_.setCursor(Qt::WaitCursor);
+        if (!move) {
+            registerCopy(entry, thumbnail);
+        } else if (!replacing || DropReplacedRows(destinationFolder, item.fileName)) {
+            CatalogUpkeep::RelinkThumbnail(catalogPath, item.fileName, destinationFolder, sourceFolder);
+        }
+        window_.unsetCursor();
+    }
+    commitCopies();
+    report->SetRunning(false);
+    if (completed) {
+        report->Label2()->show();
+        if (move) {
+            try {
+                window_.ListFolder(sourceFolder);
+                window_.ShowListingInGrid();
+            } catch (const TarnivoError& e) {
+                Prompt().Message(label + e.Description());
+            }
+        }
+    }
+    window_.Tree()->SetDropHighlight(nullptr);
+    return completed;
+}

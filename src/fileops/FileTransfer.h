@@ -1,0 +1,64 @@
+#pragma once
+
+#include "fileops/MsgForm.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+class FileSelect;
+
+// CopyFiles and MoveFiles: the selected cells' files copied or moved one by
+// one into a destination folder, with the report window MsgForm, the question
+// before a file at the target path is replaced, and the catalog kept in step
+// (a copied cell's thumbnail registered under the destination, a moved cell's
+// row moved there). A move lists the source folder again and rebuilds the
+// grid. The first failure ends the run with "ﾌｧｲﾙｺﾋﾟｰ  " / "ﾌｧｲﾙ移動  " and
+// the description; what was done before stays done.
+//
+// The bytes are copied on a worker thread while this thread paints but takes
+// no input; the main window is disabled for the run and left so: the caller
+// enables it (a menu command at once, a drop when MsgForm closes).
+class FileTransfer : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Mode
+    {
+        Copy,
+        Move
+    };
+
+    explicit FileTransfer(FileSelect& window, QObject* parent = nullptr);
+    ~FileTransfer() override;
+
+    // Both folders end in '/'. True when every file was handled (copied,
+    // moved, or left by the answer No).
+    bool Run(Mode mode, const QString& sourceFolder, const QString& destinationFolder);
+    bool CopyFiles(const QString& sourceFolder, const QString& destinationFolder)
+    {
+        return Run(Mode::Copy, sourceFolder, destinationFolder);
+    }
+    bool MoveFiles(const QString& sourceFolder, const QString& destinationFolder)
+    {
+        return Run(Mode::Move, sourceFolder, destinationFolder);
+    }
+
+    // The report window, made on first use; null after it was closed.
+    MsgForm* Report() const { return report_; }
+    // Runs when "閉じる" of the report window is pressed.
+    std::function<void()> onReportCommand1;
+
+private:
+    MsgForm* ShowReport(Mode mode);
+    // The thumbnail cell i shows, from the grid or else from its row under folder.
+    QImage ThumbnailOf(int cell, const QString& folder) const;
+    // The destination's rows of a file the move replaced, so the moved row
+    // is the only one of its name there. False after a catalog failure (shown).
+    bool DropReplacedRows(const QString& folder, const QString& fileName) const;
+
+    FileSelect& window_;
+    QPointer<MsgForm> report_;
+};
