@@ -1,0 +1,48 @@
+#include "search/SearchCommands.h"
+
+#include "app/FileSelect.h"
+#include "platform/Volumes.h"
+#include "search/FindForm.h"
+
+#include <QAction>
+
+SearchCommands::SearchCommands(FileSelect& window) : QObject(&window), window_(window)
+{
+    setObjectName(QStringLiteral("SearchCommands"));
+    if (QAction* button = window_.Menus().Button(QStringLiteral("btnFind"))) {
+        button->setEnabled(true);
+        connect(button, &QAction::triggered, this, &SearchCommands::ShowFindForm);
+    }
+}
+
+SearchCommands::~SearchCommands()
+{
+    delete form_;
+}
+
+FindForm* SearchCommands::Form() const
+{
+    return form_;
+}
+
+void SearchCommands::ShowFindForm()
+{
+    if (!form_) {
+        FindContext context;
+        context.tpx = window_.Tpx();
+        context.tpy = window_.Tpy();
+        context.appFolder = window_.Paths().appFolder;
+        context.catalogPath = [this] { return window_.Paths().catalogPath; };
+        context.roots = [] {
+            QStringList roots;
+            for (const Volume& v : ListVolumes())
+                roots.append(v.mountPath);
+            return roots;
+        };
+        context.mainWindow = &window_;
+        form_ = new FindForm(std::move(context), &window_);
+    }
+    form_->show();
+    form_->raise();
+    form_->activateWindow();
+}
