@@ -47,7 +47,8 @@ long StatusKb(const char* key)
 // Every tenth name holds "hit".
 QString FileName(int i)
 {
-    return i % 10 == 3 ? QStringLiteral("pic_hit%1.jpg").arg(i) : QStringLiteral("IMG_%1.JPG").arg(i, 7, 10, QLatin1Char('0'));
+    return i % 10 == 3 ? QStringLiteral("pic_hit%1.jpg").arg(i)
+                       : QStringLiteral("IMG_%1.JPG").arg(i, 7, 10, QLatin1Char('0'));
 }
 
 QString MakeCatalog()
@@ -60,7 +61,8 @@ QString MakeCatalog()
     auto db = CatalogDb::Open(path);
     DbTransaction tx(*db);
     auto dir = db->Prepare(R"(INSERT INTO "DirTBL" ("Dir名") VALUES (?1))");
-    auto row = db->Prepare(R"(INSERT INTO "画像TBL" ("DirID","File名","Fileサイズ","File日付","画像","画像Width","画像Height")
+    auto row = db->Prepare(
+        R"(INSERT INTO "画像TBL" ("DirID","File名","Fileサイズ","File日付","画像","画像Width","画像Height")
                               VALUES (?1, ?2, ?3, ?4, ?5, 160, 120))");
     const QByteArray picture(64, 'p');
     int n = 0;
@@ -69,7 +71,10 @@ QString MakeCatalog()
         dir.Reset();
         const qint64 dirId = db->LastInsertId();
         for (int i = 0; i < 100; ++i, ++n) {
-            row.Bind(1, dirId).Bind(2, FileName(n)).Bind(3, qint64(100000 + n)).Bind(4, QStringLiteral("2024-05-06 07:08:09"));
+            row.Bind(1, dirId)
+                .Bind(2, FileName(n))
+                .Bind(3, qint64(100000 + n))
+                .Bind(4, QStringLiteral("2024-05-06 07:08:09"));
             row.BindBlob(5, picture).Run();
             row.Reset();
         }
@@ -192,9 +197,9 @@ int main(int argc, char** argv)
         for (const QString& name : {QStringLiteral("hit"), QStringLiteral("nothing")}) {
             const auto f = findTime(QLatin1Char('*') + name + QLatin1Char('*'));
             const auto d = diskTime(name);
-            out << "disk search '" << name << "': dialog " << d.first << " ms (" << d.second << " finds), find -iname "
-                << f.first << " ms (" << f.second << " finds), ratio " << double(d.first) / double(qMax<qint64>(1, f.first))
-                << "\n";
+            out << "disk search '" << name << "': dialog " << d.first << " ms (" << d.second
+                << " finds), find -iname " << f.first << " ms (" << f.second << " finds), ratio "
+                << double(d.first) / double(qMax<qint64>(1, f.first)) << "\n";
             out.flush();
         }
     }

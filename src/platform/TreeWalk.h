@@ -9,7 +9,8 @@
 class WalkFile
 {
 public:
-    WalkFile(int folderFd, const char* rawName, QString name) : fd_(folderFd), raw_(rawName), name_(std::move(name))
+    WalkFile(int folderFd, const char* rawName, QString name)
+        : fd_(folderFd), raw_(rawName), name_(std::move(name))
     {
     }
     const QString& Name() const { return name_; }

@@ -46,7 +46,7 @@ void SearchCatalog(const QString& catalogPath, const SearchCriteria& c, const Se
     if (c.bySize) {
         // Sizes are whole bytes: at least lower is at least its next whole number.
         const double lower = std::ceil(c.lower);
-        q.Bind(++n, lower <= -9.2e18 ? std::numeric_limits<qint64>::min()
+        q.Bind(++n, lower <= -9.2e18  ? std::numeric_limits<qint64>::min()
                     : lower >= 9.2e18 ? std::numeric_limits<qint64>::max()
                                       : qint64(lower));
         q.Bind(++n, c.upper);

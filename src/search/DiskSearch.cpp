@@ -5,10 +5,12 @@
 
 #include <optional>
 
-bool SearchFolder(const QString& folder, const SearchCriteria& c, const SearchSink& sink, const DiskWalkSteps& steps)
+bool SearchFolder(const QString& folder, const SearchCriteria& c, const SearchSink& sink,
+                  const DiskWalkSteps& steps)
 {
     RefreshLocalTimeZone();
-    const std::optional<NamePattern> pattern = c.byName ? std::optional<NamePattern>(c.pattern) : std::nullopt;
+    const std::optional<NamePattern> pattern =
+        c.byName ? std::optional<NamePattern>(c.pattern) : std::nullopt;
     TreeWalkSteps walk;
     walk.mayEnter = steps.mayEnter;
     walk.folderOpened = steps.folderOpened;

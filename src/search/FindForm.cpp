@@ -7,10 +7,7 @@
 #include "search/SearchCriteria.h"
 #include "search/SearchResults.h"
 #include "search/Searches.h"
-#if __has_include("settings/SelectDir.h") // TEMP until main has the chooser
 #include "settings/SelectDir.h"
-#define HAVE_CHOOSER 1
-#endif
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -47,7 +44,8 @@ template <typename W> W* Named(W* w, const QString& name)
 
 } // namespace
 
-FindForm::FindForm(FindContext context, QWidget* parent) : QWidget(parent, Qt::Window), context_(std::move(context))
+FindForm::FindForm(FindContext context, QWidget* parent)
+    : QWidget(parent, Qt::Window), context_(std::move(context))
 {
     setObjectName(QStringLiteral("FindForm"));
     setAccessibleDescription(QStringLiteral("FindForm"));
@@ -63,8 +61,8 @@ void FindForm::BuildControls()
     const double tpx = context_.tpx, tpy = context_.tpy;
     // Places w at a design position in twips inside its parent.
     const auto at = [tpx, tpy](QWidget* w, double left, double top, double width, double height) {
-        w->setGeometry(int(std::lround(left / tpx)), int(std::lround(top / tpy)), int(std::lround(width / tpx)),
-                       int(std::lround(height / tpy)));
+        w->setGeometry(int(std::lround(left / tpx)), int(std::lround(top / tpy)),
+                       int(std::lround(width / tpx)), int(std::lround(height / tpy)));
     };
     const auto label = [&](QWidget* parent, const QString& name, const QString& caption) {
         auto* l = Named(new QLabel(caption, parent), name);
@@ -96,7 +94,8 @@ void FindForm::BuildControls()
     at(check1_[1], 4450, 720, 1700, 270);
 
     at(label(frame1_, QStringLiteral("Label7"), QStringLiteral("日付指定")), 150, 1170, 1000, 255);
-    option1_[0] = Named(new QRadioButton(QStringLiteral("全てのﾌｧｲﾙ"), frame1_), QStringLiteral("Option1(0)"));
+    option1_[0] =
+        Named(new QRadioButton(QStringLiteral("全てのﾌｧｲﾙ"), frame1_), QStringLiteral("Option1(0)"));
     at(option1_[0], 1200, 1140, 1500, 270);
     option1_[1] = Named(new QRadioButton(QStringLiteral("一定期間内に作成または更新されたﾌｧｲﾙ"), frame1_),
                         QStringLiteral("Option1(1)"));
@@ -131,9 +130,11 @@ void FindForm::BuildControls()
     text10_ = box(this, QStringLiteral("Text10"));
     text10_->hide();
 
-    const char* const captions[6] = {"検索開始(ﾃﾞｰﾀﾍﾞｰｽ)", "終了", "閉じる", "クリア", "検索開始(ﾃﾞｨｽｸ)", "参照"};
+    const char* const captions[6] = {"検索開始(ﾃﾞｰﾀﾍﾞｰｽ)", "終了", "閉じる", "クリア",
+                                     "検索開始(ﾃﾞｨｽｸ)",    "参照"};
     for (int i = 0; i < 6; ++i)
-        command_[i] = Named(new QPushButton(QString::fromUtf8(captions[i]), this), QStringLiteral("Command%1").arg(i + 1));
+        command_[i] = Named(new QPushButton(QString::fromUtf8(captions[i]), this),
+                            QStringLiteral("Command%1").arg(i + 1));
     at(command_[0], 6500, 150, 2900, 420);  // catalog search
     at(command_[4], 6500, 640, 2900, 420);  // disk search
     at(command_[1], 6500, 1130, 1400, 420); // stop
@@ -312,7 +313,8 @@ void FindForm::Command1Click()
         return;
     statusBar_->SetText(2, QString());
     statusBar_->SetText(3, QString());
-    const std::optional<SearchCriteria> criteria = MakeCriteria(Inputs(), SearchKind::Catalog, context_.today());
+    const std::optional<SearchCriteria> criteria =
+        MakeCriteria(Inputs(), SearchKind::Catalog, context_.today());
     if (!criteria) {
         Prompt().Message(kBadDateText, Prompter::Icon::Exclamation);
         return;
@@ -347,7 +349,9 @@ void FindForm::Command5Click()
         statusBar_->SetText(3, QStringLiteral("検索中 -> ") + folder);
     };
     steps.folderDone = [this](const QString&) { ShowCount(); };
-    steps.mayEnter = [&bounds](const QString& folder, quint64 device) { return bounds.MayEnter(folder, device); };
+    steps.mayEnter = [&bounds](const QString& folder, quint64 device) {
+        return bounds.MayEnter(folder, device);
+    };
     const SearchSink sink{[this](FoundFile&& f) { Take(std::move(f)); }, [this] { return KeepGoing(); }};
     SearchFolder(text11_->text(), *criteria, sink, steps);
     EndSearch();
@@ -374,7 +378,6 @@ void FindForm::Command4Click()
 
 void FindForm::Command6Click()
 {
-#ifdef HAVE_CHOOSER
     ChooserRequest request;
     request.caption = QStringLiteral("開始ﾌｫﾙﾀﾞ");
     request.label2 = QStringLiteral("開始ﾌｫﾙﾀﾞ を入力して下さい。");
@@ -385,5 +388,4 @@ void FindForm::Command6Click()
     if (!folder)
         return;
     text11_->setText(folder->endsWith(QLatin1Char('/')) ? *folder : *folder + QLatin1Char('/'));
-#endif
 }

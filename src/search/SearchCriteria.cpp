@@ -66,7 +66,8 @@ qint64 UpperBoundBytes(const QString& text)
     const double kb = LeadingNumber(text);
     // Sizes are 64-bit: a bound past 32 bits is taken as it is.
     constexpr double kMaxKb = double(std::numeric_limits<qint64>::max() / 1024);
-    const qint64 rounded = std::abs(kb) >= kMaxKb ? (kb < 0 ? -qint64(kMaxKb) : qint64(kMaxKb)) : RoundHalfEven(kb);
+    const qint64 rounded =
+        std::abs(kb) >= kMaxKb ? (kb < 0 ? -qint64(kMaxKb) : qint64(kMaxKb)) : RoundHalfEven(kb);
     if (rounded == 0)
         return std::numeric_limits<qint64>::max();
     return rounded * 1024;
@@ -74,11 +75,12 @@ qint64 UpperBoundBytes(const QString& text)
 
 namespace {
 
-// Drops the time-zone fields of a time format.
+// Drops the time-zone fields of a time format. Blanks of any kind count as
+// one plain blank, in formats as in typed texts.
 QString WithoutZone(QString format)
 {
     format.remove(QLatin1Char('t'));
-    return format.trimmed();
+    return format.simplified();
 }
 
 // Two-digit years read as 1900 + yy by Qt are taken in the window 1930-2029.
@@ -102,7 +104,7 @@ std::optional<QDateTime> ParseDateText(const QString& typed)
     if (text.isEmpty())
         return std::nullopt;
     const QLocale locale;
-    const QString localeDate = locale.dateFormat(QLocale::ShortFormat);
+    const QString localeDate = locale.dateFormat(QLocale::ShortFormat).simplified();
     const QStringList times = {QString(), QStringLiteral("H:m:s"), QStringLiteral("H:m"),
                                WithoutZone(locale.timeFormat(QLocale::LongFormat)),
                                WithoutZone(locale.timeFormat(QLocale::ShortFormat))};
@@ -165,7 +167,8 @@ std::optional<SearchCriteria> MakeCriteria(const SearchInputs& in, SearchKind ki
             const auto start = ParseDateText(in.period == 1 ? in.monthsStart : in.daysStart);
             // The hidden boxes are written by the dialog; a date that is not one
             // there starts the period at the first day there is.
-            c.start = start ? ToWallSeconds(QDateTime(start->date(), QTime(0, 0))) : std::numeric_limits<qint64>::min();
+            c.start = start ? ToWallSeconds(QDateTime(start->date(), QTime(0, 0)))
+                            : std::numeric_limits<qint64>::min();
             c.end = tomorrow;
         }
     }

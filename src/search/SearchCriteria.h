@@ -9,17 +9,17 @@
 // What the search dialog's boxes and options say, as texts and choices.
 struct SearchInputs
 {
-    QString name;          // Text1
-    bool byName = true;    // Check1(0)
-    QString lowerKb;       // Text6(0)
-    QString upperKb;       // Text6(1)
-    bool bySize = false;   // Check1(1)
-    bool byDate = false;   // Option1(1) rather than Option1(0)
-    int period = 0;        // Option2(0) dates, (1) months back, (2) days back
-    QString from;          // Text2
-    QString to;            // Text3
-    QString monthsStart;   // Text9
-    QString daysStart;     // Text10
+    QString name;        // Text1
+    bool byName = true;  // Check1(0)
+    QString lowerKb;     // Text6(0)
+    QString upperKb;     // Text6(1)
+    bool bySize = false; // Check1(1)
+    bool byDate = false; // Option1(1) rather than Option1(0)
+    int period = 0;      // Option2(0) dates, (1) months back, (2) days back
+    QString from;        // Text2
+    QString to;          // Text3
+    QString monthsStart; // Text9
+    QString daysStart;   // Text10
 };
 
 // Local wall-clock times in whole seconds counted as if the clock were UTC,

@@ -6,13 +6,15 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStringList>
 #include <memory>
 
 // A search dialog on its own, reading the catalog at catalogPath, on the
 // day today.
-inline std::unique_ptr<FindForm> MakeFindForm(const QString& catalogPath, const QString& appFolder = QString(),
+inline std::unique_ptr<FindForm> MakeFindForm(const QString& catalogPath,
+                                              const QString& appFolder = QString(),
                                               QDate today = QDate(2027, 3, 31))
 {
     FindContext context;

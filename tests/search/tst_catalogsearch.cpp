@@ -109,7 +109,8 @@ private slots:
                                 r->data(r->index(i, 3)).toString()}
                         .join(u'|');
         QCOMPARE(rows, (QStringList{"ABC.BMP|20,480|5/2/98", "abc.jpg|10,240|5/1/98 11:59:59 PM",
-                                    "abd.gif|10,239|5/2/98 12:00:01 AM", "big.avi|3,221,225,472|3/30/27 10:00:00 AM"}));
+                                    "abd.gif|10,239|5/2/98 12:00:01 AM",
+                                    "big.avi|3,221,225,472|3/30/27 10:00:00 AM"}));
         QCOMPARE(r->data(r->index(0, 2), Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight,
                  Qt::AlignRight);
         QCOMPARE(r->headerData(0, Qt::Horizontal).toString(), QStringLiteral("ﾌｧｲﾙ名"));
@@ -145,8 +146,10 @@ private slots:
     {
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
-        QTest::newRow("from") << "1998/5/32" << "1998/5/1";
-        QTest::newRow("to") << "1998/5/1" << "soon";
+        QTest::newRow("from") << "1998/5/32"
+                              << "1998/5/1";
+        QTest::newRow("to") << "1998/5/1"
+                            << "soon";
     }
     void aDateThatIsNoDate()
     {
@@ -188,7 +191,8 @@ private slots:
         auto form = MakeFindForm(path);
         form->Command1Click();
         QCOMPARE(prompter_.shown.size(), 1);
-        QVERIFY2(prompter_.shown.first().text.startsWith(QStringLiteral("検索  ")), qPrintable(prompter_.shown.first().text));
+        QVERIFY2(prompter_.shown.first().text.startsWith(QStringLiteral("検索  ")),
+                 qPrintable(prompter_.shown.first().text));
         QVERIFY(prompter_.shown.first().text.size() > 4);
         QVERIFY(!form->SearchRunning());
         QVERIFY(!form->testAttribute(Qt::WA_SetCursor));

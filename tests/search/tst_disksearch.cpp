@@ -75,8 +75,8 @@ class TestDiskSearch : public QObject
         Write(r + "sub2/d.JPG", 10);
         Write(r + "sub2/.dotfolder/e.jpg", 10);
         QDir().mkpath(r + "empty");
-        QFile::link(r, r + "up");                  // a link to the start folder
-        QFile::link(r + "sub1", r + "sub2/side");  // a link to a folder elsewhere
+        QFile::link(r, r + "up");                 // a link to the start folder
+        QFile::link(r + "sub1", r + "sub2/side"); // a link to a folder elsewhere
         QFile::link(r + "a.jpg", r + "sub2/lnk.jpg");
         QFile::link(r + "gone.jpg", r + "sub2/broken.jpg");
         return r;
@@ -103,9 +103,10 @@ private slots:
         // start's files first, nothing through a link to a folder.
         QStringList sorted = walked;
         sorted.sort();
-        QCOMPARE(sorted, (QStringList{r + ".hidden.txt", r + "a.jpg", r + "sub1/b.jpg", r + "sub1/deep/c.jpg",
-                                      r + "sub1/deep/c2.jpg", r + "sub2/.dotfolder/e.jpg", r + "sub2/broken.jpg",
-                                      r + "sub2/d.JPG", r + "sub2/lnk.jpg", r + "z.txt"}));
+        QCOMPARE(sorted,
+                 (QStringList{r + ".hidden.txt", r + "a.jpg", r + "sub1/b.jpg", r + "sub1/deep/c.jpg",
+                              r + "sub1/deep/c2.jpg", r + "sub2/.dotfolder/e.jpg", r + "sub2/broken.jpg",
+                              r + "sub2/d.JPG", r + "sub2/lnk.jpg", r + "z.txt"}));
         QCOMPARE(QSet<QString>(walked.begin(), walked.begin() + 3),
                  (QSet<QString>{r + ".hidden.txt", r + "a.jpg", r + "z.txt"}));
         QVERIFY(walked.indexOf(r + "sub1/b.jpg") < walked.indexOf(r + "sub1/deep/c.jpg"));
@@ -127,11 +128,11 @@ private slots:
         QStringList panel3;
         connect(form.get(), &FindForm::found, form.get(), [&] { panel3 << Panel(*form, 3); });
         form->Command5Click();
-        QCOMPARE(Listed(*form), (QStringList{".hidden.txt|" + r, "a.jpg|" + r, "b.jpg|" + r + "sub1/",
-                                             "broken.jpg|" + r + "sub2/", "c.jpg|" + r + "sub1/deep/",
-                                             "c2.jpg|" + r + "sub1/deep/", "d.JPG|" + r + "sub2/",
-                                             "e.jpg|" + r + "sub2/.dotfolder/", "lnk.jpg|" + r + "sub2/",
-                                             "z.txt|" + r}));
+        QCOMPARE(Listed(*form),
+                 (QStringList{".hidden.txt|" + r, "a.jpg|" + r, "b.jpg|" + r + "sub1/",
+                              "broken.jpg|" + r + "sub2/", "c.jpg|" + r + "sub1/deep/",
+                              "c2.jpg|" + r + "sub1/deep/", "d.JPG|" + r + "sub2/",
+                              "e.jpg|" + r + "sub2/.dotfolder/", "lnk.jpg|" + r + "sub2/", "z.txt|" + r}));
         const SearchResults* res = form->Results();
         QCOMPARE(res->data(res->index(1, 2)).toString(), QStringLiteral("100"));
         // A link to a file is that file.
@@ -151,13 +152,13 @@ private slots:
         QTest::newRow("a?c, case blind") << FindCase{"a?c"} << QStringList{"aBc.gif", "ABC.BMP", "abc.jpg"};
         QTest::newRow("size 10 to 20 takes both bounds")
             << FindCase{"", true, true, "10", "20"} << QStringList{"k10240.bin", "k20480.bin"};
-        QTest::newRow("size 1.5 to 0") << FindCase{"", true, true, "1.5", "0"}
-                                       << QStringList{"big.iso", "k10239.bin", "k10240.bin", "k20480.bin",
-                                                      "k20481.bin"};
-        QTest::newRow("3 GB sparse file above 2 GB") << FindCase{"", true, true, "2097152", ""}
-                                                     << QStringList{"big.iso"};
-        QTest::newRow("upper bound beyond 32 bits") << FindCase{"", true, true, "3000000", "3200000"}
-                                                    << QStringList{"big.iso"};
+        QTest::newRow("size 1.5 to 0")
+            << FindCase{"", true, true, "1.5", "0"}
+            << QStringList{"big.iso", "k10239.bin", "k10240.bin", "k20480.bin", "k20481.bin"};
+        QTest::newRow("3 GB sparse file above 2 GB")
+            << FindCase{"", true, true, "2097152", ""} << QStringList{"big.iso"};
+        QTest::newRow("upper bound beyond 32 bits")
+            << FindCase{"", true, true, "3000000", "3200000"} << QStringList{"big.iso"};
         QTest::newRow("one day, to the next midnight")
             << FindCase{"", true, false, "", "", 0, "1998/5/1", "1998/5/1"}
             << QStringList{"d0501-0000.txt", "d0501-2359.txt", "d0502-0000.txt"};
@@ -244,11 +245,13 @@ private slots:
         Write(r + "a/one.jpg", 1);
         Write(r + "b/two.jpg", 1);
         Write(r + "c/three.jpg", 1);
-        QFile::setPermissions(env_->Root(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                                QFileDevice::ReadOther | QFileDevice::ExeOther);
+        QFile::setPermissions(env_->Root(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                QFileDevice::ExeOther);
         for (const QString& p : {env_->Work(), r, r + "a", r + "c"})
-            QFile::setPermissions(p, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                         QFileDevice::ReadOther | QFileDevice::ExeOther);
+            QFile::setPermissions(p, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                         QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                         QFileDevice::ExeOther);
         QFile::setPermissions(r + "b", QFileDevice::Permissions());
         QStringList walked;
         if (geteuid() != 0) {
@@ -278,7 +281,8 @@ private slots:
             QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
             walked = QString::fromUtf8(all).split(u'\n', Qt::SkipEmptyParts);
         }
-        QFile::setPermissions(r + "b", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(r + "b",
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         walked.sort();
         QCOMPARE(walked, (QStringList{r + "a/one.jpg", r + "c/three.jpg"}));
     }

@@ -1,11 +1,17 @@
+#include "ChooserAnswers.h"
 #include "MainWindowFixture.h"
 #include "SearchTestKit.h"
 #include "app/FileSelect.h"
 #include "search/SearchCommands.h"
+#include "settings/SelectDir.h"
+
+#include <QDir>
 
 #include <QAction>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QLabel>
+#include <QTimer>
 #include <QTreeView>
 #include <QtTest>
 
@@ -41,15 +47,16 @@ private slots:
         // A greyed box has the dialog's colour, an available one the window background.
         QCOMPARE(form->Text2()->palette().color(QPalette::Disabled, QPalette::Base),
                  form->palette().color(QPalette::Window));
-        const QStringList captions = {"検索開始(ﾃﾞｰﾀﾍﾞｰｽ)", "終了", "閉じる", "クリア", "検索開始(ﾃﾞｨｽｸ)", "参照"};
+        const QStringList captions = {"検索開始(ﾃﾞｰﾀﾍﾞｰｽ)", "終了", "閉じる", "クリア",
+                                      "検索開始(ﾃﾞｨｽｸ)",    "参照"};
         for (int n = 1; n <= 6; ++n) {
             QCOMPARE(form->Command(n)->text(), captions[n - 1]);
             QCOMPARE(form->Command(n)->objectName(), QStringLiteral("Command%1").arg(n));
         }
-        for (const char* name : {"Frame1", "Frame2", "Label1", "Label5", "Label6(0)", "Label6(1)", "Label6(2)",
-                                 "Label7", "Label8", "Label9", "Label2", "Label3", "Label4", "Text6(0)",
-                                 "Text6(1)", "ListView1", "StatusBar1.Panel1", "StatusBar1.Panel2",
-                                 "StatusBar1.Panel3"}) {
+        for (const char* name :
+             {"Frame1", "Frame2", "Label1", "Label5", "Label6(0)", "Label6(1)", "Label6(2)", "Label7",
+              "Label8", "Label9", "Label2", "Label3", "Label4", "Text6(0)", "Text6(1)", "ListView1",
+              "StatusBar1.Panel1", "StatusBar1.Panel2", "StatusBar1.Panel3"}) {
             QWidget* w = form->findChild<QWidget*>(QString::fromLatin1(name));
             QVERIFY2(w, name);
             QCOMPARE(w->accessibleDescription(), QString::fromLatin1(name));
@@ -65,9 +72,9 @@ private slots:
 
     void optionsFreeTheirBoxes_data()
     {
-        QTest::addColumn<QString>("clicks");      // option names clicked in turn
-        QTest::addColumn<bool>("period");         // Option1(1) selected after
-        QTest::addColumn<QString>("available");   // of Text2..Text5, the free ones
+        QTest::addColumn<QString>("clicks");    // option names clicked in turn
+        QTest::addColumn<bool>("period");       // Option1(1) selected after
+        QTest::addColumn<QString>("available"); // of Text2..Text5, the free ones
         QTest::newRow("days while all files: switches to the period") << "Option2(2)" << true << "5";
         QTest::newRow("months") << "Option2(1)" << true << "4";
         QTest::newRow("dates clicked again while all files") << "Option2(0)" << true << "23";
@@ -131,6 +138,47 @@ private slots:
         QVERIFY(!form->SearchRunning());
         form->show();
         QCOMPARE(form->Text1()->text(), QStringLiteral("kept"));
+    }
+
+    void startFolderFromTheChooser_data()
+    {
+        QTest::addColumn<QString>("typed"); // empty: cancelled
+        QTest::addColumn<bool>("slash");
+        QTest::newRow("typed without '/'") << "pick" << false;
+        QTest::newRow("typed with '/'") << "pick" << true;
+        QTest::newRow("cancelled") << "" << false;
+    }
+    void startFolderFromTheChooser()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, slash);
+        TestEnv env;
+        const QString folder = env.Work(QStringLiteral("pick"));
+        QWidget mainWindow;
+        mainWindow.show();
+        FindContext context;
+        context.appFolder = QStringLiteral("/start/");
+        context.mainWindow = &mainWindow;
+        FindForm form(context);
+        form.show();
+        bool disabledMeanwhile = false;
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, &form, [&] {
+            if (TheSelectDir()->isVisible() && !form.isEnabled() && !mainWindow.isEnabled())
+                disabledMeanwhile = true;
+        });
+        probe.start(5);
+        if (typed.isEmpty())
+            CancelChooserLater();
+        else
+            AnswerChooserLater(slash ? folder + u'/' : folder);
+        form.Command(6)->click();
+        QVERIFY(disabledMeanwhile);
+        QCOMPARE(TheSelectDir()->windowTitle(), QStringLiteral("開始ﾌｫﾙﾀﾞ"));
+        QCOMPARE(TheSelectDir()->Label2()->text(), QStringLiteral("開始ﾌｫﾙﾀﾞ を入力して下さい。"));
+        QCOMPARE(form.Text11()->text(), typed.isEmpty() ? QStringLiteral("/start/") : folder + u'/');
+        QVERIFY(form.isEnabled());
+        QVERIFY(mainWindow.isEnabled());
     }
 
     void btnFindOpensTheOneDialog()

@@ -8,10 +8,7 @@ class TestSearchCriteria : public QObject
 {
     Q_OBJECT
 
-    static QDateTime Wall(const QString& iso)
-    {
-        return QDateTime::fromString(iso, Qt::ISODate);
-    }
+    static QDateTime Wall(const QString& iso) { return QDateTime::fromString(iso, Qt::ISODate); }
 
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
@@ -44,14 +41,22 @@ private slots:
         QTest::addColumn<double>("lower");
         QTest::addColumn<qint64>("upper");
         const qint64 none = std::numeric_limits<qint64>::max();
-        QTest::newRow("10 to 20") << "10" << "20" << 10240.0 << qint64(20480);
-        QTest::newRow("fraction below, empty above") << "1.5" << "" << 1536.0 << none;
-        QTest::newRow("zero above is no limit") << "" << "0" << 0.0 << none;
-        QTest::newRow("half rounds to even down") << "0" << "2.5" << 0.0 << qint64(2048);
-        QTest::newRow("half rounds to even up") << "0" << "3.5" << 0.0 << qint64(4096);
-        QTest::newRow("fraction above rounds") << "0" << "1.4" << 0.0 << qint64(1024);
-        QTest::newRow("beyond 32 bits") << "2097152" << "4194304" << 2147483648.0 << qint64(4294967296LL);
-        QTest::newRow("below a half rounds to no limit") << "0" << "0.4" << 0.0 << none;
+        QTest::newRow("10 to 20") << "10"
+                                  << "20" << 10240.0 << qint64(20480);
+        QTest::newRow("fraction below, empty above") << "1.5"
+                                                     << "" << 1536.0 << none;
+        QTest::newRow("zero above is no limit") << ""
+                                                << "0" << 0.0 << none;
+        QTest::newRow("half rounds to even down") << "0"
+                                                  << "2.5" << 0.0 << qint64(2048);
+        QTest::newRow("half rounds to even up") << "0"
+                                                << "3.5" << 0.0 << qint64(4096);
+        QTest::newRow("fraction above rounds") << "0"
+                                               << "1.4" << 0.0 << qint64(1024);
+        QTest::newRow("beyond 32 bits") << "2097152"
+                                        << "4194304" << 2147483648.0 << qint64(4294967296LL);
+        QTest::newRow("below a half rounds to no limit") << "0"
+                                                         << "0.4" << 0.0 << none;
     }
     void sizeBounds()
     {
@@ -68,20 +73,34 @@ private slots:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QDateTime>("expected"); // invalid: no date
-        QTest::newRow("slashes") << "en_US" << "1998/5/1" << Wall("1998-05-01T00:00:00");
-        QTest::newRow("dashes, padded") << "en_US" << "1998-05-01" << Wall("1998-05-01T00:00:00");
-        QTest::newRow("with seconds") << "en_US" << "1998/5/1 23:59:59" << Wall("1998-05-01T23:59:59");
-        QTest::newRow("with minutes") << "en_US" << "1998-5-1 7:05" << Wall("1998-05-01T07:05:00");
-        QTest::newRow("blanks around") << "en_US" << "  1998/5/1  " << Wall("1998-05-01T00:00:00");
-        QTest::newRow("locale short, last century") << "en_US" << "5/1/98" << Wall("1998-05-01T00:00:00");
-        QTest::newRow("locale short, this century") << "en_US" << "12/16/26" << Wall("2026-12-16T00:00:00");
-        QTest::newRow("locale short with time") << "en_US" << "5/1/98 11:30 PM" << Wall("1998-05-01T23:30:00");
-        QTest::newRow("japanese short") << "ja_JP" << "1998/05/01" << Wall("1998-05-01T00:00:00");
-        QTest::newRow("german short") << "de_DE" << "01.05.98" << Wall("1998-05-01T00:00:00");
-        QTest::newRow("no month 13") << "en_US" << "1998/13/1" << QDateTime();
-        QTest::newRow("words") << "en_US" << "yesterday" << QDateTime();
-        QTest::newRow("empty") << "en_US" << "" << QDateTime();
-        QTest::newRow("time alone") << "en_US" << "12:00" << QDateTime();
+        QTest::newRow("slashes") << "en_US"
+                                 << "1998/5/1" << Wall("1998-05-01T00:00:00");
+        QTest::newRow("dashes, padded") << "en_US"
+                                        << "1998-05-01" << Wall("1998-05-01T00:00:00");
+        QTest::newRow("with seconds") << "en_US"
+                                      << "1998/5/1 23:59:59" << Wall("1998-05-01T23:59:59");
+        QTest::newRow("with minutes") << "en_US"
+                                      << "1998-5-1 7:05" << Wall("1998-05-01T07:05:00");
+        QTest::newRow("blanks around") << "en_US"
+                                       << "  1998/5/1  " << Wall("1998-05-01T00:00:00");
+        QTest::newRow("locale short, last century") << "en_US"
+                                                    << "5/1/98" << Wall("1998-05-01T00:00:00");
+        QTest::newRow("locale short, this century") << "en_US"
+                                                    << "12/16/26" << Wall("2026-12-16T00:00:00");
+        QTest::newRow("locale short with time") << "en_US"
+                                                << "5/1/98 11:30 PM" << Wall("1998-05-01T23:30:00");
+        QTest::newRow("japanese short") << "ja_JP"
+                                        << "1998/05/01" << Wall("1998-05-01T00:00:00");
+        QTest::newRow("german short") << "de_DE"
+                                      << "01.05.98" << Wall("1998-05-01T00:00:00");
+        QTest::newRow("no month 13") << "en_US"
+                                     << "1998/13/1" << QDateTime();
+        QTest::newRow("words") << "en_US"
+                               << "yesterday" << QDateTime();
+        QTest::newRow("empty") << "en_US"
+                               << "" << QDateTime();
+        QTest::newRow("time alone") << "en_US"
+                                    << "12:00" << QDateTime();
     }
     void parseDate()
     {
@@ -106,7 +125,8 @@ private slots:
             QLocale::setDefault(QLocale(QString::fromLatin1(name)));
             for (const QDate& d : days) {
                 const auto back = ParseDateText(DateText(d));
-                QVERIFY2(back && back->date() == d, qPrintable(QString::fromLatin1(name) + u' ' + DateText(d)));
+                QVERIFY2(back && back->date() == d,
+                         qPrintable(QString::fromLatin1(name) + u' ' + DateText(d)));
             }
         }
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -119,11 +139,16 @@ private slots:
         QTest::addColumn<QString>("days");
         QTest::addColumn<QDate>("monthsStart");
         QTest::addColumn<QDate>("daysStart");
-        QTest::newRow("31 March, one month") << QDate(2027, 3, 31) << "1" << "1" << QDate(2027, 2, 28) << QDate(2027, 3, 30);
-        QTest::newRow("leap year") << QDate(2028, 3, 31) << "1" << "31" << QDate(2028, 2, 29) << QDate(2028, 2, 29);
-        QTest::newRow("across the year") << QDate(2027, 1, 15) << "2" << "15" << QDate(2026, 11, 15) << QDate(2026, 12, 31);
-        QTest::newRow("no number is none back") << QDate(2027, 1, 15) << "x" << "" << QDate(2027, 1, 15) << QDate(2027, 1, 15);
-        QTest::newRow("rounded as an integer") << QDate(2027, 1, 15) << "1.5" << "2.5" << QDate(2026, 11, 15) << QDate(2027, 1, 13);
+        QTest::newRow("31 March, one month") << QDate(2027, 3, 31) << "1"
+                                             << "1" << QDate(2027, 2, 28) << QDate(2027, 3, 30);
+        QTest::newRow("leap year") << QDate(2028, 3, 31) << "1"
+                                   << "31" << QDate(2028, 2, 29) << QDate(2028, 2, 29);
+        QTest::newRow("across the year") << QDate(2027, 1, 15) << "2"
+                                         << "15" << QDate(2026, 11, 15) << QDate(2026, 12, 31);
+        QTest::newRow("no number is none back") << QDate(2027, 1, 15) << "x"
+                                                << "" << QDate(2027, 1, 15) << QDate(2027, 1, 15);
+        QTest::newRow("rounded as an integer") << QDate(2027, 1, 15) << "1.5"
+                                               << "2.5" << QDate(2026, 11, 15) << QDate(2027, 1, 13);
     }
     void periodsBack()
     {
@@ -148,22 +173,22 @@ private slots:
         QTest::addColumn<QDateTime>("start");
         QTest::addColumn<QDateTime>("end");
         const QDateTime none;
-        QTest::newRow("catalog, nothing ticked: the name anyway")
-            << false << false << false << 0 << "" << "" << true << none << none;
-        QTest::newRow("disk, nothing ticked: no condition")
-            << true << false << false << 0 << "" << "" << false << none << none;
+        QTest::newRow("catalog, nothing ticked: the name anyway") << false << false << false << 0 << ""
+                                                                  << "" << true << none << none;
+        QTest::newRow("disk, nothing ticked: no condition") << true << false << false << 0 << ""
+                                                            << "" << false << none << none;
         QTest::newRow("catalog keeps a typed start time")
-            << false << true << true << 0 << "1998/5/1 12:00" << "1998/5/1" << true
-            << Wall("1998-05-01T12:00:00") << Wall("1998-05-02T00:00:00");
+            << false << true << true << 0 << "1998/5/1 12:00"
+            << "1998/5/1" << true << Wall("1998-05-01T12:00:00") << Wall("1998-05-02T00:00:00");
         QTest::newRow("disk drops the start time, keeps the end time")
-            << true << true << true << 0 << "1998/5/1 12:00" << "1998/5/1 06:30" << true
-            << Wall("1998-05-01T00:00:00") << Wall("1998-05-02T06:30:00");
+            << true << true << true << 0 << "1998/5/1 12:00"
+            << "1998/5/1 06:30" << true << Wall("1998-05-01T00:00:00") << Wall("1998-05-02T06:30:00");
         QTest::newRow("months back to tomorrow")
-            << false << true << true << 1 << "" << "" << true << Wall("2027-02-28T00:00:00")
-            << Wall("2027-04-01T00:00:00");
+            << false << true << true << 1 << ""
+            << "" << true << Wall("2027-02-28T00:00:00") << Wall("2027-04-01T00:00:00");
         QTest::newRow("days back to tomorrow")
-            << true << true << true << 2 << "" << "" << true << Wall("2027-03-30T00:00:00")
-            << Wall("2027-04-01T00:00:00");
+            << true << true << true << 2 << ""
+            << "" << true << Wall("2027-03-30T00:00:00") << Wall("2027-04-01T00:00:00");
     }
     void criteria()
     {
@@ -202,8 +227,10 @@ private slots:
     {
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
-        QTest::newRow("bad start") << "1998/5/x" << "1998/5/1";
-        QTest::newRow("bad end") << "1998/5/1" << "";
+        QTest::newRow("bad start") << "1998/5/x"
+                                   << "1998/5/1";
+        QTest::newRow("bad end") << "1998/5/1"
+                                 << "";
     }
     void badDatesMakeNoCriteria()
     {
