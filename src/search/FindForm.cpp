@@ -74,7 +74,7 @@ void FindForm::BuildControls()
     boxPalette.setColor(QPalette::Disabled, QPalette::Base, boxPalette.color(QPalette::Window));
 
     frame1_ = Named(new QGroupBox(QStringLiteral("検索条件"), this), QStringLiteral("Frame1"));
-    at(frame1_, 105, 60, 6240, 3000);
+    at(frame1_, 105, 60, 6240, 3300);
     at(label(frame1_, QStringLiteral("Label1"), QStringLiteral("名前")), 150, 330, 900, 255);
     text1_ = box(frame1_, QStringLiteral("Text1"));
     at(text1_, 1200, 270, 3100, 330);
@@ -99,10 +99,10 @@ void FindForm::BuildControls()
     at(option1_[0], 1200, 1140, 1500, 270);
     option1_[1] = Named(new QRadioButton(QStringLiteral("一定期間内に作成または更新されたﾌｧｲﾙ"), frame1_),
                         QStringLiteral("Option1(1)"));
-    at(option1_[1], 2750, 1140, 3400, 270);
+    at(option1_[1], 1200, 1440, 4950, 270);
 
     frame2_ = Named(new QGroupBox(QStringLiteral("期間指定"), frame1_), QStringLiteral("Frame2"));
-    at(frame2_, 1200, 1480, 4950, 1420);
+    at(frame2_, 1200, 1780, 4950, 1420);
     option2_[0] = Named(new QRadioButton(QStringLiteral("日付指定"), frame2_), QStringLiteral("Option2(0)"));
     at(option2_[0], 120, 330, 1150, 270);
     text2_ = box(frame2_, QStringLiteral("Text2"));
@@ -155,7 +155,7 @@ void FindForm::BuildControls()
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->header()->setSectionsClickable(false);
     list_->header()->setStretchLastSection(false);
-    at(list_, 105, 3150, kDesignWidth - 210, 2600);
+    at(list_, 105, 3450, kDesignWidth - 210, 2300);
 
     statusBar_ = new PanelBar(QStringLiteral("StatusBar1"), 3, this);
 
@@ -210,7 +210,7 @@ void FindForm::Load()
 void FindForm::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    const int barHeight = statusBar_->sizeHint().height();
+    const int barHeight = qMax(statusBar_->sizeHint().height(), fontMetrics().height() + 8);
     statusBar_->setGeometry(0, height() - barHeight, width(), barHeight);
     const int third = width() / 3;
     statusBar_->SetPanelWidths({third / 2, third});

@@ -163,7 +163,7 @@ private slots:
         QCOMPARE(prompter_.shown.first().icon, Prompter::Icon::Exclamation);
         QCOMPARE(form->Results()->rowCount(), 0);
         QCOMPARE(Panel(*form, 3), QString());
-        QVERIFY(!form->testAttribute(Qt::WA_SetCursor));
+        QCOMPARE(form->cursor().shape(), Qt::ArrowCursor);
         // The disk search says the same and walks nothing.
         prompter_.shown.clear();
         form->Text11()->setText(env_->Work());
@@ -195,7 +195,7 @@ private slots:
                  qPrintable(prompter_.shown.first().text));
         QVERIFY(prompter_.shown.first().text.size() > 4);
         QVERIFY(!form->SearchRunning());
-        QVERIFY(!form->testAttribute(Qt::WA_SetCursor));
+        QCOMPARE(form->cursor().shape(), Qt::ArrowCursor);
         // The dialog works on: the next search runs.
         prompter_.shown.clear();
         form->Command1Click();
@@ -206,11 +206,15 @@ private slots:
     {
         auto form = MakeFindForm(catalog_);
         Enter(*form, FindCase{"", false});
-        connect(form.get(), &FindForm::found, form.get(), [&form](qsizetype n) {
+        bool busyPointer = false;
+        connect(form.get(), &FindForm::found, form.get(), [&](qsizetype n) {
+            busyPointer = form->cursor().shape() == Qt::BusyCursor && form->SearchRunning();
             if (n == 2)
                 form->Command(2)->click(); // "終了"
         });
         form->Command1Click();
+        QVERIFY(busyPointer);
+        QCOMPARE(form->cursor().shape(), Qt::ArrowCursor);
         QCOMPARE(form->Results()->rowCount(), 2);
         QCOMPARE(Panel(*form, 2), QStringLiteral("2"));
     }

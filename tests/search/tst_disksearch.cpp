@@ -149,7 +149,7 @@ private slots:
     {
         QTest::addColumn<FindCase>("input");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("a?c, case blind") << FindCase{"a?c"} << QStringList{"aBc.gif", "ABC.BMP", "abc.jpg"};
+        QTest::newRow("a?c, case blind") << FindCase{"a?c"} << QStringList{"ABC.BMP", "aBc.gif", "abc.jpg"};
         QTest::newRow("size 10 to 20 takes both bounds")
             << FindCase{"", true, true, "10", "20"} << QStringList{"k10240.bin", "k20480.bin"};
         QTest::newRow("size 1.5 to 0")
