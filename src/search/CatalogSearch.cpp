@@ -33,6 +33,29 @@ QString DateBound(WallSeconds wall)
     return CatalogDb::DateText(FromWallSeconds(std::clamp(wall, kFirst, kLast)));
 }
 
+// File日付 "YYYY-MM-DD HH:MM:SS" as wall-clock seconds, read field by field:
+// going through a local QDateTime would ask the time-zone rules per row.
+WallSeconds WallOfDateText(const QString& text)
+{
+    const auto field = [&text](int at, int length) {
+        int v = 0;
+        for (int i = at; i < at + length; ++i) {
+            const QChar c = text.at(i);
+            if (c < u'0' || c > u'9')
+                return -1;
+            v = v * 10 + (c.unicode() - u'0');
+        }
+        return v;
+    };
+    if (text.size() != 19)
+        return ToWallSeconds(CatalogDb::DateFromText(text));
+    const QDate date(field(0, 4), field(5, 2), field(8, 2));
+    const QTime time(field(11, 2), field(14, 2), field(17, 2));
+    if (!date.isValid() || !time.isValid())
+        return 0;
+    return date.startOfDay(Qt::UTC).toSecsSinceEpoch() + time.msecsSinceStartOfDay() / 1000;
+}
+
 } // namespace
 
 void SearchCatalog(const QString& catalogPath, const SearchCriteria& c, const SearchSink& sink)
@@ -60,7 +83,7 @@ void SearchCatalog(const QString& catalogPath, const SearchCriteria& c, const Se
         f.folder = q.Text(0);
         f.name = q.Text(1);
         f.size = q.Int(2);
-        f.modified = ToWallSeconds(CatalogDb::DateFromText(q.Text(3)));
+        f.modified = WallOfDateText(q.Text(3));
         sink.take(std::move(f));
         if (!sink.keepGoing())
             break;
