@@ -143,6 +143,17 @@ int main(int argc, char** argv)
     form.ListView1()->viewport()->installEventFilter(&counter);
     QApplication::processEvents();
 
+    // Memory of the list holding 100,000 finds.
+    // First, while nothing was searched yet: what the list adds.
+    const long before = StatusKb("VmRSS:");
+    form.Text1()->setText(QStringLiteral("hit"));
+    form.Command1Click();
+    form.ListView1()->scrollToBottom();
+    QApplication::processEvents();
+    const long after = StatusKb("VmRSS:");
+    out << "memory: " << form.Results()->rowCount() << " finds listed take " << (after - before) / 1024
+        << " MB (" << before / 1024 << " MB before, " << after / 1024 << " MB after)\n";
+
     const auto catalogSearch = [&](const QString& name) {
         form.Command4Click();
         form.Text1()->setText(name);
@@ -159,18 +170,6 @@ int main(int argc, char** argv)
         catalogSearch(QStringLiteral("hit"));
         catalogSearch(QStringLiteral("nothing"));
     }
-
-    // Memory of the list holding 100,000 finds.
-    form.Command4Click();
-    QApplication::processEvents();
-    const long before = StatusKb("VmRSS:");
-    form.Text1()->setText(QStringLiteral("hit"));
-    form.Command1Click();
-    form.ListView1()->scrollToBottom();
-    QApplication::processEvents();
-    const long after = StatusKb("VmRSS:");
-    out << "memory: " << form.Results()->rowCount() << " finds listed take " << (after - before) / 1024
-        << " MB (" << before / 1024 << " MB before, " << after / 1024 << " MB after)\n";
 
     // Disk: warm both once, then alternate.
     const auto findTime = [&](const QString& pattern) {
