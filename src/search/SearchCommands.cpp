@@ -5,10 +5,14 @@
 #include "search/FindForm.h"
 
 #include <QAction>
+#include <QEvent>
 
 SearchCommands::SearchCommands(FileSelect& window) : QObject(&window), window_(window)
 {
     setObjectName(QStringLiteral("SearchCommands"));
+    // The dialog goes with the main window: closing the window by its close
+    // box must not leave the program running for a search dialog.
+    window_.installEventFilter(this);
     if (QAction* button = window_.Menus().Button(QStringLiteral("btnFind"))) {
         button->setEnabled(true);
         connect(button, &QAction::triggered, this, &SearchCommands::ShowFindForm);
@@ -18,6 +22,13 @@ SearchCommands::SearchCommands(FileSelect& window) : QObject(&window), window_(w
 SearchCommands::~SearchCommands()
 {
     delete form_;
+}
+
+bool SearchCommands::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == &window_ && event->type() == QEvent::Close && form_)
+        form_->close();
+    return QObject::eventFilter(watched, event);
 }
 
 FindForm* SearchCommands::Form() const

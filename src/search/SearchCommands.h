@@ -20,6 +20,9 @@ public:
     // The dialog, once made.
     FindForm* Form() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     FileSelect& window_;
     QPointer<FindForm> form_;

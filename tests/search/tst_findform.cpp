@@ -9,8 +9,8 @@
 
 #include <QAction>
 #include <QHeaderView>
-#include <QPushButton>
 #include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 #include <QTreeView>
 #include <QtTest>
@@ -206,6 +206,11 @@ private slots:
         form->Command1Click();
         QCOMPARE(Panel(*form, 3), QStringLiteral("完了！"));
         QVERIFY(fixture.Prompts().shown.isEmpty());
+        // Closing the main window closes the dialog with it (and stops its search).
+        fixture.Window().show();
+        fixture.Window().close();
+        QVERIFY(!form->isVisible());
+        QVERIFY(!form->SearchRunning());
     }
 };
 
