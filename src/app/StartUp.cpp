@@ -9,6 +9,7 @@
 #include "platform/NumberText.h"
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
+#include "search/SearchCommands.h"
 #include "show/RegisteredList.h"
 #include "show/RegisteredPanel.h"
 
@@ -125,6 +126,7 @@ int RunProgram(int argc, char** argv)
     ThumbnailCommands thumbnailCommands(window);
     CatalogCommands catalogCommands(window);
     FileCommands fileCommands(window);
+    SearchCommands searchCommands(window);
     QtPrompter prompter(&window);
     SetPrompter(&prompter);
     QObject::connect(&window, &FileSelect::exitRequested, &app, [&app] {

@@ -3,9 +3,7 @@
 #include <QList>
 #include <vector>
 
-namespace {
-
-struct Token
+struct NamePattern::Token
 {
     enum Kind
     {
@@ -41,6 +39,10 @@ struct Token
         return false;
     }
 };
+
+namespace {
+
+using Token = NamePattern::Token;
 
 std::vector<Token> Compile(const QList<uint>& p)
 {
@@ -98,26 +100,96 @@ std::vector<Token> Compile(const QList<uint>& p)
 
 } // namespace
 
-bool MatchNamePattern(const QString& name, const QString& pattern)
+namespace {
+
+// The folded characters of a name: ASCII folds to lower case in place, any
+// other text goes through Unicode case folding.
+struct FoldedName
 {
-    const QList<uint> s = name.toCaseFolded().toUcs4();
-    const std::vector<Token> toks = Compile(pattern.toCaseFolded().toUcs4());
+    std::vector<char32_t> chars;
+
+    void FromQString(const QString& name)
+    {
+        chars.clear();
+        bool ascii = true;
+        for (const QChar c : name)
+            if (c.unicode() >= 0x80) {
+                ascii = false;
+                break;
+            }
+        if (ascii) {
+            for (const QChar c : name) {
+                const char16_t u = c.unicode();
+                chars.push_back(u >= u'A' && u <= u'Z' ? u + 32 : u);
+            }
+            return;
+        }
+        for (const uint u : name.toCaseFolded().toUcs4())
+            chars.push_back(u);
+    }
+
+    void FromUtf8(const char* s, qsizetype n)
+    {
+        chars.clear();
+        for (qsizetype i = 0; i < n; ++i) {
+            const unsigned char b = static_cast<unsigned char>(s[i]);
+            if (b >= 0x80) {
+                FromQString(QString::fromUtf8(s, n));
+                return;
+            }
+            chars.push_back(b >= 'A' && b <= 'Z' ? b + 32 : b);
+        }
+    }
+};
+
+thread_local FoldedName tFolded;
+thread_local std::vector<char> tPrev, tCur;
+
+} // namespace
+
+NamePattern::NamePattern(const QString& pattern) : tokens_(Compile(pattern.toCaseFolded().toUcs4())) {}
+NamePattern::~NamePattern() = default;
+NamePattern::NamePattern(const NamePattern&) = default;
+NamePattern& NamePattern::operator=(const NamePattern&) = default;
+
+bool NamePattern::Matches(const QString& name) const
+{
+    tFolded.FromQString(name);
+    return MatchFolded(tFolded.chars.data(), tFolded.chars.size());
+}
+
+bool NamePattern::Matches(const char* utf8, qsizetype length) const
+{
+    tFolded.FromUtf8(utf8, length);
+    return MatchFolded(tFolded.chars.data(), tFolded.chars.size());
+}
+
+bool NamePattern::MatchFolded(const char32_t* s, size_t n) const
+{
     // Row over name positions: can tokens[0..k) match name[0..j)?
-    std::vector<char> prev(s.size() + 1, 0), cur(s.size() + 1, 0);
+    std::vector<char>& prev = tPrev;
+    std::vector<char>& cur = tCur;
+    prev.assign(n + 1, 0);
+    cur.assign(n + 1, 0);
     prev[0] = 1;
-    for (const Token& t : toks) {
-        std::fill(cur.begin(), cur.end(), 0);
+    for (const Token& t : tokens_) {
         if (t.kind == Token::AnyRun) {
             char any = 0;
-            for (size_t j = 0; j <= size_t(s.size()); ++j) {
+            for (size_t j = 0; j <= n; ++j) {
                 any = any || prev[j];
                 cur[j] = any;
             }
         } else {
-            for (size_t j = 1; j <= size_t(s.size()); ++j)
+            cur[0] = 0;
+            for (size_t j = 1; j <= n; ++j)
                 cur[j] = prev[j - 1] && t.Matches(s[j - 1]);
         }
         std::swap(prev, cur);
     }
-    return prev[s.size()] != 0;
+    return prev[n] != 0;
+}
+
+bool MatchNamePattern(const QString& name, const QString& pattern)
+{
+    return NamePattern(pattern).Matches(name);
 }

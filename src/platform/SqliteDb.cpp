@@ -32,11 +32,22 @@ void NameLike(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         sqlite3_result_null(ctx);
         return;
     }
-    const auto text = [](sqlite3_value* v) {
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)),
-                                 sqlite3_value_bytes(v));
-    };
-    sqlite3_result_int(ctx, MatchNamePattern(text(argv[0]), text(argv[1])) ? 1 : 0);
+    // The pattern is read once per statement: the engine keeps it with the
+    // bound value for as long as that value stays.
+    auto* pattern = static_cast<NamePattern*>(sqlite3_get_auxdata(ctx, 1));
+    if (!pattern) {
+        pattern = new NamePattern(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[1])),
+                                                    sqlite3_value_bytes(argv[1])));
+        sqlite3_set_auxdata(ctx, 1, pattern, [](void* p) { delete static_cast<NamePattern*>(p); });
+        // The engine may have dropped it at once (out of memory): ask again.
+        pattern = static_cast<NamePattern*>(sqlite3_get_auxdata(ctx, 1));
+        if (!pattern) {
+            sqlite3_result_error_nomem(ctx);
+            return;
+        }
+    }
+    const char* name = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    sqlite3_result_int(ctx, pattern->Matches(name, sqlite3_value_bytes(argv[0])) ? 1 : 0);
 }
 
 } // namespace

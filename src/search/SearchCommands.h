@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class FileSelect;
+class FindForm;
+
+// The main window's search: btnFind shows the search dialog, made on first
+// use and afterwards only shown again.
+class SearchCommands : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SearchCommands(FileSelect& window);
+    ~SearchCommands() override;
+
+    // btnFind.
+    void ShowFindForm();
+    // The dialog, once made.
+    FindForm* Form() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    FileSelect& window_;
+    QPointer<FindForm> form_;
+};
