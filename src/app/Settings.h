@@ -25,6 +25,7 @@ struct Settings
     QString wallSec = QStringLiteral("5");
     QString slideMin = QStringLiteral("0");
     QString slideSec = QStringLiteral("5");
+    QString displaySize = QStringLiteral("100"); // slideshow display size, percent; not stored
     QString slideBackColor = QStringLiteral("-2147483633"); // &H8000000F, button face
     QString gazouBackColor = QStringLiteral("15724527");    // &H00EFEFEF
     QString gazouIchiranBackColor = QStringLiteral("15724527");
