@@ -99,6 +99,7 @@ public:
 
     QList<Shown> shown;
     QList<QFont> fontPresets;
+    QStringList inputPresets;
     QList<QColor> colorPresets;
     QStringList Texts() const;
 
