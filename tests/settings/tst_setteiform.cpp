@@ -5,6 +5,7 @@
 #include "app/FileSelect.h"
 #include "browse/ThumbnailGrid.h"
 #include "platform/SettingsStore.h"
+#include "settings/SelectDir.h"
 #include "settings/SetteiForm.h"
 
 #include <QAction>
