@@ -127,6 +127,8 @@ void SetteiForm::BuildPages()
 {
     auto* layout = new QVBoxLayout(this);
     tab_ = Named(new QTabWidget(this), QStringLiteral("SSTab1"));
+    // Every page's tab in sight, as the pages are told apart by them.
+    tab_->setUsesScrollButtons(false);
     tab_->addTab(StartPage(), QStringLiteral("起動設定"));
     tab_->addTab(SlidePage(), QStringLiteral("ｽﾗｲﾄﾞｼｮｰ"));
     tab_->addTab(WallpaperPage(), QStringLiteral("壁紙自動切替"));

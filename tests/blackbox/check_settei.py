@@ -15,6 +15,7 @@ from check_atspi_common import by_description, by_name, click_folder_node, find_
 HOME, PID = sys.argv[1], int(sys.argv[2])
 SHOT = os.environ.get("SETTEI_SHOT")  # where to keep the screenshot, if anywhere
 CHOSEN = (200, 30, 10)
+CAPTION_HEIGHT = 18  # 270 twips at 96 dpi
 
 failures = []
 
@@ -83,8 +84,11 @@ act(by_name(app, "設 定"))
 dialog = wait_for(lambda: window(app, "環境設定", "dialog"))
 if check(dialog is not None, "設 定 showed no window 環境設定"):
     tabs = [n for n in walk(dialog) if n.getRoleName() == "page tab"]
-    shown = [t.name for t in tabs if t.getState().contains(pyatspi.STATE_SELECTED)]
-    check(shown == ["画像一覧ｳｨﾝﾄﾞｳ"], "the dialog opened on %r" % shown)
+    # Qt marks the current tab as focused (newer versions as selected too).
+    shown = [t.name for t in tabs if t.getState().contains(pyatspi.STATE_SELECTED)
+             or t.getState().contains(pyatspi.STATE_FOCUSED)]
+    check(shown == ["画像一覧ｳｨﾝﾄﾞｳ"], "the dialog opened on %r of %r" % (
+        shown, [(t.name, [pyatspi.stateToString(x) for x in t.getState().getStates()]) for t in tabs]))
     check(len(tabs) == 7, "%d pages" % len(tabs))
     check(main is None or not enabled(main), "the main window is enabled while the dialog shows")
 
@@ -99,8 +103,13 @@ if check(dialog is not None, "設 定 showed no window 環境設定"):
                          and n.queryText().getText(0, -1).startswith("#")), None)
         check(html is not None, "no HTML field in the colour dialog")
         if html is not None:
-            html.queryEditableText().setTextContents("#%02x%02x%02x" % CHOSEN)
+            # Typed, as the dialog takes only what is typed into it.
+            html.queryEditableText().setTextContents("#")
+            e = html.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            pyatspi.Registry.generateMouseEvent(e.x + e.width - 3, e.y + e.height // 2, "b1c")
             time.sleep(0.3)
+            pyatspi.Registry.generateKeyboardEvent(0, "%02x%02x%02x" % CHOSEN, pyatspi.KEY_STRING)
+            time.sleep(0.5)
             ok = by_name(chooser, "OK", "push button")
             check(ok is not None, "no OK in the colour dialog")
             if ok is not None:
@@ -112,10 +121,18 @@ if check(dialog is not None, "設 定 showed no window 環境設定"):
         check(len(cells) == 3, "%d cells in the grid" % len(cells))
         shot = SHOT or os.path.join(HOME, "settei.png")
         subprocess.run(["import", "-window", "root", shot], check=True)
+        # The frames' lowest rows, where the dialog does not cover them.
+        d = dialog.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        seen = 0
         for c in cells:
             e = c.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-            got = pixel(shot, e.x + e.width // 2, e.y + 4)
+            x, y = e.x + e.width // 2, e.y + e.height - CAPTION_HEIGHT - 4
+            if d.x <= x < d.x + d.width and d.y <= y < d.y + d.height:
+                continue
+            seen += 1
+            got = pixel(shot, x, y)
             check(got == CHOSEN, "cell %s shows %r, not the chosen colour" % (c.name, got))
+        check(seen > 0, "the dialog covers every cell")
 
     close = by_description(dialog, "Command2")
     close.queryAction().doAction(0)
