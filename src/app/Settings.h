@@ -25,8 +25,8 @@ struct Settings
     QString wallSec = QStringLiteral("5");
     QString slideMin = QStringLiteral("0");
     QString slideSec = QStringLiteral("5");
-    QString displaySize = QStringLiteral("100"); // slideshow display size, percent; not stored
     QString slideBackColor = QStringLiteral("-2147483633"); // &H8000000F, button face
+    QString slideSize = QStringLiteral("100");              // slideshow display size, per cent; not stored
     QString gazouBackColor = QStringLiteral("15724527");    // &H00EFEFEF
     QString gazouIchiranBackColor = QStringLiteral("15724527");
     QString thumbWidth = QStringLiteral("80");

@@ -241,7 +241,7 @@ QWidget* SetteiForm::SlidePage()
     connect(text6_, &QLineEdit::textChanged, this, [this, &s] { SecondsChanged(text6_, s.slideSec); });
     connect(spin2, &SpinButton::spinUp, this, [this] { SpinInterval(text5_, text6_, true); });
     connect(spin2, &SpinButton::spinDown, this, [this] { SpinInterval(text5_, text6_, false); });
-    connect(text9_, &QLineEdit::textChanged, this, [this, &s] { s.displaySize = text9_->text(); });
+    connect(text9_, &QLineEdit::textChanged, this, [this, &s] { s.slideSize = text9_->text(); });
     connect(spin3, &SpinButton::spinUp, this, [this] { SpinDisplaySize(true); });
     connect(spin3, &SpinButton::spinDown, this, [this] { SpinDisplaySize(false); });
     connect(ssOption_[4], &QButtonGroup::idClicked, this, [&s](int n) { s.hyoujiJyun = n; });
@@ -532,7 +532,7 @@ void SetteiForm::ShowRecord()
     check(7, s.gazouNameWakuBevel);
     text5_->setText(s.slideMin);
     text6_->setText(s.slideSec);
-    text9_->setText(s.displaySize);
+    text9_->setText(s.slideSize);
     text3_->setText(s.slideBackColor);
     text1_->setText(s.wallMin);
     text2_->setText(s.wallSec);

@@ -277,7 +277,7 @@ private slots:
         d.C("Text9")->setText(before);
         d.C<QToolButton>(up ? "SpinButton3.Up" : "SpinButton3.Down")->click();
         QCOMPARE(d.C("Text9")->text(), after);
-        QCOMPARE(d.Options().displaySize, after);
+        QCOMPARE(d.Options().slideSize, after);
     }
 
     void thumbSizeRefused_data()
