@@ -67,9 +67,12 @@ QFrame* Sample(const QString& name, QWidget* parent)
     return sample;
 }
 
+// No button is pressed by Enter in a field: each acts only when clicked.
 QPushButton* Button(const QString& caption, const QString& name, QWidget* parent)
 {
-    return Named(new QPushButton(caption, parent), name);
+    auto* button = Named(new QPushButton(caption, parent), name);
+    button->setAutoDefault(false);
+    return button;
 }
 
 // Drive figures come with CR LF between the lines.
@@ -140,7 +143,6 @@ void SetteiForm::BuildPages()
     tab_->setCurrentIndex(3);
     layout->addWidget(tab_);
     command2_ = Button(QStringLiteral("閉じる"), QStringLiteral("Command2"), this);
-    command2_->setAutoDefault(false);
     auto* row = new QHBoxLayout;
     row->addStretch();
     row->addWidget(command2_);
