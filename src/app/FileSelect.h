@@ -37,6 +37,7 @@ public:
     Settings& Options() { return settings_; }
     const Settings& Options() const { return settings_; }
     const DerivedValues& Derived() const { return derived_; }
+    DerivedValues& Derived() { return derived_; }
     RegisteredList* Registered() const { return registered_; }
     FolderTree* Tree() const { return tree_; }
     ThumbnailGrid* Grid() const { return grid_; }
@@ -84,6 +85,8 @@ public:
     void ListFolder(const QString& folder);
     // The grid's cells, layout and the catalog load for the current listing.
     void ShowListingInGrid();
+    // The catalog load of the grid's cells (every grid part in turn). Throws DbError.
+    void LoadThumbnails();
 
     // Commands.
     void ExitCommand();
@@ -137,7 +140,6 @@ private:
     // What StatusBar2's count panel needs to show its whole number.
     double CountTextWidthTwips() const;
     void ShowCurrentFolder();
-    void LoadThumbnails();
     void OnCellsDropped(QTreeWidgetItem* item, bool copy);
     void SetBusyCursor(Qt::CursorShape shape);
     void RestoreCursor();

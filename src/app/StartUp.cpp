@@ -10,6 +10,7 @@
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
 #include "search/SearchCommands.h"
+#include "settings/SetteiForm.h"
 #include "show/RegisteredList.h"
 #include "show/RegisteredPanel.h"
 
@@ -127,6 +128,7 @@ int RunProgram(int argc, char** argv)
     CatalogCommands catalogCommands(window);
     FileCommands fileCommands(window);
     SearchCommands searchCommands(window);
+    SetteiForm setteiForm(window, catalogCommands);
     QtPrompter prompter(&window);
     SetPrompter(&prompter);
     QObject::connect(&window, &FileSelect::exitRequested, &app, [&app] {

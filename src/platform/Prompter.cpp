@@ -1,5 +1,6 @@
 #include "platform/Prompter.h"
 
+#include <QColorDialog>
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -89,6 +90,22 @@ std::optional<QFont> QtPrompter::ChooseFont(const QFont& preset)
     if (!ok)
         return std::nullopt;
     return font;
+}
+
+std::optional<QColor> QtPrompter::ChooseColor(const QColor& preset)
+{
+    const QColor color = QColorDialog::getColor(preset, parent_);
+    if (!color.isValid())
+        return std::nullopt;
+    return color;
+}
+
+std::optional<QColor> ScriptedPrompter::ChooseColor(const QColor& preset)
+{
+    colorPresets.append(preset);
+    if (!colors_.isEmpty())
+        return colors_.takeFirst();
+    return std::nullopt;
 }
 
 std::optional<QFont> ScriptedPrompter::ChooseFont(const QFont& preset)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QList>
 #include <QString>
@@ -48,6 +49,8 @@ public:
                                          const QString& defaultText) = 0;
     // The common font dialog preset with a font; nullopt when cancelled.
     virtual std::optional<QFont> ChooseFont(const QFont& preset) = 0;
+    // The common colour dialog starting from a colour; nullopt when cancelled.
+    virtual std::optional<QColor> ChooseColor(const QColor& preset) = 0;
 
     static QString ProgramTitle() { return QStringLiteral("Tarnivo"); }
 };
@@ -63,6 +66,7 @@ public:
     std::optional<QString> Input(const QString& prompt, const QString& title,
                                  const QString& defaultText) override;
     std::optional<QFont> ChooseFont(const QFont& preset) override;
+    std::optional<QColor> ChooseColor(const QColor& preset) override;
 
 private:
     QWidget* parent_;
@@ -84,22 +88,26 @@ public:
     void PlanAnswer(Answer a) { answers_.append(a); }
     void PlanInput(std::optional<QString> text) { inputs_.append(text); }
     void PlanFont(std::optional<QFont> font) { fonts_.append(font); }
+    void PlanColor(std::optional<QColor> color) { colors_.append(color); }
 
     void Message(const QString& text, Icon icon, const QString& title) override;
     Answer Question(const QString& text, Buttons buttons, Icon icon, const QString& title) override;
     std::optional<QString> Input(const QString& prompt, const QString& title,
                                  const QString& defaultText) override;
     std::optional<QFont> ChooseFont(const QFont& preset) override;
+    std::optional<QColor> ChooseColor(const QColor& preset) override;
 
     QList<Shown> shown;
     QList<QFont> fontPresets;
     QStringList inputPresets;
+    QList<QColor> colorPresets;
     QStringList Texts() const;
 
 private:
     QList<Answer> answers_;
     QList<std::optional<QString>> inputs_;
     QList<std::optional<QFont>> fonts_;
+    QList<std::optional<QColor>> colors_;
 };
 
 // The process-wide prompter: the program installs a QtPrompter, tests a
