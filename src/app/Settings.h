@@ -26,6 +26,7 @@ struct Settings
     QString slideMin = QStringLiteral("0");
     QString slideSec = QStringLiteral("5");
     QString slideBackColor = QStringLiteral("-2147483633"); // &H8000000F, button face
+    QString slideSize = QStringLiteral("100");              // slideshow display size, per cent; not stored
     QString gazouBackColor = QStringLiteral("15724527");    // &H00EFEFEF
     QString gazouIchiranBackColor = QStringLiteral("15724527");
     QString thumbWidth = QStringLiteral("80");

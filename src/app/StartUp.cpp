@@ -8,10 +8,13 @@
 #include "platform/NumberText.h"
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
+#include "show/Playback.h"
 #include "show/RegisteredList.h"
 #include "show/RegisteredPanel.h"
+#include "show/ShowCommands.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QLabel>
 #include <QRandomGenerator>
@@ -59,6 +62,7 @@ StartUpPaths RunStartUp(FileSelect& w, SettingsStore& store)
     w.Timer1()->stop();
     w.Timer2()->stop();
     paths.appFolder = AppFolderPath();
+    SeedShowRandom(quint64(QDateTime::currentMSecsSinceEpoch()));
     // The record starts at the defaults, with the window where the load step put it.
     Settings& s = w.Options();
     if (LoadSettings(store, s)) {
@@ -87,10 +91,9 @@ StartUpPaths RunStartUp(FileSelect& w, SettingsStore& store)
     else if (s.startSize == 2)
         w.SetFormWindowState(2);
 
-    // The start functions (wallpaper change, slideshow) come with their own
-    // commands; until then the grid stays.
-
     w.Paths() = paths;
+    if (ShowCommands* show = w.findChild<ShowCommands*>())
+        show->StartFunction(s.startFunc);
     w.PlaceSplitter();
     return paths;
 }
@@ -109,6 +112,7 @@ int RunProgram(int argc, char** argv)
     // The thumbnail runs make the progress window that the purges share.
     ThumbnailCommands thumbnailCommands(window);
     CatalogCommands catalogCommands(window);
+    ShowCommands showCommands(window);
     QtPrompter prompter(&window);
     SetPrompter(&prompter);
     QObject::connect(&window, &FileSelect::exitRequested, &app, [&app] {
