@@ -25,7 +25,7 @@ namespace {
 QImage MakePhoto(QSize size, int seed)
 {
     QImage img = TestPictures::Gradient(size);
-    QRandomGenerator rng(quint32(seed));
+    QRandomGenerator rng{quint32(seed)};
     for (int y = 0; y < size.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
         for (int x = 0; x < size.width(); ++x) {

@@ -7,9 +7,9 @@
 #include "platform/Prompter.h"
 #include "show/RegisteredCommands.h"
 #include "show/RegisteredList.h"
-#include "show/ShowPictures.h"
 #include "show/Slide.h"
 #include "show/WallpaperSetter.h"
+#include "viewer/PictureLoad.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -162,7 +162,7 @@ void Slideshow::ShowSlide(const QString& path)
                 throw TarnivoError(ready.error);
             picture = ready.image;
         } else {
-            picture = LoadShownPicture(path, factor);
+            picture = LoadPictureScaled(path, factor);
         }
         w->ShowPicture(path, picture);
     } catch (const TarnivoError& e) {
@@ -188,7 +188,7 @@ void Slideshow::PrepareNext()
     prepared_ = QtConcurrent::run([path, factor]() -> Prepared {
         Prepared p;
         try {
-            p.image = LoadShownPicture(path, factor);
+            p.image = LoadPictureScaled(path, factor);
         } catch (const TarnivoError& e) {
             p.error = e.Description();
         }

@@ -8,8 +8,8 @@
 #include "platform/Prompter.h"
 #include "show/RegisteredCommands.h"
 #include "show/RegisteredList.h"
-#include "show/ShowPictures.h"
 #include "show/WallpaperSetter.h"
+#include "viewer/PictureLoad.h"
 
 #include <QAction>
 #include <QTimer>
@@ -60,7 +60,7 @@ void WallpaperCommands::SetFromGrid(const QString& style)
     if (i < 0 || i >= listing.Count() || PictureKindOf(listing[i].fileName) != 1)
         return;
     try {
-        wallpaper_.SaveBitmap(LoadShownPicture(listing[i].fullPath, 1));
+        wallpaper_.SaveBitmap(LoadPictureScaled(listing[i].fullPath, 1));
     } catch (const TarnivoError& e) {
         Prompt().Message(QStringLiteral("壁紙設定  ") + e.Description());
         return;
@@ -109,7 +109,7 @@ void WallpaperCommands::Tick()
     if (index < 0)
         return;
     try {
-        wallpaper_.SaveBitmap(LoadShownPicture(playback_.PathAt(index), 1));
+        wallpaper_.SaveBitmap(LoadPictureScaled(playback_.PathAt(index), 1));
     } catch (const TarnivoError& e) {
         // The message's own event loop must not run further ticks meanwhile.
         inTick_ = true;

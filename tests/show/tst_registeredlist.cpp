@@ -22,6 +22,7 @@
 #include "FileSizeLimit.h"
 
 #include <csignal>
+#include <cstdio>
 
 namespace {
 
@@ -36,7 +37,7 @@ struct Program
     RegisteredPanel& Panel() { return *Window().Panel3(); }
     RegisteredCommands& Commands() { return commands.Registered(); }
     ScriptedPrompter& Prompts() { return fixture.Prompts(); }
-    QString FileTxt() const { return commands.Registered().FilePath(); }
+    QString FileTxt() { return commands.Registered().FilePath(); }
     void Open(const QString& folder)
     {
         Window().ListFolder(folder);

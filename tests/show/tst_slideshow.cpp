@@ -20,6 +20,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
@@ -116,7 +118,7 @@ private slots:
         QCOMPARE(w->geometry(), QGuiApplication::primaryScreen()->geometry());
         QVERIFY(w->windowFlags() & Qt::FramelessWindowHint);
         QVERIFY(w->windowFlags() & Qt::WindowStaysOnTopHint);
-        QCOMPARE(w->windowFlags() & Qt::WindowType_Mask, Qt::Tool); // not in the task bar
+        QCOMPARE(int(w->windowType()), int(Qt::Tool)); // not in the task bar
         QCOMPARE(w->Label3()->text(), QString("********"));
         QVERIFY(!w->Image1()->isVisible());
         QVERIFY(w->Picture2()->isVisible());

@@ -14,12 +14,14 @@
 
 #include <QAction>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QtTest>
 
 #include <csignal>
+#include <cstdio>
 
 namespace {
 
