@@ -215,7 +215,7 @@ void Slideshow::PauseOrResume()
     if (!slide_)
         return;
     QPushButton* pause = slide_->PauseButton();
-    if (pause->text() == QLatin1String("一時停止")) {
+    if (pause->text() == QStringLiteral("一時停止")) {
         Timer()->stop();
         pause->setText(QStringLiteral("再開"));
     } else {

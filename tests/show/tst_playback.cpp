@@ -97,8 +97,9 @@ private slots:
         QCOMPARE(p.Previous(), 0);
         QCOMPARE(p.Previous(), 2);
         QCOMPARE(p.PlayTicks(), ticks);
-        // The next change comes when it would have come: 4 ticks after the first.
-        QCOMPARE(Run(p, 2), QList<int>({0, 1}));
+        // The next change comes when it would have come, 4 ticks after the
+        // first, and goes on from the picture the steps left.
+        QCOMPARE(Run(p, 3), QList<int>({0, 0, 1}));
     }
 
     void emptyList()
