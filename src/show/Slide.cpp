@@ -148,12 +148,12 @@ Slide::Slide(double twipsPerPixelX, double twipsPerPixelY, QWidget* parent)
     text6_ = field(QStringLiteral("Text6"), 72, 26, 40, true);
     label(QStringLiteral("秒"), QStringLiteral("Label6"), 116, 30);
     spin2_ = new SpinButton(QStringLiteral("SpinButton2"), picture1_);
-    spin2_->move(pw - 34, 22);
+    spin2_->move(pw - 34, 18);
     label(QStringLiteral("表示ｻｲｽﾞ"), QStringLiteral("Label1"), 8, 56);
     text1_ = field(QStringLiteral("Text1"), 8, 76, 50, false);
     label(QStringLiteral("％"), QStringLiteral("Label2"), 62, 80);
     spin3_ = new SpinButton(QStringLiteral("SpinButton3"), picture1_);
-    spin3_->move(pw - 34, 72);
+    spin3_->move(pw - 34, 62);
     closePanel_ = Named(new QPushButton(QStringLiteral("閉じる"), picture1_), QStringLiteral("SSCommand6"));
     closePanel_->setGeometry(pw - 84, picture1_->height() - 30, 76, 24);
     for (QWidget* w : {static_cast<QWidget*>(spin2_), static_cast<QWidget*>(spin3_)})
