@@ -86,6 +86,9 @@ void RegisteredCommands::RegisterAll()
     if (folder.isEmpty())
         return;
     LongOperations& ops = window_.LongOps();
+    // The gathering yields: the button waits until it is done.
+    QPushButton* button = panel_->SSCommand3();
+    button->setEnabled(false);
     ops.SetRunFlag(true);
     try {
         list_->RegisterFolder(folder);
@@ -113,6 +116,7 @@ void RegisteredCommands::RegisterAll()
         Prompt().Message(QStringLiteral("一括登録  ") + e.Description());
     }
     ops.SetRunFlag(false);
+    button->setEnabled(true);
 }
 
 bool RegisteredCommands::FillFromCurrentFolder()

@@ -266,6 +266,26 @@ private slots:
         QVERIFY(p.Prompts().shown.isEmpty());
     }
 
+    // The stop button cuts the gathering of subfolders short; what was
+    // gathered until then is registered, and RunFlag is down afterwards.
+    void stopButtonCutsTheGatheringShort()
+    {
+        Program p;
+        const QString root = p.fixture.Env().Work("many") + "/";
+        WritePictureFile(root + "own.bmp");
+        for (int i = 0; i < 30; ++i)
+            WritePictureFile(root + QStringLiteral("d%1/deep/p.bmp").arg(i, 2, 10, QLatin1Char('0')));
+        p.fixture.UseSingleVolume(p.fixture.Env().Root());
+        p.Open(root);
+        p.Panel().SetChildOption(1);
+        QTimer::singleShot(0, &p.Window(), [&p] { p.Window().ToolbarClick("btnStopProgress"); });
+        p.Panel().SSCommand3()->click();
+        QVERIFY(p.List().Entries().contains(root + "own.bmp"));
+        QVERIFY2(p.List().Count() < 31, qPrintable(QString::number(p.List().Count())));
+        QVERIFY(!p.Window().LongOps().RunFlag());
+        QVERIFY(p.Panel().SSCommand3()->isEnabled());
+    }
+
     // A folder that is gone adds nothing and says nothing.
     void registerGoneFolder()
     {
