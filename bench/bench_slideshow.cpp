@@ -1,7 +1,7 @@
 // The slideshow's tick: user-interface time of a tick that shows a
 // 12-megapixel JPEG, with the next picture prepared ahead (file-name order)
 // and without (random order); and the memory of a 10,000-entry show run for
-// 2,000 ticks. Run by hand (not a test): bench_slideshow [ticks]
+// 2,000 ticks. Run by hand (not a test): bench_slideshow [ticks] [gap between ticks, ms]
 #include "app/FileSelect.h"
 #include "common/MainWindowFixture.h"
 #include "common/TestPictures.h"
@@ -85,6 +85,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const int memoryTicks = argc > 1 ? std::atoi(argv[1]) : 2000;
+    const int gapMs = argc > 2 ? std::atoi(argv[2]) : 900;
     MainWindowFixture f;
     ShowCommands commands(f.Window(), std::make_shared<RecordingRunner>(), Desktop::None);
     Slideshow& show = commands.Show();
@@ -106,7 +107,7 @@ int main(int argc, char** argv)
         f.Window().Registered()->Replace(photos);
         show.StartFromSettings();
         TickTimes(show, 1, 0); // the first picture has nothing prepared
-        const Stats s = Summary(TickTimes(show, 8, 900));
+        const Stats s = Summary(TickTimes(show, 8, gapMs));
         std::printf("%-28s tick UI time: median %7.1f ms, worst %7.1f ms\n",
                     order == 1 ? "file-name order (prepared)" : "random order (not prepared)", s.median,
                     s.worst);

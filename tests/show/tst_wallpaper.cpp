@@ -40,7 +40,10 @@ public:
         saved_ = qgetenv("DISPLAY");
         server_.start(QStringLiteral("Xvfb"),
                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                       QStringLiteral("0"), size, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                       QStringLiteral("0"), size, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                       // as with a desktop: clients come and go, the
+                       // root pixmap stays
+                       QStringLiteral("-noreset")});
         if (!server_.waitForStarted(10000))
             return;
         QByteArray number;
