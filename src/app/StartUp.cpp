@@ -11,10 +11,13 @@
 #include "platform/SettingsStore.h"
 #include "search/SearchCommands.h"
 #include "settings/SetteiForm.h"
+#include "show/Playback.h"
 #include "show/RegisteredList.h"
 #include "show/RegisteredPanel.h"
+#include "show/ShowCommands.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QIcon>
 #include <QLabel>
@@ -73,6 +76,7 @@ StartUpPaths RunStartUp(FileSelect& w, SettingsStore& store)
     w.Timer1()->stop();
     w.Timer2()->stop();
     paths.appFolder = AppFolderPath();
+    SeedShowRandom(quint64(QDateTime::currentMSecsSinceEpoch()));
     // The record starts at the defaults, with the window where the load step put it.
     Settings& s = w.Options();
     if (LoadSettings(store, s)) {
@@ -101,10 +105,9 @@ StartUpPaths RunStartUp(FileSelect& w, SettingsStore& store)
     else if (s.startSize == 2)
         w.SetFormWindowState(2);
 
-    // The start functions (wallpaper change, slideshow) come with their own
-    // commands; until then the grid stays.
-
     w.Paths() = paths;
+    if (ShowCommands* show = w.findChild<ShowCommands*>())
+        show->StartFunction(s.startFunc);
     w.PlaceSplitter();
     return paths;
 }
@@ -129,6 +132,7 @@ int RunProgram(int argc, char** argv)
     FileCommands fileCommands(window);
     SearchCommands searchCommands(window);
     SetteiForm setteiForm(window, catalogCommands);
+    ShowCommands showCommands(window);
     QtPrompter prompter(&window);
     SetPrompter(&prompter);
     QObject::connect(&window, &FileSelect::exitRequested, &app, [&app] {

@@ -1,6 +1,12 @@
 #include "show/RegisteredList.h"
 
+#include "platform/AtomicFile.h"
+#include "platform/Error.h"
+#include "platform/FileKind.h"
+#include "platform/FolderReader.h"
+
 #include <QFile>
+#include <QSet>
 #include <algorithm>
 
 namespace {
@@ -38,11 +44,64 @@ void RegisteredList::Clear()
     emit changed();
 }
 
-bool RegisteredList::ReadFile(const QString& path)
+void RegisteredList::Replace(const QStringList& paths)
+{
+    entries_.clear();
+    entries_.append(paths);
+    std::stable_sort(entries_.begin(), entries_.end(), TextOrder);
+    emit changed();
+}
+
+void RegisteredList::RemoveAt(const QList<int>& positions)
+{
+    if (positions.isEmpty())
+        return;
+    const QSet<int> drop(positions.begin(), positions.end());
+    QStringList kept;
+    kept.reserve(entries_.size());
+    for (int i = 0; i < int(entries_.size()); ++i)
+        if (!drop.contains(i))
+            kept.append(entries_[i]);
+    entries_ = kept;
+    emit changed();
+}
+
+void RegisteredList::WriteFile(const QString& path) const
+{
+    QByteArray content;
+    for (const QString& e : entries_)
+        content += e.toUtf8() + "\r\n";
+    WriteFileAtomically(path, content);
+}
+
+int RegisteredList::RegisterFolder(const QString& folder)
+{
+    QStringList found;
+    try {
+        FolderReadOptions options;
+        options.acceptName = [](const QString& name) { return PictureKindOf(name) == 1; };
+        for (const FolderEntry& e : ReadFolder(folder, options))
+            if (e.kind == EntryKind::File)
+                found.append(folder + e.name);
+    } catch (const SystemError& e) {
+        // A folder that is gone (or was never one) has nothing to register.
+        if (!e.NothingThere())
+            throw;
+    }
+    // The listing's order is the file system's; names are taken in by name.
+    std::stable_sort(found.begin(), found.end());
+    AddAll(found);
+    return int(found.size());
+}
+
+bool RegisteredList::ReadFile(const QString& path, QString* error)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = f.errorString();
         return false;
+    }
     QStringList lines;
     bool ok = true;
     while (!f.atEnd()) {
@@ -56,5 +115,8 @@ bool RegisteredList::ReadFile(const QString& path)
         lines.append(QString::fromUtf8(line));
     }
     AddAll(lines);
-    return ok && f.error() == QFile::NoError;
+    ok = ok && f.error() == QFile::NoError;
+    if (!ok && error)
+        *error = f.errorString();
+    return ok;
 }

@@ -1,0 +1,257 @@
+#include "show/Slide.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QToolButton>
+#include <cmath>
+
+namespace {
+
+template <typename W> W* Named(W* w, const QString& name)
+{
+    w->setObjectName(name);
+    w->setAccessibleDescription(name);
+    return w;
+}
+
+// The pictures of the step buttons: a filled triangle pointing left or right.
+QIcon Triangle(bool right)
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    const QPolygonF shape = right ? QPolygonF({QPointF(4, 2), QPointF(13, 8), QPointF(4, 14)})
+                                  : QPolygonF({QPointF(12, 2), QPointF(3, 8), QPointF(12, 14)});
+    p.drawPolygon(shape);
+    return QIcon(pm);
+}
+
+QIcon Arrow(bool up)
+{
+    QPixmap pm(9, 6);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawPolygon(up ? QPolygon({QPoint(0, 5), QPoint(4, 1), QPoint(8, 5)})
+                     : QPolygon({QPoint(0, 1), QPoint(4, 5), QPoint(8, 1)}));
+    return QIcon(pm);
+}
+
+int Px(double twips, double tpp)
+{
+    return int(std::lround(twips / tpp));
+}
+
+} // namespace
+
+SpinButton::SpinButton(const QString& name, QWidget* parent) : QWidget(parent)
+{
+    Named(this, name);
+    up_ = Named(new QToolButton(this), name + QStringLiteral(".Up"));
+    down_ = Named(new QToolButton(this), name + QStringLiteral(".Down"));
+    up_->setAccessibleName(QStringLiteral("▲"));
+    down_->setAccessibleName(QStringLiteral("▼"));
+    up_->setIcon(Arrow(true));
+    down_->setIcon(Arrow(false));
+    up_->setAutoRepeat(true);
+    down_->setAutoRepeat(true);
+    connect(up_, &QToolButton::clicked, this, &SpinButton::spinUp);
+    connect(down_, &QToolButton::clicked, this, &SpinButton::spinDown);
+    resize(18, 32);
+}
+
+Slide::Slide(double twipsPerPixelX, double twipsPerPixelY, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), tpx_(twipsPerPixelX),
+      tpy_(twipsPerPixelY)
+{
+    Named(this, QStringLiteral("Slide"));
+    setWindowTitle(QStringLiteral("スライドショー"));
+    setAutoFillBackground(true);
+
+    image1_ = Named(new QLabel(this), QStringLiteral("Image1"));
+    image1_->installEventFilter(this);
+    image1_->hide();
+
+    label3_ = Named(new QLabel(QStringLiteral("********"), this), QStringLiteral("Label3"));
+    label3_->setAttribute(Qt::WA_TranslucentBackground);
+    label3_->setAutoFillBackground(false);
+    QFont pathFont(QStringLiteral("ＭＳ Ｐゴシック"));
+    pathFont.setPointSizeF(9.75);
+    label3_->setFont(pathFont);
+    QPalette pathColours = label3_->palette();
+    pathColours.setColor(QPalette::WindowText, QColor(0x80, 0x40, 0x00)); // &H00004080&
+    label3_->setPalette(pathColours);
+    label3_->move(Px(45, tpx_), Px(15, tpy_));
+
+    picture2_ = Named(new QWidget(this), QStringLiteral("Picture2"));
+    picture2_->setAutoFillBackground(true);
+    picture2_->resize(Px(4530, tpx_), Px(330, tpy_));
+    end_ = Named(new QPushButton(QStringLiteral("終了"), picture2_), QStringLiteral("SSCommand1"));
+    wallpaper_ =
+        Named(new QPushButton(QStringLiteral("壁紙に設定"), picture2_), QStringLiteral("SSCommand3"));
+    previous_ = Named(new QPushButton(picture2_), QStringLiteral("SSCommand5(1)"));
+    previous_->setIcon(Triangle(false));
+    previous_->setAccessibleName(QStringLiteral("前"));
+    pause_ = Named(new QPushButton(QStringLiteral("一時停止"), picture2_), QStringLiteral("SSCommand4"));
+    next_ = Named(new QPushButton(picture2_), QStringLiteral("SSCommand5(0)"));
+    next_->setIcon(Triangle(true));
+    next_->setAccessibleName(QStringLiteral("次"));
+    settings_ = Named(new QPushButton(QStringLiteral("設定"), picture2_), QStringLiteral("SSCommand2"));
+    {
+        // Widths in twips, left to right, filling the bar.
+        QPushButton* buttons[6] = {end_, wallpaper_, previous_, pause_, next_, settings_};
+        const int widths[6] = {630, 1110, 480, 900, 480, 630};
+        QFont small = font();
+        small.setPixelSize(qMax(9, Px(330, tpy_) - 10));
+        const int total = 4230;
+        const int barW = picture2_->width() - 4;
+        int x = 2;
+        for (int i = 0; i < 6; ++i) {
+            const int w = i == 5 ? picture2_->width() - 2 - x : barW * widths[i] / total;
+            buttons[i]->setFont(small);
+            buttons[i]->setFocusPolicy(Qt::NoFocus);
+            buttons[i]->setGeometry(x, 1, w, picture2_->height() - 2);
+            x += w;
+        }
+    }
+
+    picture1_ = Named(new QWidget(this), QStringLiteral("Picture1"));
+    picture1_->setAutoFillBackground(true);
+    QPalette grey = picture1_->palette();
+    grey.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0)); // &H00C0C0C0&
+    picture1_->setPalette(grey);
+    picture1_->resize(Px(2745, tpx_), Px(2010, tpy_));
+    const auto label = [this](const QString& text, const QString& name, int x, int y) {
+        auto* l = Named(new QLabel(text, picture1_), name);
+        l->move(x, y);
+        return l;
+    };
+    const auto field = [this](const QString& name, int x, int y, int w, bool readOnly) {
+        auto* e = Named(new QLineEdit(picture1_), name);
+        e->setGeometry(x, y, w, 22);
+        e->setReadOnly(readOnly);
+        e->setAlignment(Qt::AlignRight);
+        return e;
+    };
+    const int pw = picture1_->width();
+    label(QStringLiteral("時間間隔"), QStringLiteral("Label4"), 8, 6);
+    text5_ = field(QStringLiteral("Text5"), 8, 26, 40, true);
+    label(QStringLiteral("分"), QStringLiteral("Label5"), 52, 30);
+    text6_ = field(QStringLiteral("Text6"), 72, 26, 40, true);
+    label(QStringLiteral("秒"), QStringLiteral("Label6"), 116, 30);
+    spin2_ = new SpinButton(QStringLiteral("SpinButton2"), picture1_);
+    spin2_->move(pw - 34, 18);
+    label(QStringLiteral("表示ｻｲｽﾞ"), QStringLiteral("Label1"), 8, 56);
+    text1_ = field(QStringLiteral("Text1"), 8, 76, 50, false);
+    label(QStringLiteral("％"), QStringLiteral("Label2"), 62, 80);
+    spin3_ = new SpinButton(QStringLiteral("SpinButton3"), picture1_);
+    spin3_->move(pw - 34, 62);
+    closePanel_ = Named(new QPushButton(QStringLiteral("閉じる"), picture1_), QStringLiteral("SSCommand6"));
+    closePanel_->setGeometry(pw - 84, picture1_->height() - 30, 76, 24);
+    for (QWidget* w : {static_cast<QWidget*>(spin2_), static_cast<QWidget*>(spin3_)})
+        w->resize(26, 36);
+    for (SpinButton* s : {spin2_, spin3_}) {
+        s->Up()->setGeometry(0, 0, 26, 18);
+        s->Down()->setGeometry(0, 18, 26, 18);
+    }
+
+    connect(settings_, &QPushButton::clicked, this, [this] {
+        picture1_->setVisible(!picture1_->isVisible());
+        picture1_->raise();
+    });
+    connect(closePanel_, &QPushButton::clicked, picture1_, &QWidget::hide);
+    Reset();
+}
+
+void Slide::Reset()
+{
+    shown_ = QImage();
+    image1_->hide();
+    image1_->clear();
+    label3_->setText(QStringLiteral("********"));
+    label3_->adjustSize();
+    pause_->setText(QStringLiteral("一時停止"));
+    picture1_->hide();
+    picture2_->show();
+    PlaceBars();
+}
+
+void Slide::SetBackColor(const QColor& color)
+{
+    for (QWidget* w : {static_cast<QWidget*>(this), picture2_}) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::Window, color);
+        w->setPalette(p);
+    }
+}
+
+void Slide::ShowPath(const QString& path)
+{
+    label3_->setText(path);
+    label3_->adjustSize();
+}
+
+void Slide::ShowPicture(const QString& path, const QImage& picture)
+{
+    ShowPath(path);
+    image1_->hide();
+    shown_ = picture;
+    image1_->setPixmap(QPixmap::fromImage(picture));
+    image1_->resize(picture.size());
+    CentrePicture();
+    image1_->show();
+    label3_->raise();
+    picture1_->raise();
+    picture2_->raise();
+}
+
+void Slide::CentrePicture()
+{
+    image1_->move((width() - image1_->width()) / 2, (height() - image1_->height()) / 2);
+}
+
+void Slide::PlaceBars()
+{
+    picture2_->move(width() - picture2_->width(), 0);
+    picture1_->move(width() - picture1_->width(), picture2_->y() + picture2_->height());
+}
+
+void Slide::ToggleBar()
+{
+    picture2_->setVisible(!picture2_->isVisible());
+    if (picture2_->isVisible())
+        picture2_->raise();
+}
+
+void Slide::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    PlaceBars();
+    if (!shown_.isNull())
+        CentrePicture();
+}
+
+void Slide::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        ToggleBar();
+    QWidget::mousePressEvent(event);
+}
+
+bool Slide::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == image1_ && event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        ToggleBar();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,122 @@
+#include "show/WallpaperCommands.h"
+
+#include "app/FileSelect.h"
+#include "app/LongOperation.h"
+#include "browse/ThumbnailGrid.h"
+#include "platform/Error.h"
+#include "platform/FileKind.h"
+#include "platform/Prompter.h"
+#include "show/RegisteredCommands.h"
+#include "show/RegisteredList.h"
+#include "show/WallpaperSetter.h"
+#include "viewer/PictureLoad.h"
+
+#include <QAction>
+#include <QTimer>
+
+namespace {
+
+QString StyleOf(const Settings& s)
+{
+    return s.wallDispStyle == 0 ? QStringLiteral("0") : QStringLiteral("1");
+}
+
+} // namespace
+
+WallpaperCommands::WallpaperCommands(FileSelect& window, RegisteredCommands& registered,
+                                     WallpaperSetter& wallpaper)
+    : QObject(&window), window_(window), registered_(registered), wallpaper_(wallpaper)
+{
+    setObjectName(QStringLiteral("WallpaperCommands"));
+    const MainMenus& menus = window_.Menus();
+    const auto wire = [&](const QString& name, std::function<void()> command) {
+        QAction* a = menus.Action(QStringLiteral("Menu2.") + name);
+        if (!a)
+            a = menus.Action(name);
+        if (!a)
+            return;
+        a->setEnabled(true);
+        connect(a, &QAction::triggered, this, [command] { command(); });
+    };
+    wire(QStringLiteral("SetWallpaperTile"), [this] { SetFromGrid(QStringLiteral("1")); });
+    wire(QStringLiteral("SetWallpaperCenter"), [this] { SetFromGrid(QStringLiteral("0")); });
+    for (int item = 0; item < 2; ++item)
+        wire(QStringLiteral("KabegamiChange(%1)").arg(item), [this, item] { MenuCommand(item); });
+    connect(Timer(), &QTimer::timeout, this, &WallpaperCommands::Tick);
+}
+
+QTimer* WallpaperCommands::Timer() const
+{
+    return window_.Timer1();
+}
+
+void WallpaperCommands::SetFromGrid(const QString& style)
+{
+    ThumbnailGrid* grid = window_.Grid();
+    if (grid->Cells().SelectedIndices().isEmpty())
+        return;
+    const FolderListing& listing = window_.Listing();
+    const int i = grid->Label25() - 1;
+    if (i < 0 || i >= listing.Count() || PictureKindOf(listing[i].fileName) != 1)
+        return;
+    try {
+        wallpaper_.SaveBitmap(LoadPictureScaled(listing[i].fullPath, 1));
+    } catch (const TarnivoError& e) {
+        Prompt().Message(QStringLiteral("壁紙設定  ") + e.Description());
+        return;
+    }
+    wallpaper_.SetWallpaper(style);
+}
+
+void WallpaperCommands::MenuCommand(int item)
+{
+    if (item == 0) {
+        if (!registered_.FillFromCurrentFolder())
+            return;
+    } else {
+        registered_.LoadRegisteredList();
+    }
+    window_.LongOps().SetStopButtonRunning(true);
+    StartFromSettings();
+}
+
+void WallpaperCommands::StartFromSettings()
+{
+    const Settings& s = window_.Options();
+    if (const std::optional<double> interval = Playback::IntervalOf(s.wallMin, s.wallSec))
+        playback_.SetInterval(*interval);
+    StartWallpaperChange();
+}
+
+void WallpaperCommands::StartWallpaperChange()
+{
+    const QStringList entries = window_.Registered()->Entries();
+    if (entries.isEmpty()) {
+        window_.LongOps().SetStopButtonRunning(false);
+        Timer()->stop();
+        return;
+    }
+    playback_.Start(entries);
+    window_.LongOps().SetStopButtonRunning(true);
+    Timer()->start();
+}
+
+void WallpaperCommands::Tick()
+{
+    if (inTick_)
+        return;
+    const int index = playback_.Tick(window_.Options().hyoujiJyun == 0, random);
+    if (index < 0)
+        return;
+    try {
+        wallpaper_.SaveBitmap(LoadPictureScaled(playback_.PathAt(index), 1));
+    } catch (const TarnivoError& e) {
+        // The message's own event loop must not run further ticks meanwhile.
+        inTick_ = true;
+        Prompt().Message(QStringLiteral("壁紙表示  ") + e.Description());
+        inTick_ = false;
+        return;
+    }
+    // The style is read at every change: a new one applies from the next.
+    wallpaper_.SetWallpaper(StyleOf(window_.Options()));
+}
