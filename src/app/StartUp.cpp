@@ -8,6 +8,7 @@
 #include "platform/NumberText.h"
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
+#include "print/PrintCommands.h"
 #include "show/RegisteredList.h"
 #include "show/RegisteredPanel.h"
 
@@ -109,6 +110,7 @@ int RunProgram(int argc, char** argv)
     // The thumbnail runs make the progress window that the purges share.
     ThumbnailCommands thumbnailCommands(window);
     CatalogCommands catalogCommands(window);
+    PrintCommands printCommands(window);
     QtPrompter prompter(&window);
     SetPrompter(&prompter);
     QObject::connect(&window, &FileSelect::exitRequested, &app, [&app] {
