@@ -52,9 +52,11 @@ int PreviewDivisorSmaller(int divisor)
 
 namespace {
 
+// A centred margin to a hundredth of a millimetre: the single-precision fit
+// leaves dust far below that (5.0e-06 for a picture that fills the width).
 QString MarginText(double mm)
 {
-    return QString::number(mm, 'g', 15);
+    return QString::number(std::round(mm * 100) / 100, 'g', 15);
 }
 
 } // namespace

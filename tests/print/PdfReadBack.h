@@ -24,12 +24,13 @@ inline QString MissingTool()
     return QString();
 }
 
-inline QString Run(const QString& program, const QStringList& arguments)
+// The program's output; nullopt when it fails.
+inline std::optional<QString> Run(const QString& program, const QStringList& arguments)
 {
     QProcess p;
     p.start(program, arguments);
-    if (!p.waitForFinished(120000) || p.exitCode() != 0)
-        return QString();
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return std::nullopt;
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
@@ -47,10 +48,9 @@ inline std::optional<Page> ReadPage(const QString& pdf)
     constexpr double kPixelsPerMm = 10;
     QTemporaryDir dir;
     const QString prefix = dir.filePath(QStringLiteral("page"));
-    if (Run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("254"), QStringLiteral("-png"),
+    if (!Run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("254"), QStringLiteral("-png"),
                                          QStringLiteral("-singlefile"), QStringLiteral("-f"), QStringLiteral("1"),
-                                         QStringLiteral("-l"), QStringLiteral("1"), pdf, prefix})
-            .isNull())
+                                         QStringLiteral("-l"), QStringLiteral("1"), pdf, prefix}))
         return std::nullopt;
     const QImage image(prefix + QStringLiteral(".png"));
     if (image.isNull())
@@ -74,7 +74,7 @@ inline std::optional<Page> ReadPage(const QString& pdf)
     if (right >= 0)
         page.inkMm = QRectF(left / kPixelsPerMm, top / kPixelsPerMm, (right - left + 1) / kPixelsPerMm,
                             (bottom - top + 1) / kPixelsPerMm);
-    const QString info = Run(QStringLiteral("pdfinfo"), {pdf});
+    const QString info = Run(QStringLiteral("pdfinfo"), {pdf}).value_or(QString());
     for (const QString& line : info.split(QLatin1Char('\n'))) {
         if (line.startsWith(QLatin1String("Page rot:")))
             page.rotation = line.section(QLatin1Char(':'), 1).trimmed().toInt();
@@ -101,7 +101,7 @@ struct Image
 inline QList<Image> ListImages(const QString& pdf)
 {
     QList<Image> images;
-    const QStringList lines = Run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}).split(QLatin1Char('\n'));
+    const QStringList lines = Run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}).value_or(QString()).split(QLatin1Char('\n'));
     // page num type width height color comp bpc enc interp object ID x-ppi y-ppi size ratio
     for (const QString& line : lines) {
         const QStringList f = line.simplified().split(QLatin1Char(' '));

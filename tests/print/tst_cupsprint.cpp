@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPageLayout>
 #include <QPrinter>
@@ -26,11 +27,9 @@ class TestCupsPrint : public QObject
 
     // The PDF cups-pdf wrote for the job named title (it keeps the title at
     // the front of the file name, other characters made '_').
-    QString WaitForPdf(const QString& title)
+    void WaitForPdf(const QString& title, QString* found)
     {
-        QString found;
-        QTRY_VERIFY_WITH_TIMEOUT(!(found = FindPdf(title)).isEmpty() && FileComplete(found), 90000);
-        return found;
+        QTRY_VERIFY_WITH_TIMEOUT(!(*found = FindPdf(title)).isEmpty() && FileComplete(*found), 90000);
     }
     QString FindPdf(const QString& title) const
     {
@@ -46,13 +45,31 @@ class TestCupsPrint : public QObject
         return f.read(16).contains("%%EOF");
     }
 
+    // The script in the source tree this build was configured from.
+    static QString SetupScript()
+    {
+        for (QDir dir(QCoreApplication::applicationDirPath()); !dir.isRoot(); dir.cdUp()) {
+            QFile cache(dir.filePath(QStringLiteral("CMakeCache.txt")));
+            if (!cache.open(QIODevice::ReadOnly))
+                continue;
+            for (const QByteArray& line : cache.readAll().split('\n')) {
+                if (line.startsWith("CMAKE_HOME_DIRECTORY:INTERNAL=")) {
+                    const QString source = QString::fromUtf8(line.mid(line.indexOf('=') + 1)).trimmed();
+                    const QString script = source + QStringLiteral("/tests/print/setup_cups_pdf.sh");
+                    return QFile::exists(script) ? script : QString();
+                }
+            }
+        }
+        return QString();
+    }
+
 private slots:
     void initTestCase()
     {
         if (const QString tool = PdfReadBack::MissingTool(); !tool.isEmpty())
             QSKIP(qPrintable(tool + " is not installed (package poppler-utils)"));
-        const QString script = QFINDTESTDATA("setup_cups_pdf.sh");
-        QVERIFY(!script.isEmpty());
+        const QString script = SetupScript();
+        QVERIFY2(!script.isEmpty(), "setup_cups_pdf.sh not found beside the sources");
         QProcess setup;
         setup.start(QStringLiteral("bash"), {script});
         QVERIFY(setup.waitForFinished(60000));
@@ -114,7 +131,10 @@ private slots:
 
         QVERIFY(form.PrintPage());
         QVERIFY(prompter.shown.isEmpty());
-        const QString pdf = WaitForPdf(title);
+        QString pdf;
+        WaitForPdf(title, &pdf);
+        if (QTest::currentTestFailed())
+            return;
         const auto read = PdfReadBack::ReadPage(pdf);
         QVERIFY(read);
         qInfo("cups-pdf page: %s, rotation %d, shown %.1f x %.1f mm; ink at %.1f, %.1f size %.1f x %.1f mm",
@@ -127,11 +147,18 @@ private slots:
         QVERIFY(qAbs(images[0].SizeMm().width() - 105.8) < 1);
         QVERIFY(qAbs(images[0].SizeMm().height() - 79.4) < 1);
 
-        // The page as shown: the paper the way the printer's layout has it.
+        // Portrait: the page is the paper as the printer's layout has it, the
+        // picture at the margins from the printable corner. Landscape: CUPS
+        // hands cups-pdf a portrait sheet with the landscape page turned a
+        // quarter anticlockwise onto it (its top edge along the sheet's left
+        // edge), so the picture lies on its side near the sheet's bottom left.
         const QSizeF paper = printer.pageLayout().fullRect(QPageLayout::Millimeter).size();
-        QVERIFY2(qAbs(read->sizeMm.width() - paper.width()) < 1 && qAbs(read->sizeMm.height() - paper.height()) < 1,
+        const QSizeF sheet = landscape ? paper.transposed() : paper;
+        QVERIFY2(qAbs(read->sizeMm.width() - sheet.width()) < 1 && qAbs(read->sizeMm.height() - sheet.height()) < 1,
                  qPrintable(QStringLiteral("page %1 x %2 mm").arg(read->sizeMm.width()).arg(read->sizeMm.height())));
-        const QRectF expected(margins.left() + 10, margins.top() + 20, 105.8, 79);
+        QCOMPARE(read->rotation, 0);
+        const QRectF onPage(margins.left() + 10, margins.top() + 20, 105.8, 79);
+        const QRectF expected = landscape ? QRectF(onPage.y(), paper.width() - onPage.right(), 79, 105.8) : onPage;
         const QRectF ink = read->inkMm;
         QVERIFY2(qAbs(ink.x() - expected.x()) < 1 && qAbs(ink.y() - expected.y()) < 1 &&
                      qAbs(ink.width() - expected.width()) < 1 && qAbs(ink.height() - expected.height()) < 1,

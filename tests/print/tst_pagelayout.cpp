@@ -166,6 +166,8 @@ void TestPageLayout::centring_data()
     QTest::newRow("wider than the area") << QSizeF(250, 50) << false << "0" << "113.5" << 114;
     QTest::newRow("taller than the area") << QSizeF(50, 300) << false << "70" << "0" << 0;
     QTest::newRow("fitted fills the width") << QSizeF(95, 50) << true << "0" << "88.5" << 88;
+    // 106 / (106 / 190 in single precision) is a hair under 190: no 5e-06 in the field.
+    QTest::newRow("fitted, no dust") << QSizeF(106, 79) << true << "0" << "67.7" << 68;
 }
 
 void TestPageLayout::centring()

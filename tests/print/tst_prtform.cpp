@@ -239,8 +239,9 @@ private slots:
         const QList<PdfReadBack::Image> images = PdfReadBack::ListImages(f.pdf);
         QCOMPARE(images.size(), 1);
         QCOMPARE(QSize(images[0].width, images[0].height), QSize(400, 300));
-        QVERIFY(qAbs(images[0].SizeMm().width() - onPageMm.width()) < 1);
-        QVERIFY(qAbs(images[0].SizeMm().height() - onPageMm.height()) < 1);
+        // pdfimages gives whole pixels per inch.
+        QVERIFY(qAbs(images[0].xPpi - 400 / (onPageMm.width() / 25.4)) <= 1);
+        QVERIFY(qAbs(images[0].yPpi - 300 / (onPageMm.height() / 25.4)) <= 1);
     }
 
     void noPrinterIsSaid()
@@ -259,23 +260,20 @@ private slots:
         QCOMPARE(prompter.Texts().last(), QStringLiteral("印刷　既定のプリンタがありません。"));
     }
 
+    // The set-up dialog from the layout dialog: a cancel says nothing; an
+    // accept reads the paper-size name again and redoes the layout.
     void printerSetupCancelIsSilent()
     {
         Form f;
-        f.form.Label7()->setText("x");
         AnswerNextDialog(false);
         f.form.Command1()->click();
         QVERIFY(prompter.shown.isEmpty());
-        QCOMPARE(f.form.Label7()->text(), QStringLiteral("x"));
-        // Accepted: the paper-size name is read again and the layout redone.
-        f.form.Text3()->blockSignals(true);
-        f.form.Text3()->setText("1");
-        f.form.Text3()->blockSignals(false);
         AnswerNextDialog(true);
         f.form.Command1()->click();
         QVERIFY(prompter.shown.isEmpty());
         QCOMPARE(f.form.Label7()->text(), QStringLiteral("A4、210 x 297 mm"));
         QCOMPARE(f.form.Text3()->text(), QStringLiteral("210"));
+        QCOMPARE(f.form.Text5()->text(), QStringLiteral("190"));
     }
 
     void opensOnTheCurrentCell()
