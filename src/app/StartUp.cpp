@@ -12,6 +12,7 @@
 #include "search/SearchCommands.h"
 #include "settings/SetteiForm.h"
 #include "show/Playback.h"
+#include "print/PrintCommands.h"
 #include "show/RegisteredList.h"
 #include "show/RegisteredPanel.h"
 #include "show/ShowCommands.h"
@@ -133,6 +134,7 @@ int RunProgram(int argc, char** argv)
     SearchCommands searchCommands(window);
     SetteiForm setteiForm(window, catalogCommands);
     ShowCommands showCommands(window);
+    PrintCommands printCommands(window);
     QtPrompter prompter(&window);
     SetPrompter(&prompter);
     QObject::connect(&window, &FileSelect::exitRequested, &app, [&app] {

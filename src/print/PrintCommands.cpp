@@ -1,0 +1,82 @@
+#include "print/PrintCommands.h"
+
+#include "app/FileSelect.h"
+#include "browse/ThumbnailGrid.h"
+#include "platform/Error.h"
+#include "platform/FileKind.h"
+#include "platform/Prompter.h"
+#include "print/PrinterAccess.h"
+#include "print/PrtForm.h"
+
+#include <QAction>
+#include <QPrinter>
+
+PrintCommands::PrintCommands(FileSelect& window) : QObject(&window), w_(window)
+{
+    if (QAction* a = w_.Menus().Action(QStringLiteral("PrtStyleSet"))) {
+        a->setEnabled(true);
+        connect(a, &QAction::triggered, this, &PrintCommands::PrtStyleSet);
+    }
+    if (QAction* a = w_.Menus().Action(QStringLiteral("PrtSettei"))) {
+        a->setEnabled(true);
+        connect(a, &QAction::triggered, this, &PrintCommands::PrtSettei);
+    }
+}
+
+PrintCommands::~PrintCommands()
+{
+    // The form is the window's child; it must not outlive the printer.
+    delete form_.data();
+}
+
+QPrinter& PrintCommands::Printer()
+{
+    if (!printer_)
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *printer_;
+}
+
+void PrintCommands::UsePrinter(std::unique_ptr<QPrinter> printer)
+{
+    delete form_.data();
+    printer_ = std::move(printer);
+}
+
+bool PrintCommands::HasForm() const
+{
+    return !form_.isNull();
+}
+
+PrtForm* PrintCommands::Form()
+{
+    if (!form_)
+        form_ = new PrtForm(Printer(), w_.Tpx(), w_.Tpy(), &w_);
+    return form_;
+}
+
+void PrintCommands::PrtStyleSet()
+{
+    ThumbnailGrid* grid = w_.Grid();
+    if (grid->Cells().SelectedIndices().isEmpty())
+        return;
+    const int i = grid->Label25() - 1;
+    const FolderListing& listing = w_.Listing();
+    if (i < 0 || i >= listing.Count() || PictureKindOf(listing[i].fileName) != 1)
+        return;
+    QString error;
+    PrtForm* form = Form();
+    if (!form->LoadPicture(listing[i].fullPath, &error)) {
+        Prompt().Message(QStringLiteral("印刷　") + error);
+        return;
+    }
+    form->Open();
+}
+
+void PrintCommands::PrtSettei()
+{
+    // Every failure of the set-up dialog is silent here, a cancel included.
+    try {
+        RunPrinterSetup(Printer(), &w_);
+    } catch (const TarnivoError&) {
+    }
+}
