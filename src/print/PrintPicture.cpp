@@ -1,10 +1,21 @@
 #include "print/PrintPicture.h"
 
+#include "platform/Error.h"
 #include "platform/Pictures.h"
+#include "viewer/PictureLoad.h"
 
 QImage LoadPrintPicture(const QString& path, QString* error)
 {
-    // The viewer's loader at factor 1 gives the same picture; this stays the
-    // one place to switch over to it.
+    // The same picture the viewer shows at 100 %.
+    try {
+        const QImage picture = LoadPictureScaled(path, 1.0);
+        if (!picture.isNull())
+            return picture;
+    } catch (const TarnivoError& e) {
+        if (error)
+            *error = e.Description();
+        return QImage();
+    }
+    // Not a picture by its name: the decoder says why it cannot be printed.
     return DecodePicture(path, error);
 }
