@@ -85,27 +85,6 @@ QString Lines(const QString& text)
 
 } // namespace
 
-SpinButton::SpinButton(const QString& name, QWidget* parent) : QWidget(parent)
-{
-    Named(this, name);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    up_ = Named(new QToolButton(this), name + QStringLiteral(".Up"));
-    up_->setArrowType(Qt::UpArrow);
-    up_->setAccessibleName(QStringLiteral("上"));
-    down_ = Named(new QToolButton(this), name + QStringLiteral(".Down"));
-    down_->setArrowType(Qt::DownArrow);
-    down_->setAccessibleName(QStringLiteral("下"));
-    for (QToolButton* b : {up_, down_}) {
-        b->setAutoRepeat(true);
-        b->setFixedSize(18, 12);
-        layout->addWidget(b);
-    }
-    connect(up_, &QToolButton::clicked, this, &SpinButton::spinUp);
-    connect(down_, &QToolButton::clicked, this, &SpinButton::spinDown);
-}
-
 SetteiForm::SetteiForm(FileSelect& window, CatalogCommands& catalog)
     : QDialog(&window,
               Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),

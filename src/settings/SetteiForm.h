@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/SpinButton.h"
+
 #include <QDialog>
 #include <QList>
 #include <QString>
@@ -16,24 +18,6 @@ class QPushButton;
 class QTabWidget;
 class QToolButton;
 struct GridStyle;
-
-// Two arrow buttons that step a value up or down (no value of their own).
-class SpinButton : public QWidget
-{
-    Q_OBJECT
-public:
-    SpinButton(const QString& name, QWidget* parent);
-    QToolButton* Up() const { return up_; }
-    QToolButton* Down() const { return down_; }
-
-signals:
-    void spinUp();
-    void spinDown();
-
-private:
-    QToolButton* up_;
-    QToolButton* down_;
-};
 
 // "環境設定": the settings dialog, seven pages that show and edit the
 // window's one Settings record. Every edit goes into the record at once, so

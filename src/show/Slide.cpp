@@ -33,40 +33,12 @@ QIcon Triangle(bool right)
     return QIcon(pm);
 }
 
-QIcon Arrow(bool up)
-{
-    QPixmap pm(9, 6);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::black);
-    p.drawPolygon(up ? QPolygon({QPoint(0, 5), QPoint(4, 1), QPoint(8, 5)})
-                     : QPolygon({QPoint(0, 1), QPoint(4, 5), QPoint(8, 1)}));
-    return QIcon(pm);
-}
-
 int Px(double twips, double tpp)
 {
     return int(std::lround(twips / tpp));
 }
 
 } // namespace
-
-SpinButton::SpinButton(const QString& name, QWidget* parent) : QWidget(parent)
-{
-    Named(this, name);
-    up_ = Named(new QToolButton(this), name + QStringLiteral(".Up"));
-    down_ = Named(new QToolButton(this), name + QStringLiteral(".Down"));
-    up_->setAccessibleName(QStringLiteral("▲"));
-    down_->setAccessibleName(QStringLiteral("▼"));
-    up_->setIcon(Arrow(true));
-    down_->setIcon(Arrow(false));
-    up_->setAutoRepeat(true);
-    down_->setAutoRepeat(true);
-    connect(up_, &QToolButton::clicked, this, &SpinButton::spinUp);
-    connect(down_, &QToolButton::clicked, this, &SpinButton::spinDown);
-    resize(18, 32);
-}
 
 Slide::Slide(double twipsPerPixelX, double twipsPerPixelY, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), tpx_(twipsPerPixelX),

@@ -1,29 +1,13 @@
 #pragma once
 
+#include "app/SpinButton.h"
+
 #include <QWidget>
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
-
-// A spin button: an up and a down arrow, nothing else.
-class SpinButton : public QWidget
-{
-    Q_OBJECT
-public:
-    SpinButton(const QString& name, QWidget* parent);
-    QToolButton* Up() const { return up_; }
-    QToolButton* Down() const { return down_; }
-
-signals:
-    void spinUp();
-    void spinDown();
-
-private:
-    QToolButton* up_;
-    QToolButton* down_;
-};
 
 // The slideshow window Slide: frameless, the whole screen, above every window
 // and not in the task bar. The picture Image1 is centred, its path Label3 in
