@@ -4,6 +4,7 @@
 #include "app/FileSelect.h"
 #include "app/ThumbnailCommands.h"
 #include "catalog/CatalogDb.h"
+#include "fileops/FolderCommands.h"
 #include "platform/Environment.h"
 #include "platform/NumberText.h"
 #include "platform/Prompter.h"
@@ -109,6 +110,7 @@ int RunProgram(int argc, char** argv)
     // The thumbnail runs make the progress window that the purges share.
     ThumbnailCommands thumbnailCommands(window);
     CatalogCommands catalogCommands(window);
+    FolderCommands folderCommands(window);
     QtPrompter prompter(&window);
     SetPrompter(&prompter);
     QObject::connect(&window, &FileSelect::exitRequested, &app, [&app] {

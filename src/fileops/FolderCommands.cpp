@@ -70,6 +70,11 @@ FolderCommands::~FolderCommands()
     delete properties_;
 }
 
+PropertyForm* FolderCommands::Properties() const
+{
+    return properties_;
+}
+
 void FolderCommands::Wire(const char* name, void (FolderCommands::*command)())
 {
     QAction* a = window_.Menus().Action(QLatin1String(name));

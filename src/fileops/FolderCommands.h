@@ -26,7 +26,7 @@ public:
     void FileProperty();
 
     // The properties window while it is shown (null otherwise).
-    PropertyForm* Properties() const { return properties_; }
+    PropertyForm* Properties() const;
 
 private:
     void Wire(const char* name, void (FolderCommands::*command)());
