@@ -117,6 +117,7 @@ std::optional<QString> ScriptedPrompter::Input(const QString& prompt, const QStr
                                                const QString& defaultText)
 {
     shown.append({prompt, title, Icon::None, true});
+    inputPresets.append(defaultText);
     if (!inputs_.isEmpty())
         return inputs_.takeFirst();
     return defaultText;

@@ -93,6 +93,7 @@ public:
 
     QList<Shown> shown;
     QList<QFont> fontPresets;
+    QStringList inputPresets;
     QStringList Texts() const;
 
 private:

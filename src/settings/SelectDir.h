@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+struct Volume;
+
+// The one dialog through which the user names a folder: a volume list, the
+// folders of the shown folder, its files (display only) and the answer line
+// Text1. It is not modal; "Ok" and "ｷｬﾝｾﾙ" only hide it, so the next use finds
+// the folder it showed last. Its close box ends it: the next use makes it anew.
+class SelectDir : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit SelectDir(QWidget* parent = nullptr);
+    ~SelectDir() override;
+
+    QLabel* Label1() const { return label1_; }
+    QLabel* Label2() const { return label2_; }
+    QLineEdit* Text1() const { return text1_; }
+    QPushButton* Command1() const { return command1_; }
+    QPushButton* Command2() const { return command2_; }
+    QComboBox* Drive1() const { return drive1_; }
+    QListWidget* Dir1() const { return dir1_; }
+    QListWidget* File1() const { return file1_; }
+
+    // The folder Dir1 shows: a volume's root ends in '/', any other folder
+    // does not.
+    const QString& DirPath() const { return dirPath_; }
+    void SetDirPath(const QString& path);
+
+    // The answer is accepted: an existing folder, typed with or without a
+    // trailing '/'. A file, a pattern or a path naming nothing is not.
+    static bool IsAcceptedFolder(const QString& text);
+
+signals:
+    // ChooserResult left 0.
+    void answered();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void reject() override;
+
+private:
+    void Ok();
+    void Cancel();
+    void DriveChosen(int index);
+    void FolderActivated(QListWidgetItem* item);
+    void FillLists();
+
+    QLabel* label1_;
+    QLabel* label2_;
+    QLineEdit* text1_;
+    QPushButton* command1_;
+    QPushButton* command2_;
+    QLabel* label3_;
+    QComboBox* drive1_;
+    QLabel* label4_;
+    QListWidget* dir1_;
+    QLabel* label5_;
+    QListWidget* file1_;
+    QList<Volume>* volumes_;
+    QString dirPath_;
+};
+
+// 0 while the chooser waits for an answer, 1 cancelled or closed, 2 confirmed.
+int ChooserResult();
+
+// The one chooser window, made on first use (and again after its close box).
+SelectDir* TheSelectDir();
+
+struct ChooserRequest
+{
+    QString caption;         // the window title the caller sets
+    QString label1;          // top line (the folder moved or copied), else empty
+    QString label2;          // the instruction
+    QList<QWidget*> disable; // disabled while the chooser waits, enabled after
+};
+
+// Shows the chooser and waits, the event loop running, until the user has
+// answered. The text of Text1 as typed when confirmed with "Ok"; nothing on
+// "ｷｬﾝｾﾙ" or the close box.
+std::optional<QString> ChooseFolder(const ChooserRequest& request);

@@ -1,0 +1,81 @@
+#include "viewer/PictureLoad.h"
+
+#include "platform/Error.h"
+#include "platform/FileKind.h"
+#include "platform/Pictures.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+QString MegaBytes(qint64 bytes)
+{
+    return QString::number((bytes + (1 << 20) - 1) >> 20);
+}
+
+} // namespace
+
+double ZoomFactor(int step)
+{
+    return 0.25 * (qBound(0, step, kZoomSteps - 1) + 1);
+}
+
+QString ZoomCaption(int step)
+{
+    // Right-aligned in four characters: " 25%" to "200%".
+    return QStringLiteral("%1%").arg(int(std::lround(ZoomFactor(step) * 100)), 3);
+}
+
+QSize ScaledPictureSize(QSize size, double factor)
+{
+    const double f = double(float(factor));
+    const auto side = [f](int n) {
+        const double scaled = std::round(double(n) * f);
+        // Past the int range the 1 GB check refuses the picture anyway.
+        return int(qBound(1.0, scaled, double(std::numeric_limits<int>::max())));
+    };
+    return QSize(side(size.width()), side(size.height()));
+}
+
+QImage ScalePicture(const QImage& decoded, double factor)
+{
+    if (decoded.isNull())
+        return QImage();
+    if (!(factor > 0) || !std::isfinite(factor))
+        throw TarnivoError(QStringLiteral("The zoom factor %1 is not usable.").arg(factor));
+    const QSize size = ScaledPictureSize(decoded.size(), factor);
+    const int bytesPerPixel = qMax(1, decoded.depth() / 8);
+    const qint64 need = qint64(size.width()) * size.height() * bytesPerPixel;
+    if (need > kMaxScaledPictureBytes)
+        throw TarnivoError(
+            QStringLiteral("This %1 x %2 picture at %3 % needs %4 MB, more than the %5 MB allowed.")
+                .arg(decoded.width())
+                .arg(decoded.height())
+                .arg(double(float(factor)) * 100)
+                .arg(MegaBytes(need), MegaBytes(kMaxScaledPictureBytes)));
+    if (size == decoded.size())
+        return decoded;
+    QImage scaled = StretchCopy(decoded, decoded.rect(), size);
+    if (scaled.isNull())
+        throw TarnivoError(
+            QStringLiteral("Not enough memory for a %1 x %2 picture.").arg(size.width()).arg(size.height()));
+    return scaled;
+}
+
+QImage LoadPictureScaled(const QString& path, double factor, const DecodeControl& control)
+{
+    if (PictureKindOf(path) != 1)
+        return QImage();
+    QString error;
+    // JPEGs keep their bottom row: the decoded picture is used whole.
+    const QImage decoded = DecodePicture(path, &error, control);
+    if (decoded.isNull())
+        throw TarnivoError(error.isEmpty() ? QStringLiteral("The picture cannot be decoded.") : error);
+    return ScalePicture(decoded, factor);
+}
+
+QImage LoadPictureScaled(const QString& path, double factor)
+{
+    return LoadPictureScaled(path, factor, DecodeControl{});
+}
