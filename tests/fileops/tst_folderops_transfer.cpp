@@ -1,6 +1,7 @@
 #include "TestEnv.h"
 #include "fileops/FolderTransfer.h"
 #include "platform/Error.h"
+#include "platform/FolderCopy.h"
 #include "platform/FolderReader.h"
 #include "platform/Prompter.h"
 
@@ -45,7 +46,7 @@ QStringList Snapshot(const QString& folder)
         const QFileInfo info(path);
         const QString rel = path.mid(folder.size());
         if (info.isSymLink())
-            out << rel + QStringLiteral("|link>") + info.readSymLink();
+            out << rel + QStringLiteral("|link>") + LinkText(path);
         else if (info.isDir())
             out << rel + QStringLiteral("|dir");
         else
