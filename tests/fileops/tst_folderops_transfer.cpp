@@ -24,7 +24,8 @@ void WriteFile(const QString& path, const QByteArray& content, const QDateTime& 
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(content);
-    f.setFileTime(modified, QFileDevice::FileModificationTime);
+    f.flush();
+    QVERIFY(f.setFileTime(modified, QFileDevice::FileModificationTime));
     f.close();
 }
 
@@ -135,6 +136,7 @@ private slots:
         MakeTree(source, env.Work(QStringLiteral("outside")));
         const QString into = env.Work(QStringLiteral("into"));
         const QStringList before = Snapshot(source);
+        QVERIFY(before.filter(QStringLiteral("2021-03-04T05:06:07")).size() == 3);
         const FileIdentity id = IdentityOfFile(source);
 
         const auto outcome = FolderTransfer::Run(RequestFor(source, into, true), {});

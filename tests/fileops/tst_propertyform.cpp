@@ -28,7 +28,15 @@ void MakeFile(const QString& path, qint64 size)
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(QByteArray(size, 'x'));
-    f.setFileTime(kModified, QFileDevice::FileModificationTime);
+    f.flush();
+    QVERIFY(f.setFileTime(kModified, QFileDevice::FileModificationTime));
+}
+
+void SetModified(const QString& path)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(kModified, QFileDevice::FileModificationTime));
 }
 
 mode_t ModeOf(const QString& path)
@@ -98,7 +106,7 @@ private slots:
     {
         MakeFile(folder + QStringLiteral("a.jpg"), 10);
         WritePictureFile(folder + QStringLiteral("b.bmp"), 24);
-        QFile(folder + QStringLiteral("b.bmp")).setFileTime(kModified, QFileDevice::FileModificationTime);
+        SetModified(folder + QStringLiteral("b.bmp"));
         ShowFolderWithCell(1);
         fixture->Window().Listing()[1].picWidth = 640;
         fixture->Window().Listing()[1].picHeight = 480;
