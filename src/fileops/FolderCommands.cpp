@@ -37,18 +37,25 @@ QString NoNodeText()
 
 int CarryFolderRows(const QString& catalogPath, const QString& oldFolder, const QString& newFolder)
 {
+    // Paths beginning with a folder (ending in '/') lie between it and the
+    // same text ending in '0', the next character: a range the index on
+    // Dir名 finds. The prefix itself is compared as it is, letter case and
+    // all: the file system tells Photos/ from photos/, and so does the catalog.
+    const auto below = [](const QString& folder) {
+        QString end = folder;
+        end.back() = QLatin1Char('0');
+        return end;
+    };
     auto db = CatalogDb::Open(catalogPath);
     DbTransaction transaction(*db);
-    // The prefix is compared as it is, letter case and all: the file system
-    // tells Photos/ from photos/, and so does the catalog.
     auto stale = db->Prepare(R"(DELETE FROM "画像TBL" WHERE "DirID" IN
-        (SELECT "DirID" FROM "DirTBL" WHERE substr("Dir名", 1, length(?1)) = ?1))");
-    stale.Bind(1, newFolder).Run();
-    auto staleDirs = db->Prepare(R"(DELETE FROM "DirTBL" WHERE substr("Dir名", 1, length(?1)) = ?1)");
-    staleDirs.Bind(1, newFolder).Run();
-    auto carry = db->Prepare(R"(UPDATE "DirTBL" SET "Dir名" = ?2 || substr("Dir名", length(?1) + 1)
-                                WHERE substr("Dir名", 1, length(?1)) = ?1)");
-    carry.Bind(1, oldFolder).Bind(2, newFolder).Run();
+        (SELECT "DirID" FROM "DirTBL" WHERE "Dir名" >= ?1 AND "Dir名" < ?2))");
+    stale.Bind(1, newFolder).Bind(2, below(newFolder)).Run();
+    auto staleDirs = db->Prepare(R"(DELETE FROM "DirTBL" WHERE "Dir名" >= ?1 AND "Dir名" < ?2)");
+    staleDirs.Bind(1, newFolder).Bind(2, below(newFolder)).Run();
+    auto carry = db->Prepare(R"(UPDATE "DirTBL" SET "Dir名" = ?3 || substr("Dir名", length(?1) + 1)
+                                WHERE "Dir名" >= ?1 AND "Dir名" < ?2 AND substr("Dir名", 1, length(?1)) = ?1)");
+    carry.Bind(1, oldFolder).Bind(2, below(oldFolder)).Bind(3, newFolder).Run();
     const int carried = db->Changes();
     transaction.Commit();
     return carried;
