@@ -58,7 +58,8 @@ int main(int argc, char** argv)
         QElapsedTimer t;
         t.start();
         const FolderTransfer::Outcome o = FolderTransfer::Run(request, {});
-        std::printf("move folder of %d files: %.3f ms (one rename: %s)\n", files, Ms(t), o.oneRename ? "yes" : "no");
+        std::printf("move folder of %d files: %.3f ms (one rename: %s)\n", files, Ms(t),
+                    o.oneRename ? "yes" : "no");
     }
 
     // A catalog with 20,000 folder rows elsewhere (a picture row each) and
@@ -82,9 +83,8 @@ int main(int argc, char** argv)
         }
         for (int i = 0; i < folders; ++i) {
             // Ten branches, each nested ten deep, then flat.
-            const QString f =
-                root + QStringLiteral("old/b%1/").arg(i % 10) + QStringLiteral("d/").repeated((i / 10) % 10) +
-                QStringLiteral("f%1/").arg(i);
+            const QString f = root + QStringLiteral("old/b%1/").arg(i % 10) +
+                              QStringLiteral("d/").repeated((i / 10) % 10) + QStringLiteral("f%1/").arg(i);
             QDir().mkpath(f);
             row.dirId = CatalogRows::FindOrAddDir(*db, f);
             CatalogRows::Insert(*db, row);
@@ -98,8 +98,8 @@ int main(int argc, char** argv)
         t.start();
         RenamePath(from, to, false);
         const int carried = CarryFolderRows(catalog, from + QLatin1Char('/'), to + QLatin1Char('/'));
-        std::printf("rename folder with %d catalogued folders below: %.1f ms (%d rows carried)\n", folders, Ms(t),
-                    carried);
+        std::printf("rename folder with %d catalogued folders below: %.1f ms (%d rows carried)\n", folders,
+                    Ms(t), carried);
     }
     SetPrompter(nullptr);
     return 0;

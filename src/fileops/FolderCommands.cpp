@@ -155,7 +155,8 @@ void FolderCommands::FolderSakujyo()
         try {
             MoveToTrash(folder);
         } catch (const SystemError& e) {
-            Prompt().Message(QStringLiteral("DirSakujyo  ") + e.Description() + QString::number(e.ErrorNumber()));
+            Prompt().Message(QStringLiteral("DirSakujyo  ") + e.Description() +
+                             QString::number(e.ErrorNumber()));
         } catch (const TarnivoError& e) {
             Prompt().Message(QStringLiteral("DirSakujyo  ") + e.Description());
         }
@@ -181,14 +182,16 @@ void FolderCommands::Transfer(bool move)
         return;
     const QString title = move ? QStringLiteral("フォルダの移動") : QStringLiteral("フォルダのコピー");
     if (RefusedAsVolume(node,
-                        move ? QStringLiteral("ドライブは移動できません。") : QStringLiteral("ドライブはコピーできません。"),
+                        move ? QStringLiteral("ドライブは移動できません。")
+                             : QStringLiteral("ドライブはコピーできません。"),
                         title))
         return;
     const QString folder = WithoutSlash(tree->FolderOf(node));
     ChooserRequest request;
     request.caption = title;
     request.label1 = folder;
-    request.label2 = move ? QStringLiteral("の移動先 を入力して下さい。") : QStringLiteral("のコピー先 を入力して下さい。");
+    request.label2 = move ? QStringLiteral("の移動先 を入力して下さい。")
+                          : QStringLiteral("のコピー先 を入力して下さい。");
     request.disable = {&window_};
     const std::optional<QString> chosen = ChooseFolder(request);
     if (!chosen)
@@ -198,8 +201,9 @@ void FolderCommands::Transfer(bool move)
         destination += QLatin1Char('/');
 
     LongOperation op(window_.LongOps(),
-                     {Qt::BusyCursor, move ? QStringLiteral("ﾌｫﾙﾀﾞ移動中．．．") : QStringLiteral("ﾌｫﾙﾀﾞｺﾋﾟｰ中．．．"),
-                      true, true, false});
+                     {Qt::BusyCursor,
+                      move ? QStringLiteral("ﾌｫﾙﾀﾞ移動中．．．") : QStringLiteral("ﾌｫﾙﾀﾞｺﾋﾟｰ中．．．"), true,
+                      true, false});
     if (op.Started()) {
         ProgressWindow* progress = op.ShowProgress(3, ProgressWindow::kHeightPlain);
         progress->setWindowTitle(title);
@@ -220,7 +224,8 @@ void FolderCommands::Transfer(bool move)
             FolderTransfer::Run(what, hooks);
         } catch (const TarnivoError& e) {
             op.Finish();
-            Prompt().Message((move ? QStringLiteral("ﾌｫﾙﾀﾞ移動  ") : QStringLiteral("ﾌｫﾙﾀﾞｺﾋﾟｰ  ")) + e.Description());
+            Prompt().Message((move ? QStringLiteral("ﾌｫﾙﾀﾞ移動  ") : QStringLiteral("ﾌｫﾙﾀﾞｺﾋﾟｰ  ")) +
+                             e.Description());
         }
         progress->setWindowTitle(QStringLiteral("進行状況"));
     }
@@ -238,7 +243,8 @@ void FolderCommands::FolderNameHenkou()
         return;
     }
     const QString oldName = node->text(0);
-    if (RefusedAsVolume(node, QStringLiteral("ドライブは名前の変更ができません。"), QStringLiteral("フォルダの名前変更")))
+    if (RefusedAsVolume(node, QStringLiteral("ドライブは名前の変更ができません。"),
+                        QStringLiteral("フォルダの名前変更")))
         return;
     const QString folder = WithoutSlash(tree->FolderOf(node));
     const QString newName = AskNewName(oldName, QStringLiteral("フォルダ名変更"), folder);

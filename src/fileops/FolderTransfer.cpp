@@ -106,7 +106,8 @@ FolderTransfer::Outcome FolderTransfer::Run(const Request& request, const Hooks&
     const QString source = WithoutSlash(request.source);
     const QString destination = WithoutSlash(request.destination);
     const QString name = QFileInfo(source).fileName();
-    const QString target = (destination == QLatin1String("/") ? QString() : destination) + QLatin1Char('/') + name;
+    const QString target =
+        (destination == QLatin1String("/") ? QString() : destination) + QLatin1Char('/') + name;
     outcome.target = target + QLatin1Char('/');
 
     if (!IsRealFolder(source))
@@ -119,8 +120,9 @@ FolderTransfer::Outcome FolderTransfer::Run(const Request& request, const Hooks&
         throw TarnivoError(request.move ? QStringLiteral("移動先が移動元と同じフォルダです。")
                                         : QStringLiteral("コピー先がコピー元と同じフォルダです。"));
     if (Within(destination, sourceId))
-        throw TarnivoError(request.move ? QStringLiteral("移動先のフォルダは移動元のフォルダの中にあります。")
-                                        : QStringLiteral("コピー先のフォルダはコピー元のフォルダの中にあります。"));
+        throw TarnivoError(request.move
+                               ? QStringLiteral("移動先のフォルダは移動元のフォルダの中にあります。")
+                               : QStringLiteral("コピー先のフォルダはコピー元のフォルダの中にあります。"));
 
     const bool targetThere = Exists(target);
     if (targetThere && !IsRealFolder(target))

@@ -21,13 +21,13 @@ public:
         QString source;      // ends in '/'
         QString destination; // ends in '/'
         bool move = false;
-        QStringList roots;   // the tree's volume roots, each ending in '/'
+        QStringList roots; // the tree's volume roots, each ending in '/'
     };
     struct Hooks
     {
-        std::function<bool()> keepGoing;                                  // false stops before the next file
+        std::function<bool()> keepGoing; // false stops before the next file
         std::function<void(const QString& path, int done, int total)> progress;
-        std::function<void(const QString& path)> passedBy;                // entries that could not go
+        std::function<void(const QString& path)> passedBy; // entries that could not go
     };
     struct Outcome
     {
@@ -36,7 +36,7 @@ public:
         int declined = 0;       // clashes answered "No"
         int passedBy = 0;       // special files, folders of other file systems
         bool stopped = false;
-        QString target;         // destination + name + '/'
+        QString target; // destination + name + '/'
     };
 
     static Outcome Run(const Request& request, const Hooks& hooks);

@@ -80,7 +80,8 @@ PropertyForm::PropertyForm(double twipsPerPixelX, double twipsPerPixelY, QWidget
     auto* boxes = new QGridLayout;
     const char* captions[4] = {"読み取り専用", "隠しファイル", "アーカイブ", "システム"};
     for (int n = 0; n < 4; ++n) {
-        checks_[n] = Named(new QCheckBox(QString::fromUtf8(captions[n]), this), QStringLiteral("Check%1").arg(n + 1));
+        checks_[n] =
+            Named(new QCheckBox(QString::fromUtf8(captions[n]), this), QStringLiteral("Check%1").arg(n + 1));
         boxes->addWidget(checks_[n], n / 2, n % 2);
     }
     grid->addLayout(boxes, row++, 1);
@@ -122,7 +123,8 @@ QString PropertyForm::SizeText(qint64 bytes)
 
 QString PropertyForm::PictureSizeText(int width, int height)
 {
-    return QString::number(width) + QStringLiteral(" w x ") + QString::number(height) + QStringLiteral(" h ﾋﾟｸｾﾙ");
+    return QString::number(width) + QStringLiteral(" w x ") + QString::number(height) +
+           QStringLiteral(" h ﾋﾟｸｾﾙ");
 }
 
 bool PropertyForm::ShowFile(const ListingEntry& entry, const QString& folder, const QImage& thumbnail)

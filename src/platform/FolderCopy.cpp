@@ -128,7 +128,8 @@ void CopyFileInPlace(const QString& from, const QString& to, bool replace)
     try {
         CopyBytes(in.fd, out.fd);
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        if (::fchmod(out.fd, st.st_mode & 07777) != 0 || ::futimens(out.fd, times) != 0 || ::fsync(out.fd) != 0)
+        if (::fchmod(out.fd, st.st_mode & 07777) != 0 || ::futimens(out.fd, times) != 0 ||
+            ::fsync(out.fd) != 0)
             Fail(errno);
         if (::close(out.Release()) != 0)
             Fail(errno);

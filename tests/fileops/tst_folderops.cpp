@@ -113,8 +113,10 @@ private slots:
         RunOn(Window(), target, "FolderSakusei");
 
         QCOMPARE(Prompts().shown.size(), 1);
-        const QString parent = node.isEmpty() ? work + QLatin1Char('/') : work + QLatin1Char('/') + node + QLatin1Char('/');
-        QCOMPARE(Prompts().shown[0].text, parent + QStringLiteral("\r\rへ作成するフォルダ名を入力して下さい。 "));
+        const QString parent =
+            node.isEmpty() ? work + QLatin1Char('/') : work + QLatin1Char('/') + node + QLatin1Char('/');
+        QCOMPARE(Prompts().shown[0].text,
+                 parent + QStringLiteral("\r\rへ作成するフォルダ名を入力して下さい。 "));
         QCOMPARE(Prompts().shown[0].title, QStringLiteral("フォルダ作成"));
         if (made.isEmpty()) {
             QCOMPARE(QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
@@ -147,8 +149,9 @@ private slots:
         const char* nodes[2] = {"", "pics"};
         for (const char* n : nodes) {
             const QString where = *n ? QStringLiteral(", a volume as a folder") : QStringLiteral(", root");
-            QTest::newRow(qPrintable("delete" + where)) << "FolderSakujyo" << n << "ドライブは削除できません。"
-                                                        << "フォルダ削除";
+            QTest::newRow(qPrintable("delete" + where))
+                << "FolderSakujyo" << n << "ドライブは削除できません。"
+                << "フォルダ削除";
             QTest::newRow(qPrintable("move" + where)) << "FolderIdou" << n << "ドライブは移動できません。"
                                                       << "フォルダの移動";
             QTest::newRow(qPrintable("copy" + where)) << "FolderCopyTo" << n << "ドライブはコピーできません。"
@@ -222,8 +225,9 @@ private slots:
             QFile info(trash + QStringLiteral("/info/sub.trashinfo"));
             QVERIFY(info.open(QIODevice::ReadOnly));
             const QString text = QString::fromUtf8(info.readAll());
-            QVERIFY2(text.startsWith(QStringLiteral("[Trash Info]\nPath=") + work + QStringLiteral("/pics/sub\n")),
-                     qPrintable(text));
+            QVERIFY2(
+                text.startsWith(QStringLiteral("[Trash Info]\nPath=") + work + QStringLiteral("/pics/sub\n")),
+                qPrintable(text));
             QVERIFY(text.contains(QStringLiteral("DeletionDate=")));
         }
     }
@@ -253,8 +257,8 @@ private slots:
         QVERIFY(QDir().mkpath(base + QStringLiteral("old/a/b")));
         QVERIFY(QDir().mkpath(base + QStringLiteral("Old")));
         QVERIFY(QDir().mkpath(base + QStringLiteral("older")));
-        const QStringList folders = {base + "old/", base + "old/a/", base + "old/a/b/", base + "Old/",
-                                     base + "older/", base};
+        const QStringList folders = {base + "old/", base + "old/a/", base + "old/a/b/",
+                                     base + "Old/", base + "older/", base};
         for (const QString& f : folders)
             CatalogFixture::AddRow(cat, f, QStringLiteral("p.jpg"));
         // Rows left by a folder that was once at the new name.
@@ -341,9 +345,12 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("typed"); // relative to work; empty: Cancel
         QTest::addColumn<bool>("sourceStays");
-        QTest::newRow("move") << "FolderIdou" << "into" << false;
-        QTest::newRow("copy, trailing slash") << "FolderCopyTo" << "into/" << true;
-        QTest::newRow("move cancelled") << "FolderIdou" << "" << true;
+        QTest::newRow("move") << "FolderIdou"
+                              << "into" << false;
+        QTest::newRow("copy, trailing slash") << "FolderCopyTo"
+                                              << "into/" << true;
+        QTest::newRow("move cancelled") << "FolderIdou"
+                                        << "" << true;
     }
     void moveAndCopyThroughTheChooser()
     {

@@ -52,7 +52,8 @@ QStringList Snapshot(const QString& folder)
             out << rel + QStringLiteral("|dir");
         else
             out << rel + QLatin1Char('|') +
-                       QString::fromLatin1(QCryptographicHash::hash(Read(path), QCryptographicHash::Md5).toHex()) +
+                       QString::fromLatin1(
+                           QCryptographicHash::hash(Read(path), QCryptographicHash::Md5).toHex()) +
                        QLatin1Char('|') + info.lastModified().toString(Qt::ISODate);
     }
     out.sort();
@@ -225,7 +226,8 @@ private slots:
         QCOMPARE(prompter.shown.size(), 2);
         const QString place = move ? QStringLiteral("が移動先ディレクトリに存在します。")
                                    : QStringLiteral("がコピー先ディレクトリに存在します。");
-        QCOMPARE(prompter.shown[0].text, QStringLiteral("keep.jpg\r") + place + QStringLiteral("\r上書きしますか？"));
+        QCOMPARE(prompter.shown[0].text,
+                 QStringLiteral("keep.jpg\r") + place + QStringLiteral("\r上書きしますか？"));
         QCOMPARE(prompter.shown[0].icon, Prompter::Icon::Exclamation);
         QVERIFY(prompter.shown[1].text.startsWith(QStringLiteral("swap.jpg\r")));
         QCOMPARE(outcome.declined, 1);
@@ -247,8 +249,9 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("copy into itself") << false << "pics/sub"
                                           << "コピー先のフォルダはコピー元のフォルダの中にあります。";
-        QTest::newRow("move into itself, through a link") << true << "alias/sub"
-                                                          << "移動先のフォルダは移動元のフォルダの中にあります。";
+        QTest::newRow("move into itself, through a link")
+            << true << "alias/sub"
+            << "移動先のフォルダは移動元のフォルダの中にあります。";
         QTest::newRow("copy onto itself") << false << "."
                                           << "コピー先がコピー元と同じフォルダです。";
         QTest::newRow("move onto itself, dotted path") << true << "pics/.."
@@ -350,7 +353,9 @@ private slots:
         }
         QStringList expected = before;
         if (!vanished.isEmpty())
-            expected.removeIf([&](const QString& e) { return e.startsWith(QLatin1Char('/') + vanished + QLatin1Char('|')); });
+            expected.removeIf([&](const QString& e) {
+                return e.startsWith(QLatin1Char('/') + vanished + QLatin1Char('|'));
+            });
         QCOMPARE(expected.size(), before.size() - (vanished.isEmpty() ? 0 : 1));
         QCOMPARE(Snapshot(source), expected);
         QVERIFY(LeftTemporaries(into).isEmpty());

@@ -126,17 +126,18 @@ private slots:
         QCOMPARE(form->Label("Label13")->text(),
                  birth.isValid() ? FormatDateTime(birth.toLocalTime()) : QStringLiteral("不明"));
         QCOMPARE(form->Label("Label14")->text(), FormatDateTime(info.lastRead()));
-        const QStringList headings = {form->Label("Label1")->text(),  form->Label("Label11")->text(),
-                                      form->Label("Label2")->text(),  form->Label("Label10")->text(),
-                                      form->Label("Label3")->text(),  form->Label("Label12")->text(),
-                                      form->Label("Label4")->text(),  form->Label("Label9")->text()};
-        QCOMPARE(headings, QStringList({"ファイル名 ： ", "場所 ： ", "ﾌｧｲﾙｻｲｽﾞ ： ", "作成日時 ： ", "更新日時 ： ",
-                                        "ｱｸｾｽ日 ： ", "画像ｻｲｽﾞ ： ", "属性 ： "}));
+        const QStringList headings = {form->Label("Label1")->text(), form->Label("Label11")->text(),
+                                      form->Label("Label2")->text(), form->Label("Label10")->text(),
+                                      form->Label("Label3")->text(), form->Label("Label12")->text(),
+                                      form->Label("Label4")->text(), form->Label("Label9")->text()};
+        QCOMPARE(headings, QStringList({"ファイル名 ： ", "場所 ： ", "ﾌｧｲﾙｻｲｽﾞ ： ", "作成日時 ： ",
+                                        "更新日時 ： ", "ｱｸｾｽ日 ： ", "画像ｻｲｽﾞ ： ", "属性 ： "}));
         QCOMPARE(form->Check(1)->text(), QStringLiteral("読み取り専用"));
         QCOMPARE(form->Command2()->text(), QStringLiteral("キャンセル"));
         // Placed centred across, its top at a third of the free height.
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        QCOMPARE(form->pos(), QPoint((screen.width() - form->width()) / 2, (screen.height() - form->height()) / 3));
+        QCOMPARE(form->pos(),
+                 QPoint((screen.width() - form->width()) / 2, (screen.height() - form->height()) / 3));
         QCOMPARE(form->size(), QSize(qRound(PropertyForm::kWidth / fixture->Window().Tpx()),
                                      qRound(PropertyForm::kHeight / fixture->Window().Tpy())));
         // A cell whose picture size is not known yet.
@@ -160,7 +161,7 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("readOnlyBefore");
-        QTest::addColumn<bool>("tick");   // the box state the user leaves
+        QTest::addColumn<bool>("tick"); // the box state the user leaves
         QTest::addColumn<bool>("pressOk");
         QTest::addColumn<bool>("hidden");
         QTest::newRow("set read-only") << "a.jpg" << false << true << true << false;
@@ -205,7 +206,8 @@ private slots:
         ShowFolderWithCell(0);
         QFile::remove(folder + QStringLiteral("a.jpg"));
         QVERIFY(!Open());
-        QCOMPARE(fixture->Prompts().Texts(), QStringList(QStringLiteral("プロパティ  ") + SystemErrorText(ENOENT)));
+        QCOMPARE(fixture->Prompts().Texts(),
+                 QStringList(QStringLiteral("プロパティ  ") + SystemErrorText(ENOENT)));
 
         MakeFile(folder + QStringLiteral("a.jpg"), 3);
         PropertyForm* form = Open();
