@@ -9,8 +9,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-#include <cerrno>
-
 namespace {
 
 // One entry of the walk, relative to the source folder.
@@ -111,10 +109,10 @@ FolderTransfer::Outcome FolderTransfer::Run(const Request& request, const Hooks&
     outcome.target = target + QLatin1Char('/');
 
     if (!IsRealFolder(source))
-        throw SystemError(Exists(source) ? ENOTDIR : ENOENT);
+        throw TransferError(Exists(source) ? TransferFault::NotAFolder : TransferFault::Missing);
     const std::optional<FolderEntry> into = MeasureEntry(destination);
     if (!into || !IsFolderKind(into->kind))
-        throw SystemError(into ? ENOTDIR : ENOENT);
+        throw TransferError(into ? TransferFault::NotAFolder : TransferFault::Missing);
     const FileIdentity sourceId = IdentityOfFile(source);
     if (IdentityOfFile(target) == sourceId)
         throw TarnivoError(request.move ? QStringLiteral("移動先が移動元と同じフォルダです。")
@@ -126,7 +124,7 @@ FolderTransfer::Outcome FolderTransfer::Run(const Request& request, const Hooks&
 
     const bool targetThere = Exists(target);
     if (targetThere && !IsRealFolder(target))
-        throw SystemError(EEXIST);
+        throw TransferError(TransferFault::InTheWay);
     if (request.move && !targetThere) {
         try {
             RenamePath(source, target, false);
@@ -134,7 +132,7 @@ FolderTransfer::Outcome FolderTransfer::Run(const Request& request, const Hooks&
             outcome.files = 0;
             return outcome;
         } catch (const SystemError& e) {
-            if (e.ErrorNumber() != EXDEV)
+            if (!IsCrossDevice(e))
                 throw;
         }
     }
@@ -158,7 +156,7 @@ FolderTransfer::Outcome FolderTransfer::Run(const Request& request, const Hooks&
         const QString to = target + QLatin1Char('/') + item.relative;
         if (item.folder) {
             if (Exists(to) && !IsRealFolder(to))
-                throw SystemError(EEXIST);
+                throw TransferError(TransferFault::InTheWay);
             MakeFolder(to, true);
             continue;
         }
@@ -172,7 +170,7 @@ FolderTransfer::Outcome FolderTransfer::Run(const Request& request, const Hooks&
         bool replace = false;
         if (Exists(to)) {
             if (IsRealFolder(to))
-                throw SystemError(EISDIR);
+                throw TransferError(TransferFault::IsAFolder);
             if (!MayReplace(to, request.move)) {
                 ++outcome.declined;
                 continue;
@@ -198,7 +196,8 @@ FolderTransfer::Outcome FolderTransfer::Run(const Request& request, const Hooks&
         const QString to = target + QLatin1Char('/') + item->relative;
         const std::optional<FolderEntry> copy = MeasureEntry(to);
         if (!copy || (!item->link && copy->size != item->size))
-            throw TarnivoError(to + QStringLiteral(": ") + SystemErrorText(EIO));
+            throw TarnivoError(to + QStringLiteral(": ") +
+                               TransferError(TransferFault::Incomplete).Description());
     }
     for (const Item* item : copied)
         RemoveFile(source + QLatin1Char('/') + item->relative);

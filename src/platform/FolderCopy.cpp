@@ -208,3 +208,25 @@ std::optional<quint64> EntryDevice(const QString& path)
         return std::nullopt;
     return quint64(st.st_dev);
 }
+
+SystemError TransferError(TransferFault fault)
+{
+    switch (fault) {
+    case TransferFault::Missing:
+        return SystemError(ENOENT);
+    case TransferFault::NotAFolder:
+        return SystemError(ENOTDIR);
+    case TransferFault::InTheWay:
+        return SystemError(EEXIST);
+    case TransferFault::IsAFolder:
+        return SystemError(EISDIR);
+    case TransferFault::Incomplete:
+        break;
+    }
+    return SystemError(EIO);
+}
+
+bool IsCrossDevice(const SystemError& error)
+{
+    return error.ErrorNumber() == EXDEV;
+}

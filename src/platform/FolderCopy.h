@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Error.h"
+
 #include <QString>
 #include <optional>
 
@@ -33,3 +35,18 @@ bool RemoveEmptyFolder(const QString& path);
 // The file system of the entry at path itself (a link is not followed);
 // nothing when there is no entry.
 std::optional<quint64> EntryDevice(const QString& path);
+
+// The system's errors for what stops a folder move or copy before a call
+// fails by itself: nothing there, no folder, something in the way, a folder
+// where a file should go, a copy that is not whole.
+enum class TransferFault
+{
+    Missing,
+    NotAFolder,
+    InTheWay,
+    IsAFolder,
+    Incomplete
+};
+SystemError TransferError(TransferFault fault);
+// The rename failed only because the two paths lie on two file systems.
+bool IsCrossDevice(const SystemError& error);
