@@ -5,6 +5,7 @@
 #include "app/ThumbnailCommands.h"
 #include "catalog/CatalogDb.h"
 #include "fileops/FileCommands.h"
+#include "fileops/FolderCommands.h"
 #include "platform/Environment.h"
 #include "platform/NumberText.h"
 #include "platform/Prompter.h"
@@ -135,6 +136,7 @@ int RunProgram(int argc, char** argv)
     SetteiForm setteiForm(window, catalogCommands);
     ShowCommands showCommands(window);
     PrintCommands printCommands(window);
+    FolderCommands folderCommands(window);
     QtPrompter prompter(&window);
     SetPrompter(&prompter);
     QObject::connect(&window, &FileSelect::exitRequested, &app, [&app] {

@@ -166,6 +166,14 @@ void FolderTree::FillDrives(const QList<::Volume>& volumes)
     }
 }
 
+void FolderTree::ResetToDrives()
+{
+    SetDropHighlight(nullptr);
+    const QList<::Volume> volumes = volumes_;
+    clear();
+    FillDrives(volumes);
+}
+
 QString FolderTree::FullPath(const QTreeWidgetItem* item)
 {
     QStringList parts;

@@ -29,6 +29,9 @@ public:
     const QList<Volume>& Volumes() const { return volumes_; }
     const QStringList& DriveLetters() const { return driveLetters_; }
     const QStringList& DriveLabels() const { return driveLabels_; }
+    // Removes every node and adds the volume roots again, collapsed, with
+    // the labels read at start-up.
+    void ResetToDrives();
 
     // Texts from the root down joined by '/'.
     static QString FullPath(const QTreeWidgetItem* item);

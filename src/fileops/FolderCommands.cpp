@@ -1,0 +1,290 @@
+#include "fileops/FolderCommands.h"
+
+#include "app/FileSelect.h"
+#include "app/LongOperation.h"
+#include "app/ProgressWindow.h"
+#include "browse/FolderTree.h"
+#include "browse/ThumbnailGrid.h"
+#include "catalog/CatalogDb.h"
+#include "fileops/AskNewName.h"
+#include "fileops/FolderTransfer.h"
+#include "fileops/PropertyForm.h"
+#include "platform/Error.h"
+#include "platform/FolderCopy.h"
+#include "platform/Prompter.h"
+#include "platform/Trash.h"
+#include "settings/SelectDir.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QLabel>
+
+namespace {
+
+QString WithoutSlash(QString folder)
+{
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder;
+}
+
+QString NoNodeText()
+{
+    return QStringLiteral("フォルダが選択されていません。");
+}
+
+} // namespace
+
+int CarryFolderRows(const QString& catalogPath, const QString& oldFolder, const QString& newFolder)
+{
+    // Paths beginning with a folder (ending in '/') lie between it and the
+    // same text ending in '0', the next character: a range the index on
+    // Dir名 finds. The prefix itself is compared as it is, letter case and
+    // all: the file system tells Photos/ from photos/, and so does the catalog.
+    const auto below = [](const QString& folder) {
+        QString end = folder;
+        end.back() = QLatin1Char('0');
+        return end;
+    };
+    auto db = CatalogDb::Open(catalogPath);
+    DbTransaction transaction(*db);
+    auto stale = db->Prepare(R"(DELETE FROM "画像TBL" WHERE "DirID" IN
+        (SELECT "DirID" FROM "DirTBL" WHERE "Dir名" >= ?1 AND "Dir名" < ?2))");
+    stale.Bind(1, newFolder).Bind(2, below(newFolder)).Run();
+    auto staleDirs = db->Prepare(R"(DELETE FROM "DirTBL" WHERE "Dir名" >= ?1 AND "Dir名" < ?2)");
+    staleDirs.Bind(1, newFolder).Bind(2, below(newFolder)).Run();
+    auto carry = db->Prepare(R"(UPDATE "DirTBL" SET "Dir名" = ?3 || substr("Dir名", length(?1) + 1)
+                                WHERE "Dir名" >= ?1 AND "Dir名" < ?2 AND substr("Dir名", 1, length(?1)) = ?1)");
+    carry.Bind(1, oldFolder).Bind(2, below(oldFolder)).Bind(3, newFolder).Run();
+    const int carried = db->Changes();
+    transaction.Commit();
+    return carried;
+}
+
+FolderCommands::FolderCommands(FileSelect& window) : QObject(&window), window_(window)
+{
+    setObjectName(QStringLiteral("FolderCommands"));
+    Wire("FolderSakusei", &FolderCommands::FolderSakusei);
+    Wire("FolderSakujyo", &FolderCommands::FolderSakujyo);
+    Wire("FolderIdou", &FolderCommands::FolderIdou);
+    Wire("FolderCopyTo", &FolderCommands::FolderCopyTo);
+    Wire("FolderNameHenkou", &FolderCommands::FolderNameHenkou);
+    Wire("FileProperty", &FolderCommands::FileProperty);
+}
+
+FolderCommands::~FolderCommands()
+{
+    delete properties_;
+}
+
+PropertyForm* FolderCommands::Properties() const
+{
+    return properties_;
+}
+
+void FolderCommands::Wire(const char* name, void (FolderCommands::*command)())
+{
+    QAction* a = window_.Menus().Action(QLatin1String(name));
+    if (!a)
+        return;
+    a->setEnabled(true);
+    connect(a, &QAction::triggered, this, [this, command] { (this->*command)(); });
+}
+
+QTreeWidgetItem* FolderCommands::TargetNode() const
+{
+    FolderTree* tree = window_.Tree();
+    if (QTreeWidgetItem* highlighted = tree->DropHighlight())
+        return highlighted;
+    return tree->currentItem();
+}
+
+bool FolderCommands::RefusedAsVolume(QTreeWidgetItem* node, const QString& text, const QString& title) const
+{
+    FolderTree* tree = window_.Tree();
+    // By path, so that a volume reached as a folder of another one (the home
+    // folder under "/") is a volume all the same.
+    const QString folder = tree->FolderOf(node);
+    bool volume = tree->IsDriveNode(node);
+    for (const Volume& v : tree->Volumes())
+        volume = volume || WithSlash(v.mountPath) == folder;
+    if (volume)
+        Prompt().Message(text, Prompter::Icon::Exclamation, title);
+    return volume;
+}
+
+void FolderCommands::FolderSakusei()
+{
+    FolderTree* tree = window_.Tree();
+    const QString label = QStringLiteral("DirSakusei  ");
+    QTreeWidgetItem* node = TargetNode();
+    if (!node) {
+        Prompt().Message(label + NoNodeText());
+        return;
+    }
+    const QString parent = tree->FolderOf(node);
+    const std::optional<QString> answer =
+        Prompt().Input(parent + QStringLiteral("\r\rへ作成するフォルダ名を入力して下さい。 "),
+                       QStringLiteral("フォルダ作成"), QString());
+    if (answer && !answer->isEmpty()) {
+        try {
+            MakeFolder(parent + *answer);
+            tree->ResetToDrives();
+        } catch (const TarnivoError& e) {
+            Prompt().Message(label + e.Description());
+        }
+    }
+    tree->SetDropHighlight(nullptr);
+}
+
+void FolderCommands::FolderSakujyo()
+{
+    FolderTree* tree = window_.Tree();
+    QTreeWidgetItem* node = TargetNode();
+    if (!node)
+        return;
+    const QString title = QStringLiteral("フォルダ削除");
+    if (RefusedAsVolume(node, QStringLiteral("ドライブは削除できません。"), title))
+        return;
+    const QString folder = WithoutSlash(tree->FolderOf(node));
+    window_.repaint();
+    const QString question = QStringLiteral("フォルダ '") + QFileInfo(folder).fileName() +
+                             QStringLiteral("' とその中のすべてをごみ箱に移動しますか？\r") + folder;
+    if (Prompt().Question(question, Prompter::Buttons::YesNo, Prompter::Icon::Exclamation, title) ==
+        Prompter::Answer::Yes) {
+        try {
+            MoveToTrash(folder);
+        } catch (const SystemError& e) {
+            Prompt().Message(QStringLiteral("DirSakujyo  ") + e.Description() +
+                             QString::number(e.ErrorNumber()));
+        } catch (const TarnivoError& e) {
+            Prompt().Message(QStringLiteral("DirSakujyo  ") + e.Description());
+        }
+    }
+    tree->ResetToDrives();
+}
+
+void FolderCommands::FolderIdou()
+{
+    Transfer(true);
+}
+
+void FolderCommands::FolderCopyTo()
+{
+    Transfer(false);
+}
+
+void FolderCommands::Transfer(bool move)
+{
+    FolderTree* tree = window_.Tree();
+    QTreeWidgetItem* node = TargetNode();
+    if (!node)
+        return;
+    const QString title = move ? QStringLiteral("フォルダの移動") : QStringLiteral("フォルダのコピー");
+    if (RefusedAsVolume(node,
+                        move ? QStringLiteral("ドライブは移動できません。")
+                             : QStringLiteral("ドライブはコピーできません。"),
+                        title))
+        return;
+    const QString folder = WithoutSlash(tree->FolderOf(node));
+    ChooserRequest request;
+    request.caption = title;
+    request.label1 = folder;
+    request.label2 = move ? QStringLiteral("の移動先 を入力して下さい。")
+                          : QStringLiteral("のコピー先 を入力して下さい。");
+    request.disable = {&window_};
+    const std::optional<QString> chosen = ChooseFolder(request);
+    if (!chosen)
+        return;
+    QString destination = *chosen;
+    if (!destination.endsWith(QLatin1Char('/')))
+        destination += QLatin1Char('/');
+
+    LongOperation op(window_.LongOps(),
+                     {Qt::BusyCursor,
+                      move ? QStringLiteral("ﾌｫﾙﾀﾞ移動中．．．") : QStringLiteral("ﾌｫﾙﾀﾞｺﾋﾟｰ中．．．"), true,
+                      true, false});
+    if (op.Started()) {
+        ProgressWindow* progress = op.ShowProgress(3, ProgressWindow::kHeightPlain);
+        progress->setWindowTitle(title);
+        FolderTransfer::Request what;
+        what.source = folder + QLatin1Char('/');
+        what.destination = destination;
+        what.move = move;
+        for (const Volume& v : tree->Volumes())
+            what.roots.append(WithSlash(v.mountPath));
+        FolderTransfer::Hooks hooks;
+        hooks.keepGoing = [&op] { return op.KeepGoing(); };
+        hooks.progress = [progress](const QString& path, int done, int total) {
+            progress->Label1()->setText(path);
+            progress->SetPercent1(total > 0 ? 100.0 * done / total : 100.0);
+        };
+        hooks.passedBy = [progress](const QString& path) { progress->AddFailedFile(path); };
+        try {
+            FolderTransfer::Run(what, hooks);
+        } catch (const TarnivoError& e) {
+            op.Finish();
+            Prompt().Message((move ? QStringLiteral("ﾌｫﾙﾀﾞ移動  ") : QStringLiteral("ﾌｫﾙﾀﾞｺﾋﾟｰ  ")) +
+                             e.Description());
+        }
+        progress->setWindowTitle(QStringLiteral("進行状況"));
+    }
+    op.Finish();
+    tree->ResetToDrives();
+}
+
+void FolderCommands::FolderNameHenkou()
+{
+    FolderTree* tree = window_.Tree();
+    const QString label = QStringLiteral("フォルダ名変更　");
+    QTreeWidgetItem* node = TargetNode();
+    if (!node) {
+        Prompt().Message(label + NoNodeText());
+        return;
+    }
+    const QString oldName = node->text(0);
+    if (RefusedAsVolume(node, QStringLiteral("ドライブは名前の変更ができません。"),
+                        QStringLiteral("フォルダの名前変更")))
+        return;
+    const QString folder = WithoutSlash(tree->FolderOf(node));
+    const QString newName = AskNewName(oldName, QStringLiteral("フォルダ名変更"), folder);
+    const QString parent = tree->FolderOf(node->parent());
+    if (newName.isEmpty())
+        return;
+    const QString oldPath = parent + oldName;
+    const QString newPath = parent + newName;
+    try {
+        RenamePath(oldPath, newPath, false);
+    } catch (const TarnivoError& e) {
+        Prompt().Message(label + e.Description());
+        return;
+    }
+    node->setText(0, newName);
+    try {
+        CarryFolderRows(window_.Paths().catalogPath, oldPath + QLatin1Char('/'), newPath + QLatin1Char('/'));
+    } catch (const TarnivoError& e) {
+        // The catalog keeps the old paths: the folder goes back to its old
+        // name, so the two never disagree.
+        try {
+            RenamePath(newPath, oldPath, false);
+            node->setText(0, oldName);
+        } catch (const TarnivoError&) {
+        }
+        Prompt().Message(label + e.Description());
+    }
+}
+
+void FolderCommands::FileProperty()
+{
+    ThumbnailGrid* grid = window_.Grid();
+    if (grid->Cells().SelectedIndices().isEmpty())
+        return;
+    const int i = grid->Label25() - 1;
+    const FolderListing& listing = window_.Listing();
+    if (i < 0 || i >= listing.Count())
+        return;
+    if (!properties_)
+        properties_ = new PropertyForm(window_.Tpx(), window_.Tpy(), &window_);
+    if (!properties_->ShowFile(listing[i], window_.CurrentFolder(), grid->ShownPicture(i)))
+        delete properties_.data();
+}

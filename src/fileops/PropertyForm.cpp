@@ -1,0 +1,174 @@
+#include "fileops/PropertyForm.h"
+
+#include "platform/Error.h"
+#include "platform/FileAttributes.h"
+#include "platform/LocaleFormat.h"
+#include "platform/Prompter.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <cmath>
+
+namespace {
+
+template <typename W> W* Named(W* w, const QString& name)
+{
+    w->setObjectName(name);
+    w->setAccessibleDescription(name);
+    return w;
+}
+
+QFrame* Separator(QWidget* parent, const QString& name)
+{
+    auto* f = Named(new QFrame(parent), name);
+    f->setFrameShape(QFrame::HLine);
+    f->setFrameShadow(QFrame::Sunken);
+    return f;
+}
+
+const QString kFailure = QStringLiteral("プロパティ  ");
+
+} // namespace
+
+PropertyForm::PropertyForm(double twipsPerPixelX, double twipsPerPixelY, QWidget* parent)
+    : QDialog(parent, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint |
+                          Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    Named(this, QStringLiteral("PropertyForm"));
+    setWindowTitle(QStringLiteral("プロパティ"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+
+    auto* grid = new QGridLayout(this);
+    auto* image = Named(new QLabel(this), QStringLiteral("Image1"));
+    image->setFixedSize(96, 96);
+    image->setAlignment(Qt::AlignCenter);
+    grid->addWidget(image, 0, 0, 1, 2, Qt::AlignLeft);
+    grid->addWidget(Separator(this, QStringLiteral("SSFrame1")), 1, 0, 1, 2);
+
+    int row = 2;
+    const auto addRow = [&](const char* heading, const char* headingText, const char* value) {
+        auto* h = Named(new QLabel(QString::fromUtf8(headingText), this), QLatin1String(heading));
+        auto* v = Named(new QLabel(this), QLatin1String(value));
+        v->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        grid->addWidget(h, row, 0, Qt::AlignRight);
+        grid->addWidget(v, row, 1);
+        ++row;
+        return v;
+    };
+    addRow("Label1", "ファイル名 ： ", "Label5");
+    QLabel* place = addRow("Label11", "場所 ： ", "SSPanel1");
+    place->setFrameShape(QFrame::Panel);
+    place->setFrameShadow(QFrame::Sunken);
+    place->setWordWrap(true);
+    addRow("Label2", "ﾌｧｲﾙｻｲｽﾞ ： ", "Label6");
+    grid->addWidget(Separator(this, QStringLiteral("SSFrame2")), row++, 0, 1, 2);
+    addRow("Label10", "作成日時 ： ", "Label13");
+    addRow("Label3", "更新日時 ： ", "Label7");
+    addRow("Label12", "ｱｸｾｽ日 ： ", "Label14");
+    addRow("Label4", "画像ｻｲｽﾞ ： ", "Label8");
+    grid->addWidget(Separator(this, QStringLiteral("SSFrame3")), row++, 0, 1, 2);
+
+    grid->addWidget(Named(new QLabel(QStringLiteral("属性 ： "), this), QStringLiteral("Label9")), row, 0,
+                    Qt::AlignRight | Qt::AlignTop);
+    auto* boxes = new QGridLayout;
+    const char* captions[4] = {"読み取り専用", "隠しファイル", "アーカイブ", "システム"};
+    for (int n = 0; n < 4; ++n) {
+        checks_[n] =
+            Named(new QCheckBox(QString::fromUtf8(captions[n]), this), QStringLiteral("Check%1").arg(n + 1));
+        boxes->addWidget(checks_[n], n / 2, n % 2);
+    }
+    grid->addLayout(boxes, row++, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    ok_ = Named(new QPushButton(QStringLiteral("OK"), this), QStringLiteral("Command1"));
+    cancel_ = Named(new QPushButton(QStringLiteral("キャンセル"), this), QStringLiteral("Command2"));
+    ok_->setDefault(true);
+    buttons->addWidget(ok_);
+    buttons->addWidget(cancel_);
+    grid->addLayout(buttons, row, 0, 1, 2);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(row - 1, 1);
+
+    connect(ok_, &QPushButton::clicked, this, &PropertyForm::Ok);
+    connect(cancel_, &QPushButton::clicked, this, &QWidget::close);
+
+    const QSize size(int(std::lround(kWidth / twipsPerPixelX)), int(std::lround(kHeight / twipsPerPixelY)));
+    setFixedSize(size);
+    if (const QScreen* s = QGuiApplication::primaryScreen())
+        move(PlaceOn(s->geometry().size(), size));
+}
+
+QPoint PropertyForm::PlaceOn(const QSize& screen, const QSize& window)
+{
+    return QPoint((screen.width() - window.width()) / 2, (screen.height() - window.height()) / 3);
+}
+
+QLabel* PropertyForm::Label(const char* name) const
+{
+    return findChild<QLabel*>(QLatin1String(name));
+}
+
+QString PropertyForm::SizeText(qint64 bytes)
+{
+    return FormatGrouped(bytes, true) + QStringLiteral(" ﾊﾞｲﾄ");
+}
+
+QString PropertyForm::PictureSizeText(int width, int height)
+{
+    return QString::number(width) + QStringLiteral(" w x ") + QString::number(height) +
+           QStringLiteral(" h ﾋﾟｸｾﾙ");
+}
+
+bool PropertyForm::ShowFile(const ListingEntry& entry, const QString& folder, const QImage& thumbnail)
+{
+    FileFacts facts;
+    try {
+        facts = FactsOfFile(entry.fullPath);
+    } catch (const TarnivoError& e) {
+        Prompt().Message(kFailure + e.Description());
+        close();
+        return false;
+    }
+    path_ = entry.fullPath;
+    QLabel* image = Label("Image1");
+    QPixmap picture = QPixmap::fromImage(thumbnail);
+    if (!picture.isNull() && (picture.width() > image->width() || picture.height() > image->height()))
+        picture = picture.scaled(image->size(), Qt::KeepAspectRatio, Qt::FastTransformation);
+    image->setPixmap(picture);
+    Label("Label5")->setText(entry.fileName);
+    Label("Label6")->setText(SizeText(entry.size));
+    Label("Label7")->setText(FormatDateTime(entry.date));
+    Label("Label8")->setText(PictureSizeText(entry.picWidth, entry.picHeight));
+    Label("SSPanel1")->setText(folder);
+    checks_[0]->setChecked(facts.readOnly);
+    checks_[1]->setChecked(facts.hidden);
+    checks_[2]->setChecked(false);
+    checks_[3]->setChecked(false);
+    for (int n = 1; n < 4; ++n)
+        checks_[n]->setEnabled(false);
+    Label("Label13")->setText(facts.created ? FormatDateTime(*facts.created) : QStringLiteral("不明"));
+    Label("Label14")->setText(FormatDateTime(facts.accessed));
+    show();
+    raise();
+    return true;
+}
+
+void PropertyForm::Ok()
+{
+    // Only the read-only box is something these file systems hold; it is
+    // written even when unchanged, as every box always was.
+    try {
+        SetReadOnly(path_, checks_[0]->isChecked());
+    } catch (const TarnivoError& e) {
+        Prompt().Message(kFailure + e.Description());
+    }
+    close();
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "browse/FolderListing.h"
+
+#include <QDialog>
+#include <QImage>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+
+// The properties window of one file: its thumbnail, name, place, size,
+// times, picture size and attribute boxes. Stays on top; destroyed when
+// closed. "OK" writes what these file systems hold of the attributes: the
+// read-only box (the owner's write permission). Hidden is a fact of the name
+// and shows greyed; archive and system do not exist here and show greyed,
+// not ticked.
+class PropertyForm : public QDialog
+{
+    Q_OBJECT
+public:
+    // Outer size in twips.
+    static constexpr int kWidth = 5265;
+    static constexpr int kHeight = 5235;
+
+    PropertyForm(double twipsPerPixelX, double twipsPerPixelY, QWidget* parent = nullptr);
+
+    // Fills the window for entry of folder (ending in '/') and shows it on
+    // top. False, with the message shown and the window closed, when the
+    // file cannot be looked at (gone since the listing).
+    bool ShowFile(const ListingEntry& entry, const QString& folder, const QImage& thumbnail);
+
+    // The position its creation gives it: centred across, its top at a third
+    // of the free height of a screen of that size (pixels).
+    static QPoint PlaceOn(const QSize& screen, const QSize& window);
+
+    QLabel* Label(const char* name) const;
+    QCheckBox* Check(int n) const { return checks_[n - 1]; }
+    QPushButton* Command1() const { return ok_; }
+    QPushButton* Command2() const { return cancel_; }
+
+    // Size text "###,###" + " ﾊﾞｲﾄ", picture size "w w x h h ﾋﾟｸｾﾙ".
+    static QString SizeText(qint64 bytes);
+    static QString PictureSizeText(int width, int height);
+
+private:
+    void Ok();
+
+    QString path_;
+    QCheckBox* checks_[4] = {};
+    QPushButton* ok_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+};

@@ -1,0 +1,232 @@
+#include "platform/FolderCopy.h"
+
+#include "platform/Error.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray Encoded(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+[[noreturn]] void Fail(int errorNumber)
+{
+    throw SystemError(errorNumber);
+}
+
+// Closes a descriptor on every way out.
+struct Fd
+{
+    int fd = -1;
+    ~Fd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    int Release()
+    {
+        const int f = fd;
+        fd = -1;
+        return f;
+    }
+};
+
+// A fresh name beside path for a file in the making; hidden, so a listing
+// shows no half file even while the copy runs.
+QString TemporaryBeside(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.path() + QStringLiteral("/.") + info.fileName() +
+           QStringLiteral(".tarnivo-%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+}
+
+void RenameEncoded(const QByteArray& from, const QByteArray& to, bool replace)
+{
+    int rc;
+    if (replace) {
+        rc = ::rename(from.constData(), to.constData());
+    } else {
+        rc = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+        if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            // No such flag on this file system: the look and the rename are two steps.
+            struct stat st;
+            if (::lstat(to.constData(), &st) == 0) {
+                errno = EEXIST;
+            } else {
+                rc = ::rename(from.constData(), to.constData());
+            }
+        }
+    }
+    if (rc != 0)
+        Fail(errno);
+}
+
+// Copies the rest of in into out. copy_file_range lets the kernel copy (or
+// share) the blocks; where it cannot, plain reads and writes do.
+void CopyBytes(int in, int out)
+{
+    bool plain = false;
+    for (;;) {
+        if (!plain) {
+            const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
+            if (n > 0)
+                continue;
+            if (n == 0)
+                return;
+            if (errno == EINTR)
+                continue;
+            if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EPERM)
+                Fail(errno);
+            plain = true;
+        }
+        static thread_local QByteArray buffer(1 << 20, Qt::Uninitialized);
+        const ssize_t n = ::read(in, buffer.data(), size_t(buffer.size()));
+        if (n == 0)
+            return;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            Fail(errno);
+        }
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, buffer.constData() + done, size_t(n - done));
+            if (w < 0) {
+                if (errno == EINTR)
+                    continue;
+                Fail(errno);
+            }
+            done += w;
+        }
+    }
+}
+
+} // namespace
+
+void CopyFileInPlace(const QString& from, const QString& to, bool replace)
+{
+    Fd in{::open(Encoded(from).constData(), O_RDONLY | O_CLOEXEC)};
+    if (in.fd < 0)
+        Fail(errno);
+    struct stat st;
+    if (::fstat(in.fd, &st) != 0)
+        Fail(errno);
+    if (!S_ISREG(st.st_mode))
+        Fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    const QByteArray temporary = Encoded(TemporaryBeside(to));
+    Fd out{::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)};
+    if (out.fd < 0)
+        Fail(errno);
+    try {
+        CopyBytes(in.fd, out.fd);
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        if (::fchmod(out.fd, st.st_mode & 07777) != 0 || ::futimens(out.fd, times) != 0 ||
+            ::fsync(out.fd) != 0)
+            Fail(errno);
+        if (::close(out.Release()) != 0)
+            Fail(errno);
+        RenameEncoded(temporary, Encoded(to), replace);
+    } catch (...) {
+        ::unlink(temporary.constData());
+        throw;
+    }
+}
+
+QString LinkText(const QString& path)
+{
+    QByteArray buffer(4096, '\0');
+    const ssize_t n = ::readlink(Encoded(path).constData(), buffer.data(), size_t(buffer.size()));
+    if (n < 0)
+        Fail(errno);
+    buffer.truncate(n);
+    return QFile::decodeName(buffer);
+}
+
+void MakeLink(const QString& text, const QString& path, bool replace)
+{
+    const QByteArray target = Encoded(text);
+    if (!replace) {
+        if (::symlink(target.constData(), Encoded(path).constData()) != 0)
+            Fail(errno);
+        return;
+    }
+    const QByteArray temporary = Encoded(TemporaryBeside(path));
+    if (::symlink(target.constData(), temporary.constData()) != 0)
+        Fail(errno);
+    try {
+        RenameEncoded(temporary, Encoded(path), true);
+    } catch (...) {
+        ::unlink(temporary.constData());
+        throw;
+    }
+}
+
+void RenamePath(const QString& from, const QString& to, bool replace)
+{
+    RenameEncoded(Encoded(from), Encoded(to), replace);
+}
+
+void MakeFolder(const QString& path, bool existingIsFine)
+{
+    const QByteArray p = Encoded(path);
+    if (::mkdir(p.constData(), 0777) == 0)
+        return;
+    const int e = errno;
+    struct stat st;
+    if (e == EEXIST && existingIsFine && ::lstat(p.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        return;
+    Fail(e);
+}
+
+void RemoveFile(const QString& path)
+{
+    if (::unlink(Encoded(path).constData()) != 0)
+        Fail(errno);
+}
+
+bool RemoveEmptyFolder(const QString& path)
+{
+    if (::rmdir(Encoded(path).constData()) == 0)
+        return true;
+    if (errno == ENOTEMPTY || errno == EEXIST)
+        return false;
+    Fail(errno);
+}
+
+std::optional<quint64> EntryDevice(const QString& path)
+{
+    struct stat st;
+    if (::lstat(Encoded(path).constData(), &st) != 0)
+        return std::nullopt;
+    return quint64(st.st_dev);
+}
+
+SystemError TransferError(TransferFault fault)
+{
+    switch (fault) {
+    case TransferFault::Missing:
+        return SystemError(ENOENT);
+    case TransferFault::NotAFolder:
+        return SystemError(ENOTDIR);
+    case TransferFault::InTheWay:
+        return SystemError(EEXIST);
+    case TransferFault::IsAFolder:
+        return SystemError(EISDIR);
+    case TransferFault::Incomplete:
+        break;
+    }
+    return SystemError(EIO);
+}
+
+bool IsCrossDevice(const SystemError& error)
+{
+    return error.ErrorNumber() == EXDEV;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/Error.h"
+
+#include <QString>
+#include <optional>
+
+// The file-system steps of a folder move or copy. Every failure throws
+// SystemError with the system's error number and description.
+
+// Copies the regular file at from to the path to: its bytes, permissions and
+// modification and access times. The bytes go to a temporary file beside to,
+// which is synced and then renamed into place, so to never holds half a file:
+// a failure leaves to as it was and no temporary behind. An existing to is
+// replaced only when replace is set.
+void CopyFileInPlace(const QString& from, const QString& to, bool replace);
+
+// What the symbolic link at path holds, as written in it.
+QString LinkText(const QString& path);
+// Makes a symbolic link holding text at path (replacing what is there only
+// when replace is set, in one step).
+void MakeLink(const QString& text, const QString& path, bool replace);
+
+// Gives from the name to in one step; an existing to is replaced only when
+// replace is set. Fails with EXDEV across file systems.
+void RenamePath(const QString& from, const QString& to, bool replace);
+
+// mkdir; a folder already there is no failure when existingIsFine.
+void MakeFolder(const QString& path, bool existingIsFine = false);
+// Removes a file or link (never what a link points to).
+void RemoveFile(const QString& path);
+// Removes an empty folder; false when it still holds something.
+bool RemoveEmptyFolder(const QString& path);
+
+// The file system of the entry at path itself (a link is not followed);
+// nothing when there is no entry.
+std::optional<quint64> EntryDevice(const QString& path);
+
+// The system's errors for what stops a folder move or copy before a call
+// fails by itself: nothing there, no folder, something in the way, a folder
+// where a file should go, a copy that is not whole.
+enum class TransferFault
+{
+    Missing,
+    NotAFolder,
+    InTheWay,
+    IsAFolder,
+    Incomplete
+};
+SystemError TransferError(TransferFault fault);
+// The rename failed only because the two paths lie on two file systems.
+bool IsCrossDevice(const SystemError& error);

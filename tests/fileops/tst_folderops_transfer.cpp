@@ -1,0 +1,370 @@
+#include "TestEnv.h"
+#include "fileops/FolderTransfer.h"
+#include "platform/Error.h"
+#include "platform/FolderCopy.h"
+#include "platform/FolderReader.h"
+#include "platform/Prompter.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QDateTime kStamp(QDate(2021, 3, 4), QTime(5, 6, 7));
+
+void WriteFile(const QString& path, const QByteArray& content, const QDateTime& modified = kStamp)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(content);
+    f.flush();
+    QVERIFY(f.setFileTime(modified, QFileDevice::FileModificationTime));
+    f.close();
+}
+
+QByteArray Read(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// "relative path|what" of everything under folder, sorted: a file gives its
+// content digest and modification time, a link its text, a folder "dir".
+QStringList Snapshot(const QString& folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        const QString rel = path.mid(folder.size());
+        if (info.isSymLink())
+            out << rel + QStringLiteral("|link>") + LinkText(path);
+        else if (info.isDir())
+            out << rel + QStringLiteral("|dir");
+        else
+            out << rel + QLatin1Char('|') +
+                       QString::fromLatin1(
+                           QCryptographicHash::hash(Read(path), QCryptographicHash::Md5).toHex()) +
+                       QLatin1Char('|') + info.lastModified().toString(Qt::ISODate);
+    }
+    out.sort();
+    return out;
+}
+
+// A small tree: two files, a nested folder, a link to a folder outside it.
+void MakeTree(const QString& root, const QString& outside)
+{
+    WriteFile(root + QStringLiteral("/a.jpg"), QByteArray(3000, 'a'));
+    WriteFile(root + QStringLiteral("/.hidden"), "h");
+    WriteFile(root + QStringLiteral("/sub/deep/b.bmp"), QByteArray(70000, 'b'));
+    WriteFile(outside + QStringLiteral("/big.bin"), QByteArray(100000, 'x'));
+    QVERIFY(QFile::link(outside, root + QStringLiteral("/sub/linked")));
+}
+
+// A tmpfs of the given size (and read-only when asked) mounted for the life
+// of the object; the tests run as root. Empty Path() when mounting is not
+// allowed here.
+class Mount
+{
+public:
+    Mount(const QString& at, const QString& options)
+    {
+        QDir().mkpath(at);
+        if (QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", options, "tmpfs", at}) == 0)
+            path_ = at;
+    }
+    ~Mount()
+    {
+        if (!path_.isEmpty())
+            QProcess::execute(QStringLiteral("umount"), {path_});
+    }
+    const QString& Path() const { return path_; }
+
+private:
+    QString path_;
+};
+
+// Temporary names of copies in the making left anywhere under folder.
+QStringList LeftTemporaries(const QString& folder)
+{
+    QStringList out;
+    for (const QString& entry : Snapshot(folder))
+        if (entry.contains(QStringLiteral(".tarnivo-")))
+            out << entry;
+    return out;
+}
+
+FolderTransfer::Request RequestFor(const QString& source, const QString& destination, bool move)
+{
+    FolderTransfer::Request r;
+    r.source = source + QLatin1Char('/');
+    r.destination = destination + QLatin1Char('/');
+    r.move = move;
+    return r;
+}
+
+} // namespace
+
+class TestFolderTransfer : public QObject
+{
+    Q_OBJECT
+
+    ScriptedPrompter prompter;
+
+private slots:
+    void init()
+    {
+        prompter = ScriptedPrompter();
+        SetPrompter(&prompter);
+    }
+    void cleanup() { SetPrompter(nullptr); }
+
+    // A move on one file system is one rename: the folder keeps its inode
+    // and every file its content; links are moved as links.
+    void moveWithinOneFileSystemIsOneRename()
+    {
+        TestEnv env;
+        const QString source = env.Work() + QStringLiteral("/pics");
+        MakeTree(source, env.Work(QStringLiteral("outside")));
+        const QString into = env.Work(QStringLiteral("into"));
+        const QStringList before = Snapshot(source);
+        QVERIFY(before.filter(QStringLiteral("2021-03-04T05:06:07")).size() == 3);
+        const FileIdentity id = IdentityOfFile(source);
+
+        const auto outcome = FolderTransfer::Run(RequestFor(source, into, true), {});
+        QVERIFY(outcome.oneRename);
+        QCOMPARE(outcome.target, into + QStringLiteral("/pics/"));
+        QVERIFY(!QFileInfo::exists(source));
+        QCOMPARE(IdentityOfFile(into + QStringLiteral("/pics")), id);
+        QCOMPARE(Snapshot(into + QStringLiteral("/pics")), before);
+        QVERIFY(prompter.shown.isEmpty());
+    }
+
+    // Copy and move across file systems give the same tree at the target
+    // (times kept, links as links, the linked folder not copied); a move
+    // leaves nothing at the source.
+    void copyAndMoveAcrossFileSystems_data()
+    {
+        QTest::addColumn<bool>("move");
+        QTest::addColumn<bool>("otherFileSystem");
+        QTest::newRow("copy, same file system") << false << false;
+        QTest::newRow("copy, to tmpfs") << false << true;
+        QTest::newRow("move, to tmpfs") << true << true;
+    }
+    void copyAndMoveAcrossFileSystems()
+    {
+        QFETCH(bool, move);
+        QFETCH(bool, otherFileSystem);
+        TestEnv env;
+        QTemporaryDir shm(QStringLiteral("/dev/shm/tarnivo-test-XXXXXX"));
+        QVERIFY(shm.isValid());
+        const QString source = env.Work() + QStringLiteral("/pics");
+        MakeTree(source, env.Work(QStringLiteral("outside")));
+        const QString into = otherFileSystem ? shm.path() : env.Work(QStringLiteral("into"));
+        if (otherFileSystem)
+            QVERIFY(FolderDevice(into) != FolderDevice(source));
+        const QStringList before = Snapshot(source);
+
+        int progressCalls = 0;
+        FolderTransfer::Hooks hooks;
+        hooks.progress = [&](const QString&, int, int total) {
+            ++progressCalls;
+            QCOMPARE(total, 4);
+        };
+        const auto outcome = FolderTransfer::Run(RequestFor(source, into, move), hooks);
+        QVERIFY(!outcome.oneRename);
+        QCOMPARE(outcome.files, 4);
+        QCOMPARE(progressCalls, 4);
+        QCOMPARE(Snapshot(into + QStringLiteral("/pics")), before);
+        QVERIFY(!QFileInfo::exists(into + QStringLiteral("/pics/sub/linked/big.bin")) ||
+                QFileInfo(into + QStringLiteral("/pics/sub/linked")).isSymLink());
+        QCOMPARE(QFileInfo::exists(source), !move);
+        if (!move)
+            QCOMPARE(Snapshot(source), before);
+        QVERIFY(LeftTemporaries(into).isEmpty());
+    }
+
+    // A file already at a target path is replaced only after "Yes"; "No"
+    // keeps it (and, in a move, the original too). The question names the
+    // file and the kind of run.
+    void clashesAskBeforeReplacing_data()
+    {
+        QTest::addColumn<bool>("move");
+        QTest::addColumn<bool>("otherFileSystem");
+        QTest::newRow("copy") << false << false;
+        QTest::newRow("move, one file system") << true << false;
+        QTest::newRow("move, to tmpfs") << true << true;
+    }
+    void clashesAskBeforeReplacing()
+    {
+        QFETCH(bool, move);
+        QFETCH(bool, otherFileSystem);
+        TestEnv env;
+        QTemporaryDir shm(QStringLiteral("/dev/shm/tarnivo-test-XXXXXX"));
+        const QString source = env.Work() + QStringLiteral("/pics");
+        WriteFile(source + QStringLiteral("/keep.jpg"), "new keep");
+        WriteFile(source + QStringLiteral("/sub/swap.jpg"), "new swap");
+        WriteFile(source + QStringLiteral("/plain.jpg"), "plain");
+        const QString into = otherFileSystem ? shm.path() : env.Work(QStringLiteral("into"));
+        WriteFile(into + QStringLiteral("/pics/keep.jpg"), "old keep");
+        WriteFile(into + QStringLiteral("/pics/sub/swap.jpg"), "old swap");
+        // On ext4 and tmpfs another letter case is another file: no question.
+        WriteFile(into + QStringLiteral("/pics/PLAIN.jpg"), "other case");
+        prompter.PlanAnswer(Prompter::Answer::No);
+        prompter.PlanAnswer(Prompter::Answer::Yes);
+
+        const auto outcome = FolderTransfer::Run(RequestFor(source, into, move), {});
+        QCOMPARE(prompter.shown.size(), 2);
+        const QString place = move ? QStringLiteral("が移動先ディレクトリに存在します。")
+                                   : QStringLiteral("がコピー先ディレクトリに存在します。");
+        QCOMPARE(prompter.shown[0].text,
+                 QStringLiteral("keep.jpg\r") + place + QStringLiteral("\r上書きしますか？"));
+        QCOMPARE(prompter.shown[0].icon, Prompter::Icon::Exclamation);
+        QVERIFY(prompter.shown[1].text.startsWith(QStringLiteral("swap.jpg\r")));
+        QCOMPARE(outcome.declined, 1);
+        QCOMPARE(Read(into + QStringLiteral("/pics/keep.jpg")), QByteArray("old keep"));
+        QCOMPARE(Read(into + QStringLiteral("/pics/sub/swap.jpg")), QByteArray("new swap"));
+        QCOMPARE(Read(into + QStringLiteral("/pics/plain.jpg")), QByteArray("plain"));
+        QCOMPARE(Read(into + QStringLiteral("/pics/PLAIN.jpg")), QByteArray("other case"));
+        // The declined file stays where it was; in a move nothing else does.
+        QCOMPARE(Read(source + QStringLiteral("/keep.jpg")), QByteArray("new keep"));
+        QCOMPARE(QFileInfo::exists(source + QStringLiteral("/sub/swap.jpg")), !move);
+        QCOMPARE(QFileInfo::exists(source + QStringLiteral("/sub")), !move);
+    }
+
+    // A folder never goes into itself or onto itself, whatever the path text.
+    void refusesItsOwnInside_data()
+    {
+        QTest::addColumn<bool>("move");
+        QTest::addColumn<QString>("destination"); // relative to the work folder
+        QTest::addColumn<QString>("text");
+        QTest::newRow("copy into itself") << false << "pics/sub"
+                                          << "コピー先のフォルダはコピー元のフォルダの中にあります。";
+        QTest::newRow("move into itself, through a link")
+            << true << "alias/sub"
+            << "移動先のフォルダは移動元のフォルダの中にあります。";
+        QTest::newRow("copy onto itself") << false << "."
+                                          << "コピー先がコピー元と同じフォルダです。";
+        QTest::newRow("move onto itself, dotted path") << true << "pics/.."
+                                                       << "移動先が移動元と同じフォルダです。";
+    }
+    void refusesItsOwnInside()
+    {
+        QFETCH(bool, move);
+        QFETCH(QString, destination);
+        QFETCH(QString, text);
+        TestEnv env;
+        const QString source = env.Work() + QStringLiteral("/pics");
+        WriteFile(source + QStringLiteral("/sub/a.jpg"), "a");
+        QVERIFY(QFile::link(source, env.Work() + QStringLiteral("/alias")));
+        const QStringList before = Snapshot(env.Work());
+        try {
+            FolderTransfer::Run(RequestFor(source, env.Work() + QLatin1Char('/') + destination, move), {});
+            QFAIL("the run went through");
+        } catch (const TarnivoError& e) {
+            QCOMPARE(e.Description(), text);
+        }
+        QCOMPARE(Snapshot(env.Work()), before);
+    }
+
+    // Stopping between files: what is done stays, the rest is untouched,
+    // and a move across file systems removes no original at all.
+    void stopBetweenFiles()
+    {
+        TestEnv env;
+        QTemporaryDir shm(QStringLiteral("/dev/shm/tarnivo-test-XXXXXX"));
+        const QString source = env.Work() + QStringLiteral("/pics");
+        for (int i = 0; i < 5; ++i)
+            WriteFile(source + QStringLiteral("/f%1.jpg").arg(i), QByteArray::number(i));
+        const QStringList before = Snapshot(source);
+        int allowed = 2;
+        FolderTransfer::Hooks hooks;
+        hooks.keepGoing = [&] { return allowed-- > 0; };
+        const auto outcome = FolderTransfer::Run(RequestFor(source, shm.path(), true), hooks);
+        QVERIFY(outcome.stopped);
+        QCOMPARE(outcome.files, 2);
+        QCOMPARE(Snapshot(source), before);
+        QCOMPARE(Snapshot(shm.path() + QStringLiteral("/pics")).size(), 2);
+    }
+
+    // Fault cases on real file systems: a destination that fills up half
+    // way, a read-only destination, a source file that vanished after the
+    // listing. Each gives the system's description; no original is lost
+    // and no half file is left.
+    void faultsLoseNothing_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("move");
+        QTest::newRow("full, copy") << "full" << false;
+        QTest::newRow("full, move") << "full" << true;
+        QTest::newRow("read-only, move") << "readonly" << true;
+        QTest::newRow("vanished source, move") << "vanished" << true;
+    }
+    void faultsLoseNothing()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, move);
+        TestEnv env;
+        const QString source = env.Work() + QStringLiteral("/pics");
+        for (int i = 0; i < 6; ++i)
+            WriteFile(source + QStringLiteral("/f%1.bin").arg(i), QByteArray(300 * 1024, char('a' + i)));
+        const QString at = env.Work(QStringLiteral("mnt"));
+        QString options = QStringLiteral("size=1m");
+        if (fault == QLatin1String("readonly"))
+            options = QStringLiteral("size=8m,ro");
+        std::unique_ptr<Mount> mount;
+        QTemporaryDir shm(QStringLiteral("/dev/shm/tarnivo-test-XXXXXX"));
+        QString into;
+        if (fault == QLatin1String("vanished")) {
+            into = shm.path();
+        } else {
+            mount = std::make_unique<Mount>(at, options);
+            if (mount->Path().isEmpty())
+                QSKIP("no tmpfs can be mounted here");
+            into = at;
+        }
+        const QStringList before = Snapshot(source);
+        FolderTransfer::Hooks hooks;
+        QString vanished;
+        if (fault == QLatin1String("vanished"))
+            hooks.progress = [&](const QString& path, int done, int) {
+                if (done == 3) {
+                    vanished = QFileInfo(path).fileName();
+                    QFile::remove(path);
+                }
+            };
+        try {
+            FolderTransfer::Run(RequestFor(source, into, move), hooks);
+            QFAIL("the run went through");
+        } catch (const TarnivoError& e) {
+            const QString wanted = fault == QLatin1String("full")       ? SystemErrorText(ENOSPC)
+                                   : fault == QLatin1String("readonly") ? SystemErrorText(EROFS)
+                                                                        : SystemErrorText(ENOENT);
+            QCOMPARE(e.Description(), wanted);
+        }
+        QStringList expected = before;
+        if (!vanished.isEmpty())
+            expected.removeIf([&](const QString& e) {
+                return e.startsWith(QLatin1Char('/') + vanished + QLatin1Char('|'));
+            });
+        QCOMPARE(expected.size(), before.size() - (vanished.isEmpty() ? 0 : 1));
+        QCOMPARE(Snapshot(source), expected);
+        QVERIFY(LeftTemporaries(into).isEmpty());
+        // Whatever reached the destination is whole.
+        for (const QString& entry : Snapshot(into))
+            if (!entry.endsWith(QStringLiteral("|dir")))
+                QVERIFY2(expected.contains(entry.mid(QStringLiteral("/pics").size())), qPrintable(entry));
+    }
+};
+
+QTEST_MAIN(TestFolderTransfer)
+#include "tst_folderops_transfer.moc"
