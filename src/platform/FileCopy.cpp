@@ -156,8 +156,9 @@ public:
 
     int Get() const { return fd_; }
 
-    // Gives the complete file target's name, replacing what is there.
-    void Place()
+    // Gives the complete file target's name, replacing what is there only
+    // when replace is set.
+    void Place(bool replace)
     {
         if (unnamed_) {
             const QByteArray self = QByteArray("/proc/self/fd/") + QByteArray::number(fd_);
@@ -167,7 +168,7 @@ public:
                 CloseChecked();
                 return;
             }
-            if (errno != EEXIST)
+            if (errno != EEXIST || !replace)
                 ThrowErrno(errno);
             // A link cannot replace a file: a named step first, then the rename does.
             for (int attempt = 0;; ++attempt) {
@@ -182,6 +183,12 @@ public:
             }
         }
         CloseChecked();
+        if (!replace && !unnamed_) {
+            // link() never replaces; the temporary name goes with the destructor.
+            if (link(Encoded(tempName_).constData(), Encoded(target_).constData()) != 0)
+                ThrowErrno(errno);
+            return;
+        }
         if (rename(Encoded(tempName_).constData(), Encoded(target_).constData()) != 0)
             ThrowErrno(errno);
         placed_ = true;
@@ -206,7 +213,7 @@ private:
 
 } // namespace
 
-void CopyFileTo(const QString& source, const QString& target, bool keepOwner)
+void CopyFileTo(const QString& source, const QString& target, const CopyOptions& options)
 {
     // Not blocking on a FIFO put in the file's place: it is refused below.
     Fd in(open(Encoded(source).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
@@ -228,7 +235,7 @@ void CopyFileTo(const QString& source, const QString& target, bool keepOwner)
     if (const int err = CopyBytes(in.Get(), out.Get()); err != 0)
         ThrowErrno(err);
     // The owner first: changing it clears set-user-ID bits that the mode then restores.
-    if (keepOwner && fchown(out.Get(), st.st_uid, st.st_gid) != 0) {
+    if (options.keepOwner && fchown(out.Get(), st.st_uid, st.st_gid) != 0) {
         // Not ours to give: the copy stays the mover's, as cp leaves it.
     }
     if (fchmod(out.Get(), st.st_mode & 07777) != 0)
@@ -236,7 +243,9 @@ void CopyFileTo(const QString& source, const QString& target, bool keepOwner)
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     if (futimens(out.Get(), times) != 0)
         ThrowErrno(errno);
-    out.Place();
+    if (options.sync && fsync(out.Get()) != 0)
+        ThrowErrno(errno);
+    out.Place(options.replace);
 }
 
 void MoveFileTo(const QString& source, const QString& target)
@@ -253,7 +262,7 @@ void MoveFileTo(const QString& source, const QString& target)
         return;
     if (errno != EXDEV)
         ThrowErrno(errno);
-    CopyFileTo(source, target, true);
+    CopyFileTo(source, target, {.keepOwner = true, .sync = true});
     if (unlink(Encoded(source).constData()) != 0)
         ThrowErrno(errno);
 }

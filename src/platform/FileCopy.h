@@ -9,7 +9,7 @@
 
 // Puts a complete copy of source at target: the bytes, the permission bits
 // and the access and modification times, so a thumbnail registered for the
-// copy is as current as the original's. A file at target is replaced.
+// copy is as current as the original's.
 //
 // The bytes go to a file in target's folder that has no name (O_TMPFILE), or
 // a hidden temporary name where the file system cannot do that, and it takes
@@ -21,11 +21,20 @@
 //
 // Refused, with nothing written, when source and target are the same file
 // (the same device and inode, whatever names or links lead there), and when
-// source is not a regular file (or a link to one). keepOwner also gives the
-// copy source's owner and group where the process may (a move does).
-// The data is not synced to disk: the copy is as safe against a crash as the
-// rename of a complete file is on the file system, which is what cp gives.
-void CopyFileTo(const QString& source, const QString& target, bool keepOwner = false);
+// source is not a regular file (or a link to one).
+struct CopyOptions
+{
+    // Also gives the copy source's owner and group where the process may.
+    bool keepOwner = false;
+    // A file at target is replaced; otherwise the copy fails with EEXIST and
+    // target stays as it was.
+    bool replace = true;
+    // The copy's data reaches the disk before it takes its name: wanted when
+    // the original is deleted next (a move across file systems). Otherwise
+    // the copy is as safe against a crash as cp's.
+    bool sync = false;
+};
+void CopyFileTo(const QString& source, const QString& target, const CopyOptions& options = {});
 
 // Moves source to target, replacing a file there. On one file system this is
 // a rename; across file systems CopyFileTo (owner kept) and then the source is

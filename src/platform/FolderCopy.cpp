@@ -1,5 +1,7 @@
 #include "platform/FolderCopy.h"
 
+#include "platform/FileCopy.h"
+
 #include "platform/Error.h"
 
 #include <QFile>
@@ -70,74 +72,12 @@ void RenameEncoded(const QByteArray& from, const QByteArray& to, bool replace)
         Fail(errno);
 }
 
-// Copies the rest of in into out. copy_file_range lets the kernel copy (or
-// share) the blocks; where it cannot, plain reads and writes do.
-void CopyBytes(int in, int out)
-{
-    bool plain = false;
-    for (;;) {
-        if (!plain) {
-            const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
-            if (n > 0)
-                continue;
-            if (n == 0)
-                return;
-            if (errno == EINTR)
-                continue;
-            if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EPERM)
-                Fail(errno);
-            plain = true;
-        }
-        static thread_local QByteArray buffer(1 << 20, Qt::Uninitialized);
-        const ssize_t n = ::read(in, buffer.data(), size_t(buffer.size()));
-        if (n == 0)
-            return;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            Fail(errno);
-        }
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(out, buffer.constData() + done, size_t(n - done));
-            if (w < 0) {
-                if (errno == EINTR)
-                    continue;
-                Fail(errno);
-            }
-            done += w;
-        }
-    }
-}
-
 } // namespace
 
 void CopyFileInPlace(const QString& from, const QString& to, bool replace)
 {
-    Fd in{::open(Encoded(from).constData(), O_RDONLY | O_CLOEXEC)};
-    if (in.fd < 0)
-        Fail(errno);
-    struct stat st;
-    if (::fstat(in.fd, &st) != 0)
-        Fail(errno);
-    if (!S_ISREG(st.st_mode))
-        Fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-    const QByteArray temporary = Encoded(TemporaryBeside(to));
-    Fd out{::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)};
-    if (out.fd < 0)
-        Fail(errno);
-    try {
-        CopyBytes(in.fd, out.fd);
-        const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        if (::fchmod(out.fd, st.st_mode & 07777) != 0 || ::futimens(out.fd, times) != 0 ||
-            ::fsync(out.fd) != 0)
-            Fail(errno);
-        if (::close(out.Release()) != 0)
-            Fail(errno);
-        RenameEncoded(temporary, Encoded(to), replace);
-    } catch (...) {
-        ::unlink(temporary.constData());
-        throw;
-    }
+    // The originals of a folder move are deleted after their copies: synced.
+    CopyFileTo(from, to, {.replace = replace, .sync = true});
 }
 
 QString LinkText(const QString& path)
@@ -184,12 +124,6 @@ void MakeFolder(const QString& path, bool existingIsFine)
     if (e == EEXIST && existingIsFine && ::lstat(p.constData(), &st) == 0 && S_ISDIR(st.st_mode))
         return;
     Fail(e);
-}
-
-void RemoveFile(const QString& path)
-{
-    if (::unlink(Encoded(path).constData()) != 0)
-        Fail(errno);
 }
 
 bool RemoveEmptyFolder(const QString& path)

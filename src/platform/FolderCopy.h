@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Error.h"
+#include "platform/FileCopy.h"
 
 #include <QString>
 #include <optional>
@@ -8,11 +9,8 @@
 // The file-system steps of a folder move or copy. Every failure throws
 // SystemError with the system's error number and description.
 
-// Copies the regular file at from to the path to: its bytes, permissions and
-// modification and access times. The bytes go to a temporary file beside to,
-// which is synced and then renamed into place, so to never holds half a file:
-// a failure leaves to as it was and no temporary behind. An existing to is
-// replaced only when replace is set.
+// CopyFileTo for the files of a folder copy: synced before it takes its name,
+// an existing to replaced only when replace is set.
 void CopyFileInPlace(const QString& from, const QString& to, bool replace);
 
 // What the symbolic link at path holds, as written in it.
@@ -27,8 +25,6 @@ void RenamePath(const QString& from, const QString& to, bool replace);
 
 // mkdir; a folder already there is no failure when existingIsFine.
 void MakeFolder(const QString& path, bool existingIsFine = false);
-// Removes a file or link (never what a link points to).
-void RemoveFile(const QString& path);
 // Removes an empty folder; false when it still holds something.
 bool RemoveEmptyFolder(const QString& path);
 
