@@ -295,11 +295,19 @@ QImage StretchCopy(const QImage& src, QRect srcRect, QSize dstSize)
         const int tx = mirrorX ? dw - 1 - x : x;
         columns[size_t(x)] = srcRect.x() + int((qint64(2 * tx + 1) * sw) / (2 * qint64(dw)));
     }
+    const size_t rowBytes = size_t(dw) * size_t(bytes);
+    int previousSy = -1;
     for (int y = 0; y < dh; ++y) {
         const int ty = mirrorY ? dh - 1 - y : y;
         const int sy = srcRect.y() + int((qint64(2 * ty + 1) * sh) / (2 * qint64(dh)));
-        const uchar* line = from.constScanLine(sy);
         uchar* dst = out.scanLine(y);
+        // An enlargement repeats source rows: the row just made is copied.
+        if (sy == previousSy) {
+            std::memcpy(dst, out.constScanLine(y - 1), rowBytes);
+            continue;
+        }
+        previousSy = sy;
+        const uchar* line = from.constScanLine(sy);
         switch (bytes) {
         case 4: {
             const auto* s = reinterpret_cast<const quint32*>(line);
