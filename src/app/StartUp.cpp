@@ -10,6 +10,7 @@
 #include "platform/SettingsStore.h"
 #include "show/RegisteredList.h"
 #include "show/RegisteredPanel.h"
+#include "viewer/ViewerCommands.h"
 
 #include <QApplication>
 #include <QFile>
@@ -109,6 +110,7 @@ int RunProgram(int argc, char** argv)
     // The thumbnail runs make the progress window that the purges share.
     ThumbnailCommands thumbnailCommands(window);
     CatalogCommands catalogCommands(window);
+    ViewerCommands viewerCommands(window);
     QtPrompter prompter(&window);
     SetPrompter(&prompter);
     QObject::connect(&window, &FileSelect::exitRequested, &app, [&app] {
