@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -132,7 +133,13 @@ QAction* PictureForm::AddItem(QMenu* menu, const QString& name, const QString& c
 
 void PictureForm::BuildMenu()
 {
-    menu_ = new QMenu(this);
+    // Menu hangs in a menu bar that is never shown, as a hidden menu of the
+    // window: the popup shows it, and assistive technology finds its items
+    // by their captions while it is closed, as it does the main menus.
+    auto* bar = new QMenuBar(this);
+    bar->setNativeMenuBar(false);
+    bar->setObjectName(QStringLiteral("PictureFormMenuBar"));
+    menu_ = bar->addMenu(QStringLiteral("Menu"));
     Name(menu_, QStringLiteral("Menu"));
     AddItem(menu_, QStringLiteral("NextPicture"), QStringLiteral("次の画像　→"));
     AddItem(menu_, QStringLiteral("PrevPicture"), QStringLiteral("前の画像　←"));
@@ -160,6 +167,7 @@ void PictureForm::BuildMenu()
     menu_->addSeparator();
     connect(AddItem(menu_, QStringLiteral("Close_Form"), QStringLiteral("閉じる")), &QAction::triggered, this,
             &QWidget::hide);
+    bar->hide();
 }
 
 QAction* PictureForm::MenuAction(const QString& itemName) const
