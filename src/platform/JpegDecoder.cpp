@@ -8,11 +8,8 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
-#include <cstdlib>
 #include <jerror.h>
 #include <jpeglib.h>
-#include <mutex>
-#include <vector>
 
 namespace {
 
@@ -163,99 +160,6 @@ QString MegaBytes(qint64 bytes)
     return QString::number((bytes + (1 << 20) - 1) >> 20);
 }
 
-// Large pictures are decoded into buffers that are kept, when the last QImage
-// of one goes, for the next picture of about the same size: stepping through
-// photographs then writes into pages that are already there, instead of
-// touching tens of megabytes of fresh memory for every picture. At most two
-// buffers wait, 256 MB together; the pool is never destroyed, so a picture
-// that outlives everything else still has somewhere to go back to.
-class RecycledBuffers
-{
-public:
-    static RecycledBuffers& Instance()
-    {
-        static RecycledBuffers* pool = new RecycledBuffers;
-        return *pool;
-    }
-
-    // An RGB32 picture; null when there is no memory for it.
-    QImage MakeImage(int w, int h)
-    {
-        const size_t bytes = size_t(w) * size_t(h) * 4;
-        if (bytes < kSmallest)
-            return QImage(w, h, QImage::Format_RGB32);
-        Block* block = Take(bytes);
-        if (!block) {
-            block = new Block{this, bytes, static_cast<uchar*>(std::malloc(bytes))};
-            if (!block->data) {
-                delete block;
-                return QImage();
-            }
-        }
-        return QImage(block->data, w, h, qsizetype(w) * 4, QImage::Format_RGB32, &RecycledBuffers::Release,
-                      block);
-    }
-
-private:
-    static constexpr size_t kSmallest = 8u << 20;
-    static constexpr size_t kMaxKeptBytes = 256u << 20;
-    static constexpr size_t kMaxKept = 2;
-
-    struct Block
-    {
-        RecycledBuffers* owner;
-        size_t capacity;
-        uchar* data;
-    };
-
-    // The smallest kept buffer that holds bytes without wasting half of itself.
-    Block* Take(size_t bytes)
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto best = free_.end();
-        for (auto it = free_.begin(); it != free_.end(); ++it)
-            if ((*it)->capacity >= bytes && (*it)->capacity / 2 <= bytes &&
-                (best == free_.end() || (*it)->capacity < (*best)->capacity))
-                best = it;
-        if (best == free_.end())
-            return nullptr;
-        Block* b = *best;
-        free_.erase(best);
-        return b;
-    }
-
-    static void Release(void* info)
-    {
-        auto* block = static_cast<Block*>(info);
-        block->owner->Keep(block);
-    }
-
-    void Keep(Block* block)
-    {
-        std::vector<Block*> dropped;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            free_.push_back(block);
-            size_t kept = 0;
-            for (const Block* b : free_)
-                kept += b->capacity;
-            // The oldest go first.
-            while (!free_.empty() && (free_.size() > kMaxKept || kept > kMaxKeptBytes)) {
-                kept -= free_.front()->capacity;
-                dropped.push_back(free_.front());
-                free_.erase(free_.begin());
-            }
-        }
-        for (Block* b : dropped) {
-            std::free(b->data);
-            delete b;
-        }
-    }
-
-    std::mutex mutex_;
-    std::vector<Block*> free_;
-};
-
 } // namespace
 
 JpegDecodeResult DecodeJpegAtLeast(const uchar* data, qsizetype size, QSize minSize,
@@ -290,7 +194,7 @@ JpegDecodeResult DecodeJpegAtLeast(const uchar* data, qsizetype size, QSize minS
             // libjpeg's own limit, for what it allocates besides the picture:
             // past it, it would want temporary files, which it refuses.
             d.info.mem->max_memory_to_use = long(std::max<qint64>(1, control.memoryBudget - pictureBytes));
-            QImage image = RecycledBuffers::Instance().MakeImage(w, h);
+            QImage image = NewPicture(QSize(w, h), QImage::Format_RGB32);
             if (image.isNull())
                 result.error = QStringLiteral("Not enough memory for a %1 x %2 picture.").arg(w).arg(h);
             else if (!ReadPixels(d, image.bits(), image.bytesPerLine()))

@@ -16,6 +16,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -249,7 +250,108 @@ QImage Decode(const QString& path, QSize minSize, QSize* fullSize, QString* erro
     }
 }
 
+// Large pictures are made in buffers that are kept, when the last QImage
+// of one goes, for the next picture of about the same size: stepping through
+// photographs then writes into pages that are already there, instead of
+// touching tens of megabytes of fresh memory for every picture. At most two
+// buffers wait, 256 MB together; the pool is never destroyed, so a picture
+// that outlives everything else still has somewhere to go back to.
+class RecycledBuffers
+{
+public:
+    static RecycledBuffers& Instance()
+    {
+        static RecycledBuffers* pool = new RecycledBuffers;
+        return *pool;
+    }
+
+    // A 32-bit picture; null when there is no memory for it.
+    QImage MakeImage(int w, int h, QImage::Format format)
+    {
+        const size_t bytes = size_t(w) * size_t(h) * 4;
+        if (bytes < kSmallest)
+            return QImage(w, h, format);
+        Block* block = Take(bytes);
+        if (!block) {
+            block = new Block{this, bytes, static_cast<uchar*>(std::malloc(bytes))};
+            if (!block->data) {
+                delete block;
+                return QImage();
+            }
+        }
+        return QImage(block->data, w, h, qsizetype(w) * 4, format, &RecycledBuffers::Release, block);
+    }
+
+private:
+    static constexpr size_t kSmallest = 8u << 20;
+    static constexpr size_t kMaxKeptBytes = 256u << 20;
+    static constexpr size_t kMaxKept = 2;
+
+    struct Block
+    {
+        RecycledBuffers* owner;
+        size_t capacity;
+        uchar* data;
+    };
+
+    // The smallest kept buffer that holds bytes without wasting half of itself.
+    Block* Take(size_t bytes)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto best = free_.end();
+        for (auto it = free_.begin(); it != free_.end(); ++it)
+            if ((*it)->capacity >= bytes && (*it)->capacity / 2 <= bytes &&
+                (best == free_.end() || (*it)->capacity < (*best)->capacity))
+                best = it;
+        if (best == free_.end())
+            return nullptr;
+        Block* b = *best;
+        free_.erase(best);
+        return b;
+    }
+
+    static void Release(void* info)
+    {
+        auto* block = static_cast<Block*>(info);
+        block->owner->Keep(block);
+    }
+
+    void Keep(Block* block)
+    {
+        std::vector<Block*> dropped;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            free_.push_back(block);
+            size_t kept = 0;
+            for (const Block* b : free_)
+                kept += b->capacity;
+            // The oldest go first.
+            while (!free_.empty() && (free_.size() > kMaxKept || kept > kMaxKeptBytes)) {
+                kept -= free_.front()->capacity;
+                dropped.push_back(free_.front());
+                free_.erase(free_.begin());
+            }
+        }
+        for (Block* b : dropped) {
+            std::free(b->data);
+            delete b;
+        }
+    }
+
+    std::mutex mutex_;
+    std::vector<Block*> free_;
+};
+
 } // namespace
+
+QImage NewPicture(QSize size, QImage::Format format)
+{
+    if (size.isEmpty())
+        return QImage();
+    if (QImage::toPixelFormat(format).bitsPerPixel() != 32)
+        return QImage(size, format);
+    return RecycledBuffers::Instance().MakeImage(size.width(), size.height(), format);
+}
 
 int JpegReduction(QSize fullSize, QSize minSize)
 {
@@ -283,7 +385,7 @@ QImage StretchCopy(const QImage& src, QRect srcRect, QSize dstSize)
     QImage from = src;
     if (from.depth() < 8 || from.depth() % 8 != 0)
         from = from.convertToFormat(from.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    QImage out(dw, dh, from.format());
+    QImage out = NewPicture(QSize(dw, dh), from.format());
     if (out.isNull())
         return QImage();
     out.setColorTable(from.colorTable());

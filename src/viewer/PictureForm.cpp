@@ -3,12 +3,14 @@
 #include "viewer/PictureLoad.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <cmath>
 
@@ -234,7 +236,7 @@ void PictureForm::FitAndScroll()
         // The client area just holds the picture, whatever frame the window
         // manager draws around it.
         inFit_ = true;
-        resize(box_->size());
+        resize(box_->size().boundedTo(LargestClientSize()));
         inFit_ = false;
         box_->move(0, 0);
         cw = width();
@@ -264,11 +266,21 @@ void PictureForm::FitAndScroll()
     hScroll_->raise();
 }
 
+QSize PictureForm::LargestClientSize() const
+{
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!s)
+        return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    // The frame is known once the window has been shown; before, none is taken.
+    const QSize frame = frameGeometry().size() - geometry().size();
+    return (s->availableGeometry().size() - frame).expandedTo(QSize(1, 1));
+}
+
 void PictureForm::PlaceNewPicture()
 {
     switch (FormWindowState()) {
     case 0:
-        resize(box_->size());
+        resize(box_->size().boundedTo(LargestClientSize()));
         box_->move(0, 0);
         break;
     case 2: {

@@ -82,6 +82,10 @@ public:
     // its size with the box at the top-left; in a maximised one the box is
     // centred and the scroll bars run along the whole edges.
     void PlaceNewPicture();
+    // A normal window is fitted to its picture at most up to the screen's
+    // free area, frame included, as desktops bound a window's size; a larger
+    // picture gets scroll bars.
+    QSize LargestClientSize() const;
 
     // 0 normal, 1 minimised, 2 maximised.
     int FormWindowState() const;

@@ -27,7 +27,7 @@ QImage RotateQuarter(const QImage& picture, bool right, const std::function<void
     if (src.depth() != 32)
         src = src.convertToFormat(src.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     const int w = src.width(), h = src.height();
-    QImage out(h, w, src.format());
+    QImage out = NewPicture(QSize(h, w), src.format());
     if (out.isNull())
         return QImage();
     const qsizetype srcStride = src.bytesPerLine() / 4;

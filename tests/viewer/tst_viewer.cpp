@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <cmath>
@@ -384,6 +385,22 @@ private slots:
         QCOMPARE(f.HScroll1()->geometry(),
                  QRect(0, client.height() - f.HScroll1()->height(), client.width() - f.VScroll1()->width(),
                        f.HScroll1()->height()));
+    }
+
+    void normalWindowFitsTheScreenAtMost()
+    {
+        Viewer v({{"big.bmp", {1500, 1300}}});
+        v.Open("big.bmp");
+        PictureForm& f = v.F();
+        const QSize screen = f.screen()->availableGeometry().size();
+        QVERIFY2(screen.width() < 1500 && screen.height() < 1300, "the test screen is too large");
+        QCOMPARE(f.FormWindowState(), 0);
+        QTRY_VERIFY(f.width() <= screen.width() && f.height() <= screen.height());
+        QCOMPARE(f.PicDest()->size(), QSize(1500, 1300));
+        QCOMPARE(f.PicDest()->pos(), QPoint(0, 0));
+        QVERIFY(f.HScroll1()->isVisible());
+        QVERIFY(f.VScroll1()->isVisible());
+        QVERIFY(f.HScroll1()->maximum() > 0);
     }
 
     void scrollBarMaximumAndPosition()
