@@ -16,9 +16,10 @@
 #include <QTransform>
 
 #include <algorithm>
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <sys/mman.h>
 #include <vector>
 
 namespace {
@@ -250,6 +251,32 @@ QImage Decode(const QString& path, QSize minSize, QSize* fullSize, QString* erro
     }
 }
 
+// Memory for a large picture, in whole 2 MB pages on a 2 MB boundary, with
+// the system asked for huge pages there: a fresh 48 MB picture then costs a
+// few dozen page faults instead of twelve thousand, which on a virtual
+// machine is most of the time it takes to make it. *capacity gets the
+// mapped length (for munmap). Null when the system has no memory for it.
+uchar* MapPictureMemory(size_t bytes, size_t* capacity)
+{
+    constexpr size_t kHuge = size_t(2) << 20;
+    const size_t length = (bytes + kHuge - 1) / kHuge * kHuge;
+    const size_t total = length + kHuge;
+    void* p = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return nullptr;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t aligned = (start + kHuge - 1) & ~uintptr_t(kHuge - 1);
+    if (aligned > start)
+        munmap(p, aligned - start);
+    const uintptr_t end = start + total, usedEnd = aligned + length;
+    if (end > usedEnd)
+        munmap(reinterpret_cast<void*>(usedEnd), end - usedEnd);
+    auto* data = reinterpret_cast<uchar*>(aligned);
+    madvise(data, length, MADV_HUGEPAGE);
+    *capacity = length;
+    return data;
+}
+
 // Large pictures are made in buffers that are kept, when the last QImage
 // of one goes, for the next picture of about the same size: stepping through
 // photographs then writes into pages that are already there, instead of
@@ -273,11 +300,11 @@ public:
             return QImage(w, h, format);
         Block* block = Take(bytes);
         if (!block) {
-            block = new Block{this, bytes, static_cast<uchar*>(std::malloc(bytes))};
-            if (!block->data) {
-                delete block;
+            size_t capacity = 0;
+            uchar* data = MapPictureMemory(bytes, &capacity);
+            if (!data)
                 return QImage();
-            }
+            block = new Block{this, capacity, data};
         }
         return QImage(block->data, w, h, qsizetype(w) * 4, format, &RecycledBuffers::Release, block);
     }
@@ -333,7 +360,7 @@ private:
             }
         }
         for (Block* b : dropped) {
-            std::free(b->data);
+            munmap(b->data, b->capacity);
             delete b;
         }
     }
