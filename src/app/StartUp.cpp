@@ -17,6 +17,7 @@
 #include "show/RegisteredList.h"
 #include "show/RegisteredPanel.h"
 #include "show/ShowCommands.h"
+#include "viewer/ViewerCommands.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -137,6 +138,7 @@ int RunProgram(int argc, char** argv)
     ShowCommands showCommands(window);
     PrintCommands printCommands(window);
     FolderCommands folderCommands(window);
+    ViewerCommands viewerCommands(window);
     QtPrompter prompter(&window);
     SetPrompter(&prompter);
     QObject::connect(&window, &FileSelect::exitRequested, &app, [&app] {

@@ -194,7 +194,7 @@ JpegDecodeResult DecodeJpegAtLeast(const uchar* data, qsizetype size, QSize minS
             // libjpeg's own limit, for what it allocates besides the picture:
             // past it, it would want temporary files, which it refuses.
             d.info.mem->max_memory_to_use = long(std::max<qint64>(1, control.memoryBudget - pictureBytes));
-            QImage image(w, h, QImage::Format_RGB32);
+            QImage image = NewPicture(QSize(w, h), QImage::Format_RGB32);
             if (image.isNull())
                 result.error = QStringLiteral("Not enough memory for a %1 x %2 picture.").arg(w).arg(h);
             else if (!ReadPixels(d, image.bits(), image.bytesPerLine()))

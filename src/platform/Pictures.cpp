@@ -16,8 +16,10 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <sys/mman.h>
 #include <vector>
 
 namespace {
@@ -249,7 +251,134 @@ QImage Decode(const QString& path, QSize minSize, QSize* fullSize, QString* erro
     }
 }
 
+// Memory for a large picture, in whole 2 MB pages on a 2 MB boundary, with
+// the system asked for huge pages there: a fresh 48 MB picture then costs a
+// few dozen page faults instead of twelve thousand, which on a virtual
+// machine is most of the time it takes to make it. *capacity gets the
+// mapped length (for munmap). Null when the system has no memory for it.
+uchar* MapPictureMemory(size_t bytes, size_t* capacity)
+{
+    constexpr size_t kHuge = size_t(2) << 20;
+    const size_t length = (bytes + kHuge - 1) / kHuge * kHuge;
+    const size_t total = length + kHuge;
+    void* p = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return nullptr;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t aligned = (start + kHuge - 1) & ~uintptr_t(kHuge - 1);
+    if (aligned > start)
+        munmap(p, aligned - start);
+    const uintptr_t end = start + total, usedEnd = aligned + length;
+    if (end > usedEnd)
+        munmap(reinterpret_cast<void*>(usedEnd), end - usedEnd);
+    auto* data = reinterpret_cast<uchar*>(aligned);
+    madvise(data, length, MADV_HUGEPAGE);
+    *capacity = length;
+    return data;
+}
+
+// Large pictures are made in buffers that are kept, when the last QImage
+// of one goes, for the next picture of about the same size: stepping through
+// photographs then writes into pages that are already there, instead of
+// touching tens of megabytes of fresh memory for every picture. At most two
+// buffers wait, 256 MB together; the pool is never destroyed, so a picture
+// that outlives everything else still has somewhere to go back to.
+class RecycledBuffers
+{
+public:
+    static RecycledBuffers& Instance()
+    {
+        static RecycledBuffers* pool = new RecycledBuffers;
+        return *pool;
+    }
+
+    // A 32-bit picture; null when there is no memory for it.
+    QImage MakeImage(int w, int h, QImage::Format format)
+    {
+        const size_t bytes = size_t(w) * size_t(h) * 4;
+        if (bytes < kSmallest)
+            return QImage(w, h, format);
+        Block* block = Take(bytes);
+        if (!block) {
+            size_t capacity = 0;
+            uchar* data = MapPictureMemory(bytes, &capacity);
+            if (!data)
+                return QImage();
+            block = new Block{this, capacity, data};
+        }
+        return QImage(block->data, w, h, qsizetype(w) * 4, format, &RecycledBuffers::Release, block);
+    }
+
+private:
+    static constexpr size_t kSmallest = 8u << 20;
+    static constexpr size_t kMaxKeptBytes = 256u << 20;
+    static constexpr size_t kMaxKept = 2;
+
+    struct Block
+    {
+        RecycledBuffers* owner;
+        size_t capacity;
+        uchar* data;
+    };
+
+    // The smallest kept buffer that holds bytes without wasting half of itself.
+    Block* Take(size_t bytes)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto best = free_.end();
+        for (auto it = free_.begin(); it != free_.end(); ++it)
+            if ((*it)->capacity >= bytes && (*it)->capacity / 2 <= bytes &&
+                (best == free_.end() || (*it)->capacity < (*best)->capacity))
+                best = it;
+        if (best == free_.end())
+            return nullptr;
+        Block* b = *best;
+        free_.erase(best);
+        return b;
+    }
+
+    static void Release(void* info)
+    {
+        auto* block = static_cast<Block*>(info);
+        block->owner->Keep(block);
+    }
+
+    void Keep(Block* block)
+    {
+        std::vector<Block*> dropped;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            free_.push_back(block);
+            size_t kept = 0;
+            for (const Block* b : free_)
+                kept += b->capacity;
+            // The oldest go first.
+            while (!free_.empty() && (free_.size() > kMaxKept || kept > kMaxKeptBytes)) {
+                kept -= free_.front()->capacity;
+                dropped.push_back(free_.front());
+                free_.erase(free_.begin());
+            }
+        }
+        for (Block* b : dropped) {
+            munmap(b->data, b->capacity);
+            delete b;
+        }
+    }
+
+    std::mutex mutex_;
+    std::vector<Block*> free_;
+};
+
 } // namespace
+
+QImage NewPicture(QSize size, QImage::Format format)
+{
+    if (size.isEmpty())
+        return QImage();
+    if (QImage::toPixelFormat(format).bitsPerPixel() != 32)
+        return QImage(size, format);
+    return RecycledBuffers::Instance().MakeImage(size.width(), size.height(), format);
+}
 
 int JpegReduction(QSize fullSize, QSize minSize)
 {
@@ -283,7 +412,7 @@ QImage StretchCopy(const QImage& src, QRect srcRect, QSize dstSize)
     QImage from = src;
     if (from.depth() < 8 || from.depth() % 8 != 0)
         from = from.convertToFormat(from.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    QImage out(dw, dh, from.format());
+    QImage out = NewPicture(QSize(dw, dh), from.format());
     if (out.isNull())
         return QImage();
     out.setColorTable(from.colorTable());
@@ -295,11 +424,19 @@ QImage StretchCopy(const QImage& src, QRect srcRect, QSize dstSize)
         const int tx = mirrorX ? dw - 1 - x : x;
         columns[size_t(x)] = srcRect.x() + int((qint64(2 * tx + 1) * sw) / (2 * qint64(dw)));
     }
+    const size_t rowBytes = size_t(dw) * size_t(bytes);
+    int previousSy = -1;
     for (int y = 0; y < dh; ++y) {
         const int ty = mirrorY ? dh - 1 - y : y;
         const int sy = srcRect.y() + int((qint64(2 * ty + 1) * sh) / (2 * qint64(dh)));
-        const uchar* line = from.constScanLine(sy);
         uchar* dst = out.scanLine(y);
+        // An enlargement repeats source rows: the row just made is copied.
+        if (sy == previousSy) {
+            std::memcpy(dst, out.constScanLine(y - 1), rowBytes);
+            continue;
+        }
+        previousSy = sy;
+        const uchar* line = from.constScanLine(sy);
         switch (bytes) {
         case 4: {
             const auto* s = reinterpret_cast<const quint32*>(line);

@@ -38,6 +38,12 @@ QImage DecodePictureAtLeast(const QString& path, QSize minSize, QSize* fullSize 
 // 4 or 8.
 int JpegReduction(QSize fullSize, QSize minSize);
 
+// A new picture of size and format, its pixels not yet set. A large one of 32
+// bits per pixel may take the memory a picture that has gone left behind
+// (decodes and stretches of photographs reuse pages that are already there).
+// Null when there is no memory for it.
+QImage NewPicture(QSize size, QImage::Format format);
+
 // Nearest-neighbour stretch of srcRect (clipped to the picture) to
 // |dstSize|: a plain copy of source pixels, no smoothing, no new colours. A
 // negative width or height of dstSize mirrors along that axis. The source's

@@ -1,0 +1,271 @@
+// The viewer's speed: opening a 4000 x 3000 JPEG at 100 % against a bare
+// libjpeg-turbo decode of the same file, stepping with the read-ahead, a zoom
+// step and a quarter turn of a 12-megapixel picture, and the refusal of
+// pictures too large to show. Prints milliseconds; run by hand (not a test):
+//
+//   QT_QPA_PLATFORM=offscreen build/bench/bench_viewer [photos-folder]
+//
+// Without a folder it makes photo-like JPEGs of its own; with one (for
+// example from bench/prepare-photos) it steps through that folder's JPEGs.
+#include "app/FileSelect.h"
+#include "app/StartUp.h"
+#include "common/MainWindowFixture.h"
+#include "common/TestPictures.h"
+#include "platform/Error.h"
+#include "viewer/PictureForm.h"
+#include "viewer/PictureLoad.h"
+#include "viewer/PictureTransforms.h"
+#include "viewer/ViewerCommands.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <jpeglib.h>
+#include <vector>
+
+namespace {
+
+QImage MakePhoto(QSize size, quint32 seed)
+{
+    QImage img = TestPictures::Gradient(size);
+    QRandomGenerator rng(seed);
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const int n = int(rng.bounded(64)) - 32;
+            const QRgb c = line[x];
+            line[x] = qRgb(qBound(0, qRed(c) + n, 255), qBound(0, qGreen(c) - n, 255),
+                           qBound(0, qBlue(c) + n, 255));
+        }
+    }
+    return img;
+}
+
+struct BareError
+{
+    jpeg_error_mgr mgr;
+    jmp_buf jump;
+};
+
+void BareExit(j_common_ptr info)
+{
+    longjmp(reinterpret_cast<BareError*>(info->err)->jump, 1);
+}
+
+// libjpeg-turbo alone: the file's bytes to BGRX rows in one buffer that is
+// kept between runs (the best case a decoder can have).
+bool BareDecode(const QByteArray& bytes, std::vector<unsigned char>& buffer)
+{
+    jpeg_decompress_struct info;
+    BareError err;
+    info.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = BareExit;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size());
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_EXT_BGRX;
+    jpeg_start_decompress(&info);
+    const size_t stride = size_t(info.output_width) * 4;
+    buffer.resize(stride * info.output_height);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = buffer.data() + stride * info.output_scanline;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
+double Ms(QElapsedTimer& t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+struct Range
+{
+    std::vector<double> ms;
+    void Add(double v) { ms.push_back(v); }
+    QString Text() const
+    {
+        if (ms.empty())
+            return QStringLiteral("-");
+        std::vector<double> s = ms;
+        std::sort(s.begin(), s.end());
+        return QStringLiteral("median %1 ms (min %2, max %3, n %4)")
+            .arg(s[s.size() / 2], 0, 'f', 1)
+            .arg(s.front(), 0, 'f', 1)
+            .arg(s.back(), 0, 'f', 1)
+            .arg(s.size());
+    }
+};
+
+void Print(const char* what, const Range& r)
+{
+    std::printf("%-46s %s\n", what, qPrintable(r.Text()));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    MainWindowFixture fx;
+    FileSelect& window = fx.Window();
+    ViewerCommands viewer(window);
+    PictureForm& form = *viewer.Form();
+
+    QString folder;
+    if (argc > 1) {
+        folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath() + QLatin1Char('/');
+    } else {
+        folder = fx.Env().Work(QStringLiteral("photos")) + QLatin1Char('/');
+        std::printf("making 6 photo-like 4000 x 3000 JPEGs...\n");
+        for (int i = 0; i < 6; ++i)
+            TestPictures::WritePicture(MakePhoto(QSize(4000, 3000), 42 + i),
+                                       folder + QStringLiteral("photo%1.jpg").arg(i), nullptr, 90);
+    }
+    window.ListFolder(folder);
+    const FolderListing& listing = window.Listing();
+    if (listing.Count() < 2) {
+        std::fprintf(stderr, "need at least two pictures in %s\n", qPrintable(folder));
+        return 1;
+    }
+    const QString first = listing[0].fullPath;
+    QFile file(first);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = file.readAll();
+    std::printf("%d files; first %s, %lld bytes\n", listing.Count(), qPrintable(listing[0].fileName),
+                qlonglong(bytes.size()));
+
+    // 1. Opening at 100 % against the bare decode, alternating, same file.
+    Range bare, load, open;
+    std::vector<unsigned char> buffer;
+    for (int run = 0; run < 5; ++run) {
+        QElapsedTimer t;
+        t.start();
+        BareDecode(bytes, buffer);
+        bare.Add(Ms(t));
+        t.restart();
+        const QImage img = LoadPictureScaled(first, 1.0);
+        load.Add(Ms(t));
+        // The whole open: caption, load, fit, the window shown and painted.
+        viewer.Pictures().Clear();
+        t.restart();
+        window.OpenCell(0);
+        form.repaint();
+        open.Add(Ms(t));
+    }
+    Print("bare libjpeg-turbo decode (buffer kept)", bare);
+    Print("LoadPictureScaled at 100 %", load);
+    Print("open from the grid at 100 %, painted", open);
+
+    // 2. Stepping forward with the read-ahead: the user looks at each
+    //    picture for a moment, then steps on.
+    Range ahead, cold;
+    for (int i = 0; i < listing.Count() + 2; ++i) {
+        const QString next = listing[(viewer.ViewerIndex() + 1) % listing.Count()].fullPath;
+        QElapsedTimer wait;
+        wait.start();
+        while (!viewer.Pictures().IsReady(next) && wait.elapsed() < 5000)
+            QThread::msleep(5);
+        QElapsedTimer t;
+        t.start();
+        form.MenuAction(QStringLiteral("NextPicture"))->trigger();
+        form.repaint();
+        ahead.Add(Ms(t));
+    }
+    // Against the direction: nothing read ahead that way.
+    for (int i = 0; i < 3; ++i) {
+        QThread::msleep(300);
+        viewer.Pictures().Clear();
+        QElapsedTimer t;
+        t.start();
+        form.MenuAction(QStringLiteral("PrevPicture"))->trigger();
+        form.repaint();
+        cold.Add(Ms(t));
+    }
+    Print("step forward, next read ahead", ahead);
+    Print("step with nothing read ahead", cold);
+
+    // 3. Zoom steps and quarter turns of the 12-megapixel picture.
+    window.OpenCell(0);
+    Range zoom, turn;
+    for (int step : {4, 5, 6, 7, 2, 1, 0, 3}) {
+        QElapsedTimer t;
+        t.start();
+        form.MenuAction(QStringLiteral("ScaleChange(%1)").arg(step))->trigger();
+        form.repaint();
+        zoom.Add(Ms(t));
+    }
+    for (int i = 0; i < 4; ++i) {
+        QElapsedTimer t;
+        t.start();
+        form.MenuAction(QStringLiteral("Kaiten90(1)"))->trigger();
+        turn.Add(Ms(t));
+    }
+    Print("zoom step (each of the eight)", zoom);
+    // Where a zoom step's time goes.
+    for (int step : {4, 5, 3}) {
+        QElapsedTimer t;
+        t.start();
+        const QImage img = viewer.Pictures().Load(form.ShownPath(), ZoomFactor(step));
+        const double load = Ms(t);
+        t.restart();
+        form.MarkZoomStep(step);
+        form.TakePicture(img);
+        const double take = Ms(t);
+        t.restart();
+        form.SetRefitPending(true);
+        form.FitAndScroll();
+        const double fit = Ms(t);
+        t.restart();
+        form.repaint();
+        std::printf("  zoom to %s: load %.1f, take %.1f, fit %.1f, paint %.1f ms\n",
+                    qPrintable(ZoomCaption(step)), load, take, fit, Ms(t));
+    }
+    // The parts of a zoom step: the stretch alone, for each step.
+    const QImage full = LoadPictureScaled(first, 1.0);
+    for (int step = 0; step < kZoomSteps; ++step) {
+        QElapsedTimer t;
+        t.start();
+        const QImage scaled = ScalePicture(full, ZoomFactor(step));
+        std::printf("  stretch to %s: %d x %d in %.1f ms\n", qPrintable(ZoomCaption(step)), scaled.width(),
+                    scaled.height(), Ms(t));
+    }
+    Print("right 90-degree turn, progress window shown", turn);
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer t;
+        t.start();
+        const QImage turned = RotateQuarter(full, true);
+        std::printf("  the turn alone: %.1f ms\n", Ms(t));
+    }
+
+    // 4. Refusals: never a crash, never a huge allocation.
+    const QString huge = fx.Env().Work(QStringLiteral("huge")) + QStringLiteral("/claims.jpg");
+    QByteArray lying = TestPictures::EncodeJpeg(MakePhoto(QSize(64, 48), 1));
+    TestPictures::PatchJpegSize(lying, QSize(65000, 65000));
+    TestPictures::WriteFile(huge, lying);
+    for (const auto& [path, factor] : {std::pair{huge, 1.0}, std::pair{first, 2.0 * 4}}) {
+        QElapsedTimer t;
+        t.start();
+        try {
+            LoadPictureScaled(path, factor);
+            std::printf("not refused: %s at %g\n", qPrintable(path), factor);
+        } catch (const TarnivoError& e) {
+            std::printf("refused in %.1f ms: %s\n", Ms(t), qPrintable(e.Description()));
+        }
+    }
+    return 0;
+}

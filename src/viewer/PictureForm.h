@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QHash>
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+class QAction;
+class QMenu;
+class QScrollBar;
+
+// The viewer's picture box PicDest: shows its picture at its own size, one
+// pixel for one pixel, and paints only what is exposed.
+class PictureBox : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit PictureBox(QWidget* parent = nullptr);
+
+    const QImage& Picture() const { return picture_; }
+    // The box takes the picture's size.
+    void SetPicture(const QImage& picture);
+    // Clears the box to white at the given size ("picture cleared, size kept").
+    void ClearTo(QSize size);
+
+signals:
+    void stepRequested(int direction);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QImage picture_;
+};
+
+// The viewer window PictureForm: the picture box, the two scroll bars and the
+// popup menu Menu. It shows what it is given and keeps its own layout state
+// (the zoom step's check mark, RefitPending); loading and stepping belong to
+// ViewerCommands.
+class PictureForm : public QWidget
+{
+    Q_OBJECT
+public:
+    // Twips per pixel of the screen, x and y.
+    PictureForm(double twipsPerPixelX, double twipsPerPixelY, QWidget* parent = nullptr);
+
+    // A popup item by its name: "NextPicture", "PrevPicture", "Scale_Up",
+    // "Scale_Down", "ScaleChange(0)" to "ScaleChange(7)", "MirrorLeftRight",
+    // "MirrorUpDown", "Kaiten90(0)", "Kaiten90(1)", "Kaiten180",
+    // "SetWallPaperCenter", "SetWallPaperTile", "Touroku", "Close_Form".
+    // Null for an unknown name.
+    QAction* MenuAction(const QString& itemName) const;
+    QMenu* Menu() const { return menu_; }
+    PictureBox* PicDest() const { return box_; }
+    QScrollBar* HScroll1() const { return hScroll_; }
+    QScrollBar* VScroll1() const { return vScroll_; }
+
+    // The picture as displayed (zoom and transforms included) and the path
+    // it shows (the caption).
+    struct Displayed
+    {
+        QImage picture;
+        QString path;
+    };
+    Displayed DisplayedPicture() const;
+    QString ShownPath() const { return windowTitle(); }
+
+    // The marked ScaleChange item, 0 to 7; marking one unmarks the others.
+    int ZoomStep() const;
+    void MarkZoomStep(int step);
+
+    bool RefitPending() const { return refitPending_; }
+    void SetRefitPending(bool pending) { refitPending_ = pending; }
+
+    // Hides the box and gives it the picture; the box takes its size.
+    void TakePicture(const QImage& picture);
+    // Fits the window to the box or centres the box, and lays out the
+    // scroll bars.
+    void FitAndScroll();
+    // A new picture was given to the box: a normal window's client area takes
+    // its size with the box at the top-left; in a maximised one the box is
+    // centred and the scroll bars run along the whole edges.
+    void PlaceNewPicture();
+    // A normal window is fitted to its picture at most up to the screen's
+    // free area, frame included, as desktops bound a window's size; a larger
+    // picture gets scroll bars.
+    QSize LargestClientSize() const;
+
+    // 0 normal, 1 minimised, 2 maximised.
+    int FormWindowState() const;
+    // Double-click: normal becomes maximised, any other state normal.
+    void ToggleMaximized();
+
+    double Tpx() const { return tpx_; }
+    double Tpy() const { return tpy_; }
+    // One scroll unit in twips.
+    static constexpr int kScrollUnitTwips = 50;
+    static constexpr int kScrollBarTwips = 255;
+
+signals:
+    // -1 back, +1 forward (the arrow keys on the picture box).
+    void stepRequested(int direction);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildMenu();
+    QAction* AddItem(QMenu* menu, const QString& name, const QString& caption);
+    void PopUpMenu(const QPoint& globalPos);
+    int PxX(double twips) const;
+    int PxY(double twips) const;
+
+    double tpx_;
+    double tpy_;
+    PictureBox* box_;
+    QScrollBar* hScroll_;
+    QScrollBar* vScroll_;
+    QMenu* menu_;
+    QHash<QString, QAction*> items_;
+    bool refitPending_ = false;
+    bool inFit_ = false;
+};

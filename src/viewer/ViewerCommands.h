@@ -1,0 +1,95 @@
+#pragma once
+
+#include "app/GridParts.h"
+#include "viewer/PictureReadAhead.h"
+
+#include <QObject>
+#include <QPointer>
+#include <memory>
+
+class FileSelect;
+class PictureForm;
+class ProgressWindow;
+
+// The picture viewer's commands: opening PictureForm from the grid (double
+// click, "表示") or on an entry of the registered list, ShowPictureWindow,
+// stepping, the zoom steps and the transforms of the displayed picture.
+//
+// The viewer's record of where its picture came from: ViewerSource 1 (the
+// current folder's listing, entry ViewerIndex) or 2 (the registered list,
+// the 1-based RegisteredPosition); 0 before anything was opened. Stepping
+// skips entries that are not pictures and wraps around; a picture that cannot
+// be loaded leaves the viewer on the picture it showed.
+class ViewerCommands : public QObject, public GridParts
+{
+    Q_OBJECT
+public:
+    // Makes the viewer window (hidden), wires its popup and the grid menu's
+    // "表示", and becomes one of the window's grid parts.
+    explicit ViewerCommands(FileSelect& window);
+    ~ViewerCommands() override;
+
+    PictureForm* Form() const { return form_.get(); }
+
+    // Openers.
+    void OpenPicture(int cell) override;
+    void GazouHyouji();
+    // The viewer on entry index (0-based) of window.Registered()->Entries(),
+    // with ViewerSource 2; no kind test, as a double-click in the list.
+    void ShowRegistered(int index);
+
+    // The viewer on the file its caption names, at the marked zoom step.
+    // Failures show "原寸表示  " + description; the viewer stays as it was.
+    void ShowPictureWindow();
+
+    // direction +1 forward, -1 backward.
+    void StepPicture(int direction);
+    void ZoomTo(int step);
+    void ScaleUp();
+    void ScaleDown();
+
+    void MirrorUpDown();
+    void MirrorLeftRight();
+    void Kaiten180();
+    // item 0 left, 1 right.
+    void Kaiten90(int item);
+
+    int ViewerSource() const { return viewerSource_; }
+    int ViewerIndex() const { return viewerIndex_; }
+    int RegisteredPosition() const { return registeredPosition_; }
+
+    // The rebuilt listing starts the viewer's index again at 0.
+    void LoadThumbnails() override { viewerIndex_ = 0; }
+
+    PictureReadAhead& Pictures() { return pictures_; }
+
+signals:
+    // The registered-files position field's number changed (source 2).
+    void registeredPositionChanged(int position);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Wire(const QString& item, const std::function<void()>& command);
+    // The caption's picture at the marked zoom step, shown with a refit.
+    // False (and the message shown) when it cannot be loaded.
+    bool LoadIntoViewer(const QString& path);
+    void ShowMessage(const QString& description);
+    // The next entry in direction from the current one that is a picture,
+    // wrapping around; -1 when there is none. 0-based for either source.
+    int NextPictureIndex(int from, int direction) const;
+    int SourceCount() const;
+    QString SourcePath(int index) const;
+    void ReadAheadFrom(int index, int direction);
+    ProgressWindow* RotationProgress();
+
+    FileSelect& window_;
+    std::unique_ptr<PictureForm> form_;
+    PictureReadAhead pictures_;
+    QPointer<ProgressWindow> ownProgress_;
+    int viewerSource_ = 0;
+    int viewerIndex_ = 0;
+    int registeredPosition_ = 0;
+    int lastDirection_ = 1;
+};

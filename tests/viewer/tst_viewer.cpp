@@ -1,0 +1,484 @@
+#include "app/FileSelect.h"
+#include "browse/ThumbnailGrid.h"
+#include "common/MainWindowFixture.h"
+#include "common/TestPictures.h"
+#include "platform/FileOpener.h"
+#include "show/RegisteredList.h"
+#include "viewer/PictureForm.h"
+#include "viewer/PictureLoad.h"
+#include "viewer/ViewerCommands.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTest>
+#include <cmath>
+
+using namespace TestPictures;
+
+namespace {
+
+// A window with the viewer's commands on a folder of the given files: names
+// ending in bmp/jpg/gif get a Pattern picture of the given size, others a few
+// bytes.
+struct Viewer
+{
+    MainWindowFixture fx;
+    QString folder;
+    std::unique_ptr<ViewerCommands> commands;
+
+    explicit Viewer(const QList<QPair<QString, QSize>>& files)
+    {
+        folder = fx.Env().Work(QStringLiteral("pictures")) + QLatin1Char('/');
+        int seed = 1;
+        for (const auto& [name, size] : files) {
+            const QString path = folder + name;
+            if (size.isValid())
+                WritePicture(Pattern(size, 2 + seed++), path);
+            else
+                WriteFile(path, QByteArray("RIFF...."));
+        }
+        commands = std::make_unique<ViewerCommands>(fx.Window());
+        fx.Window().ListFolder(folder);
+        fx.Window().ShowListingInGrid();
+    }
+    ~Viewer() { commands.reset(); }
+
+    FileSelect& W() { return fx.Window(); }
+    PictureForm& F() { return *commands->Form(); }
+    int Cell(const QString& name)
+    {
+        for (int i = 0; i < W().Listing().Count(); ++i)
+            if (W().Listing()[i].fileName == name)
+                return i;
+        return -1;
+    }
+    void Open(const QString& name) { W().OpenCell(Cell(name)); }
+    QString Shown() { return QFileInfo(F().ShownPath()).fileName(); }
+    void Trigger(const QString& item) { F().MenuAction(item)->trigger(); }
+};
+
+bool SamePixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return false;
+    return true;
+}
+
+} // namespace
+
+class TestViewer : public QObject
+{
+    Q_OBJECT
+
+    RecordingFileOpener opener;
+
+private slots:
+    void init()
+    {
+        opener.opened.clear();
+        SetFileOpener(&opener);
+    }
+    void cleanup() { SetFileOpener(nullptr); }
+
+    void popupMenuItemsInOrder()
+    {
+        Viewer v({});
+        QStringList seen;
+        for (QAction* a : v.F().Menu()->actions()) {
+            if (a->isSeparator())
+                seen << QStringLiteral("-");
+            else if (a->menu())
+                seen << a->text() + QLatin1Char('[') + [&] {
+                    QStringList sub;
+                    for (QAction* s : a->menu()->actions())
+                        sub << s->text();
+                    return sub.join(QLatin1Char('|'));
+                }() + QLatin1Char(']');
+            else
+                seen << a->text();
+        }
+        const QStringList expected = {"次の画像　→",
+                                      "前の画像　←",
+                                      "-",
+                                      "拡大",
+                                      "縮小",
+                                      "倍率指定[ 25%| 50%| 75%|100%|125%|150%|175%|200%]",
+                                      "左右反転",
+                                      "上下反転",
+                                      "左 90度回転",
+                                      "右 90度回転",
+                                      "180度回転",
+                                      "-",
+                                      "壁紙に設定(中央)",
+                                      "壁紙に設定(ﾀｲﾙ)",
+                                      "-",
+                                      "ｽﾗｲﾄﾞｼｮｰ/壁紙自動切替に登録",
+                                      "-",
+                                      "閉じる"};
+        QCOMPARE(seen, expected);
+        // Exactly one zoom step is marked, 100 % at the start.
+        int marked = 0;
+        for (int i = 0; i < 8; ++i)
+            marked += v.F().MenuAction(QStringLiteral("ScaleChange(%1)").arg(i))->isChecked();
+        QCOMPARE(marked, 1);
+        QVERIFY(v.F().MenuAction("ScaleChange(3)")->isChecked());
+        for (const char* later : {"SetWallPaperCenter", "SetWallPaperTile", "Touroku"}) {
+            QVERIFY(v.F().MenuAction(later));
+            QVERIFY(!v.F().MenuAction(later)->isEnabled());
+        }
+        QVERIFY(v.F().MenuAction("NextPicture")->isEnabled());
+        QVERIFY(!v.F().MenuAction("NoSuchItem"));
+    }
+
+    void firstPlacementAndControls()
+    {
+        Viewer v({});
+        PictureForm& f = v.F();
+        QVERIFY(f.isHidden());
+        QCOMPARE(f.pos(), QPoint(qRound(6930 / f.Tpx()), qRound(3165 / f.Tpy())));
+        QCOMPARE(f.size(), QSize(qRound(3000 / f.Tpx()), qRound(2730 / f.Tpy())));
+        QCOMPARE(f.PicDest()->objectName(), QStringLiteral("PicDest"));
+        QCOMPARE(f.HScroll1()->objectName(), QStringLiteral("HScroll1"));
+        QCOMPARE(f.VScroll1()->accessibleDescription(), QStringLiteral("VScroll1"));
+        QCOMPARE(f.HScroll1()->height(), qRound(255 / f.Tpy()));
+        QCOMPARE(f.VScroll1()->width(), qRound(255 / f.Tpx()));
+        QCOMPARE(f.HScroll1()->minimum(), 0);
+        QCOMPARE(f.HScroll1()->singleStep(), 1);
+        QCOMPARE(f.VScroll1()->pageStep(), 1);
+    }
+
+    void doubleClickOpensPictureAtItsSize()
+    {
+        Viewer v({{"a.bmp", {120, 90}}, {"b.bmp", {60, 40}}, {"clip.wav", {}}});
+        v.Open("b.bmp");
+        PictureForm& f = v.F();
+        QVERIFY(f.isVisible());
+        QCOMPARE(f.windowTitle(), v.folder + "b.bmp");
+        QCOMPARE(f.PicDest()->size(), QSize(60, 40));
+        QCOMPARE(f.PicDest()->pos(), QPoint(0, 0));
+        // The client area just holds the picture.
+        QTRY_COMPARE(f.size(), QSize(60, 40));
+        QVERIFY(f.HScroll1()->isHidden());
+        QVERIFY(f.VScroll1()->isHidden());
+        QCOMPARE(v.commands->ViewerSource(), 1);
+        QCOMPARE(v.commands->ViewerIndex(), v.Cell("b.bmp"));
+        QVERIFY(SamePixels(f.DisplayedPicture().picture, QImage(v.folder + "b.bmp")));
+        QCOMPARE(f.DisplayedPicture().path, v.folder + "b.bmp");
+
+        // A sound file opens with its program, never in the viewer.
+        v.Open("clip.wav");
+        QCOMPARE(opener.opened, QStringList({v.folder + "clip.wav"}));
+        QCOMPARE(v.Shown(), QStringLiteral("b.bmp"));
+    }
+
+    void gridMenuShowOpensTheCurrentCell()
+    {
+        Viewer v({{"a.bmp", {30, 20}}, {"b.bmp", {40, 30}}, {"clip.wav", {}}});
+        QAction* show = v.W().Menus().Action("GazouHyouji");
+        QVERIFY(show->isEnabled());
+        show->trigger(); // no current cell: nothing
+        QVERIFY(v.F().isHidden());
+        v.W().Grid()->SetLabel25(v.Cell("b.bmp") + 1);
+        show->trigger();
+        QVERIFY(v.F().isVisible());
+        QCOMPARE(v.Shown(), QStringLiteral("b.bmp"));
+        v.W().Grid()->SetLabel25(v.Cell("clip.wav") + 1);
+        show->trigger();
+        QCOMPARE(opener.opened, QStringList({v.folder + "clip.wav"}));
+        QCOMPARE(v.Shown(), QStringLiteral("b.bmp"));
+    }
+
+    void zoomCommands_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("to");
+        QTest::newRow("拡大 at 100%") << 3 << "Scale_Up" << 4;
+        QTest::newRow("拡大 at 175%") << 6 << "Scale_Up" << 7;
+        QTest::newRow("拡大 at 200% changes nothing") << 7 << "Scale_Up" << 7;
+        QTest::newRow("縮小 at 100%") << 3 << "Scale_Down" << 2;
+        QTest::newRow("縮小 at 50%") << 1 << "Scale_Down" << 0;
+        QTest::newRow("縮小 at 25% changes nothing") << 0 << "Scale_Down" << 0;
+        QTest::newRow("倍率指定 150%") << 3 << "ScaleChange(5)" << 5;
+        QTest::newRow("倍率指定 25%") << 6 << "ScaleChange(0)" << 0;
+    }
+
+    void zoomCommands()
+    {
+        QFETCH(int, from);
+        QFETCH(QString, command);
+        QFETCH(int, to);
+        Viewer v({{"a.bmp", {40, 24}}});
+        v.Open("a.bmp");
+        v.F().MenuAction(QStringLiteral("ScaleChange(%1)").arg(from))->trigger();
+        QCOMPARE(v.F().PicDest()->size(), ScaledPictureSize({40, 24}, ZoomFactor(from)));
+        v.Trigger(command);
+        for (int i = 0; i < 8; ++i)
+            QCOMPARE(v.F().MenuAction(QStringLiteral("ScaleChange(%1)").arg(i))->isChecked(), i == to);
+        QCOMPARE(v.F().ZoomStep(), to);
+        QCOMPARE(v.F().PicDest()->size(), ScaledPictureSize({40, 24}, ZoomFactor(to)));
+        QTRY_COMPARE(v.F().size(), v.F().PicDest()->size());
+    }
+
+    void zoomStepLastsForTheNextPicture()
+    {
+        Viewer v({{"a.bmp", {40, 24}}, {"b.bmp", {80, 60}}});
+        v.Open("a.bmp");
+        v.Trigger("ScaleChange(1)");
+        v.Trigger("Close_Form");
+        QVERIFY(v.F().isHidden());
+        v.Open("b.bmp");
+        QVERIFY(v.F().isVisible());
+        QCOMPARE(v.F().PicDest()->size(), QSize(40, 30));
+        QVERIFY(v.F().MenuAction("ScaleChange(1)")->isChecked());
+    }
+
+    void steppingInTheFolder_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("expected");
+        const QStringList four = {"a.bmp", "b.gif", "c.wav", "d.bmp"};
+        QTest::newRow("forward") << four << "a.bmp"
+                                 << "NextPicture"
+                                 << "b.gif";
+        QTest::newRow("forward skips the sound") << four << "b.gif"
+                                                 << "NextPicture"
+                                                 << "d.bmp";
+        QTest::newRow("forward from the last wraps") << four << "d.bmp"
+                                                     << "NextPicture"
+                                                     << "a.bmp";
+        QTest::newRow("back from the first wraps") << four << "a.bmp"
+                                                   << "PrevPicture"
+                                                   << "d.bmp";
+        QTest::newRow("back skips the sound") << four << "d.bmp"
+                                              << "PrevPicture"
+                                              << "b.gif";
+        QTest::newRow("wrap past a sound at the end") << QStringList{"a.bmp", "b.bmp", "z.wav"} << "b.bmp"
+                                                      << "NextPicture"
+                                                      << "a.bmp";
+        QTest::newRow("single picture, forward") << QStringList{"only.bmp"} << "only.bmp"
+                                                 << "NextPicture"
+                                                 << "only.bmp";
+        QTest::newRow("single picture and sounds, back")
+            << QStringList{"a.wav", "only.bmp", "z.wav"} << "only.bmp"
+            << "PrevPicture"
+            << "only.bmp";
+    }
+
+    void steppingInTheFolder()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QString, start);
+        QFETCH(QString, item);
+        QFETCH(QString, expected);
+        QList<QPair<QString, QSize>> files;
+        int k = 0;
+        for (const QString& n : names)
+            files.append({n, n.endsWith("wav") ? QSize() : QSize(20 + 10 * k++, 16)});
+        Viewer v(files);
+        v.Open(start);
+        v.Trigger(item);
+        QCOMPARE(v.Shown(), expected);
+        QCOMPARE(v.commands->ViewerIndex(), v.Cell(expected));
+        const QImage onDisk = LoadPictureScaled(v.folder + expected, 1.0);
+        QVERIFY(SamePixels(v.F().DisplayedPicture().picture, onDisk));
+        QTRY_COMPARE(v.F().size(), onDisk.size());
+        QCOMPARE(v.F().PicDest()->pos(), QPoint(0, 0));
+        QVERIFY(v.fx.Prompts().shown.isEmpty());
+    }
+
+    void arrowKeysStep()
+    {
+        Viewer v({{"a.bmp", {20, 20}}, {"b.bmp", {30, 20}}, {"c.bmp", {40, 20}}});
+        v.Open("a.bmp");
+        QTest::keyClick(v.F().PicDest(), Qt::Key_Right);
+        QCOMPARE(v.Shown(), QStringLiteral("b.bmp"));
+        QTest::keyClick(v.F().PicDest(), Qt::Key_Left);
+        QTest::keyClick(v.F().PicDest(), Qt::Key_Left);
+        QCOMPARE(v.Shown(), QStringLiteral("c.bmp"));
+    }
+
+    void rebuiltListingStartsAtZero()
+    {
+        Viewer v({{"a.bmp", {20, 20}}, {"b.bmp", {30, 20}}, {"c.bmp", {40, 20}}});
+        v.Open("c.bmp");
+        QCOMPARE(v.commands->ViewerIndex(), 2);
+        v.W().ListFolder(v.folder);
+        v.W().ShowListingInGrid();
+        QCOMPARE(v.commands->ViewerIndex(), 0);
+        v.Trigger("NextPicture");
+        QCOMPARE(v.Shown(), QStringLiteral("b.bmp"));
+    }
+
+    void steppingInTheRegisteredList()
+    {
+        Viewer v({{"a.bmp", {20, 20}}, {"b.bmp", {30, 20}}, {"c.bmp", {40, 20}}, {"d.bmp", {50, 20}}});
+        RegisteredList* list = v.W().Registered();
+        // The list keeps itself sorted: a, c, d.
+        for (const char* name : {"d.bmp", "a.bmp", "c.bmp"})
+            list->Add(v.folder + name);
+        QList<int> positions;
+        connect(v.commands.get(), &ViewerCommands::registeredPositionChanged, this,
+                [&](int p) { positions << p; });
+        v.commands->ShowRegistered(2);
+        QCOMPARE(v.commands->ViewerSource(), 2);
+        QCOMPARE(v.commands->RegisteredPosition(), 3);
+        QCOMPARE(v.Shown(), QStringLiteral("d.bmp"));
+        v.Trigger("NextPicture");
+        QCOMPARE(v.Shown(), QStringLiteral("a.bmp"));
+        QCOMPARE(v.commands->RegisteredPosition(), 1);
+        v.Trigger("PrevPicture");
+        QCOMPARE(v.Shown(), QStringLiteral("d.bmp"));
+        QCOMPARE(v.commands->RegisteredPosition(), 3);
+        v.Trigger("PrevPicture");
+        QCOMPARE(v.Shown(), QStringLiteral("c.bmp"));
+        QCOMPARE(positions, QList<int>({3, 1, 3, 2}));
+        QCOMPARE(v.F().PicDest()->size(), QSize(40, 20));
+        // The folder's index is not the list's.
+        QCOMPARE(v.commands->ViewerIndex(), 0);
+    }
+
+    void maximisedDoubleClickAndRefit()
+    {
+        Viewer v({{"a.bmp", {120, 80}}});
+        v.Open("a.bmp");
+        PictureForm& f = v.F();
+        QTRY_COMPARE(f.size(), QSize(120, 80));
+        QTest::mouseDClick(f.PicDest(), Qt::LeftButton);
+        QTRY_VERIFY(f.FormWindowState() == 2);
+        QTRY_VERIFY(f.width() > 120);
+        QCOMPARE(f.PicDest()->pos(), QPoint((f.width() - 120) / 2, (f.height() - 80) / 2));
+        QVERIFY(f.RefitPending());
+        QTest::mouseDClick(f.PicDest(), Qt::LeftButton);
+        QTRY_COMPARE(f.FormWindowState(), 0);
+        // Fitted to the picture again.
+        QTRY_COMPARE(f.size(), QSize(120, 80));
+        QCOMPARE(f.PicDest()->pos(), QPoint(0, 0));
+        QVERIFY(!f.RefitPending());
+    }
+
+    void openingWhileMaximisedCentresAndScrolls()
+    {
+        Viewer v({{"small.bmp", {100, 60}}, {"big.bmp", {1500, 1200}}});
+        v.Open("small.bmp");
+        PictureForm& f = v.F();
+        f.showMaximized();
+        QTRY_VERIFY(f.width() > 100);
+        const QSize client = f.size();
+        QVERIFY2(client.width() < 1500 && client.height() < 1200, "the test screen is too large");
+        v.Open("big.bmp");
+        QCOMPARE(f.FormWindowState(), 2);
+        QCOMPARE(f.size(), client);
+        QCOMPARE(f.PicDest()->pos(), QPoint((client.width() - 1500) / 2, (client.height() - 1200) / 2));
+        QVERIFY(f.HScroll1()->isVisible());
+        QVERIFY(f.VScroll1()->isVisible());
+        QCOMPARE(f.HScroll1()->geometry(),
+                 QRect(0, client.height() - f.HScroll1()->height(), client.width() - f.VScroll1()->width(),
+                       f.HScroll1()->height()));
+    }
+
+    void normalWindowFitsTheScreenAtMost()
+    {
+        Viewer v({{"big.bmp", {1500, 1300}}});
+        v.Open("big.bmp");
+        PictureForm& f = v.F();
+        const QSize screen = f.screen()->availableGeometry().size();
+        QVERIFY2(screen.width() < 1500 && screen.height() < 1300, "the test screen is too large");
+        QCOMPARE(f.FormWindowState(), 0);
+        QTRY_VERIFY(f.width() <= screen.width() && f.height() <= screen.height());
+        QCOMPARE(f.PicDest()->size(), QSize(1500, 1300));
+        QCOMPARE(f.PicDest()->pos(), QPoint(0, 0));
+        QVERIFY(f.HScroll1()->isVisible());
+        QVERIFY(f.VScroll1()->isVisible());
+        QVERIFY(f.HScroll1()->maximum() > 0);
+    }
+
+    void scrollBarMaximumAndPosition()
+    {
+        Viewer v({{"a.bmp", {400, 100}}});
+        v.Open("a.bmp");
+        PictureForm& f = v.F();
+        QTRY_COMPARE(f.size(), QSize(400, 100));
+        // The client area narrower than the picture by about 100 twips.
+        const int narrower = qRound(100 / f.Tpx());
+        f.resize(400 - narrower, 100 + 40);
+        QTRY_COMPARE(f.width(), 400 - narrower);
+        QVERIFY(f.HScroll1()->isVisible());
+        QVERIFY(f.VScroll1()->isHidden());
+        const double twipsWider = narrower * f.Tpx();
+        const double vScrollTwips = f.VScroll1()->width() * f.Tpx();
+        QCOMPARE(f.HScroll1()->maximum(), int(std::nearbyint((twipsWider + vScrollTwips) / 50)));
+        f.HScroll1()->setValue(2);
+        QCOMPARE(f.PicDest()->x(), -qRound(100 / f.Tpx()));
+        // A picture smaller than the client area sits at the top-left corner.
+        v.Trigger("ScaleChange(0)");
+        QTRY_COMPARE(f.size(), QSize(100, 25));
+        f.resize(300, 200);
+        QTRY_COMPARE(f.width(), 300);
+        QCOMPARE(f.PicDest()->pos(), QPoint(0, 0));
+        QVERIFY(f.HScroll1()->isHidden());
+        QVERIFY(f.VScroll1()->isHidden());
+    }
+
+    void failuresLeaveTheViewerAsItWas()
+    {
+        Viewer v({{"a.bmp", {30, 20}}, {"b.bmp", {40, 20}}, {"c.bmp", {50, 20}}});
+        v.Open("a.bmp");
+        const QImage before = v.F().DisplayedPicture().picture;
+        QVERIFY(QFile::remove(v.folder + "b.bmp"));
+
+        // Stepping onto the deleted file.
+        v.Trigger("NextPicture");
+        QCOMPARE(v.fx.Prompts().Texts().size(), 1);
+        QVERIFY2(v.fx.Prompts().Texts().at(0).startsWith("原寸表示  File not found"),
+                 qPrintable(v.fx.Prompts().Texts().at(0)));
+        QCOMPARE(v.Shown(), QStringLiteral("a.bmp"));
+        QCOMPARE(v.commands->ViewerIndex(), 0);
+        QVERIFY(SamePixels(v.F().DisplayedPicture().picture, before));
+
+        // Zooming a picture that is gone now.
+        QVERIFY(QFile::remove(v.folder + "a.bmp"));
+        v.Trigger("Scale_Up");
+        QCOMPARE(v.fx.Prompts().Texts().size(), 2);
+        QVERIFY(v.fx.Prompts().Texts().at(1).startsWith("原寸表示  "));
+        QVERIFY(v.F().MenuAction("ScaleChange(3)")->isChecked());
+        QVERIFY(SamePixels(v.F().DisplayedPicture().picture, before));
+
+        // Opening it from the grid while hidden: the window stays hidden, the
+        // caption names the file.
+        v.Trigger("Close_Form");
+        v.Open("b.bmp");
+        QCOMPARE(v.fx.Prompts().Texts().size(), 3);
+        QVERIFY(v.fx.Prompts().Texts().at(2).startsWith("原寸表示  "));
+        QVERIFY(v.F().isHidden());
+        QCOMPARE(v.Shown(), QStringLiteral("b.bmp"));
+        QVERIFY(SamePixels(v.F().DisplayedPicture().picture, before));
+    }
+
+    void changedFileIsReadAgain()
+    {
+        Viewer v({{"a.bmp", {30, 20}}, {"b.bmp", {40, 20}}});
+        v.Open("a.bmp");
+        v.Trigger("NextPicture");
+        v.Trigger("PrevPicture");
+        QCOMPARE(v.F().PicDest()->size(), QSize(30, 20));
+        // The file changes under the same name: size and time differ.
+        QVERIFY(WritePicture(Gradient({33, 21}), v.folder + "b.bmp"));
+        v.Trigger("NextPicture");
+        QCOMPARE(v.F().PicDest()->size(), QSize(33, 21));
+        QVERIFY(SamePixels(v.F().DisplayedPicture().picture, Gradient({33, 21})));
+    }
+};
+
+QTEST_MAIN(TestViewer)
+#include "tst_viewer.moc"
