@@ -5,16 +5,9 @@ import sys
 import time
 
 
-from check_atspi_common import by_description, by_name, click_folder_node, find_app, walk
+from check_atspi_common import by_description, by_name, check, click_folder_node, failures, find_app, walk
 
 HOME = sys.argv[1]
-
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
 
 
 app = find_app()

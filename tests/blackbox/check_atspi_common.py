@@ -1,4 +1,5 @@
 """Look-ups on the accessibility bus shared by the black-box checks."""
+import threading
 import time
 
 import pyatspi
@@ -62,3 +63,33 @@ def click_folder_node(app, folder):
     while time.time() < end and panel.name != folder + "/":
         time.sleep(0.2)
     return panel
+
+
+# What went wrong, in order; a check script exits non-zero when it is not empty.
+failures = []
+
+
+def check(ok, what):
+    if not ok:
+        failures.append(what)
+    return ok
+
+
+def act(node):
+    """Does the node's first action on a thread of its own: the program answers
+    an action only when what it started (a modal dialog, a walk, a search) ends."""
+
+    def run():
+        try:
+            node.queryAction().doAction(0)
+        except Exception:
+            pass
+
+    threading.Thread(target=run, daemon=True).start()
+
+
+def showing(node):
+    try:
+        return node.getState().contains(pyatspi.STATE_SHOWING)
+    except Exception:
+        return False

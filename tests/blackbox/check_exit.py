@@ -4,10 +4,9 @@ once: the walk stops after the folder in work, the process is gone and the
 single-instance lock is released."""
 import os
 import sys
-import threading
 import time
 
-from check_atspi_common import by_description, by_name, click_folder_node, find_app
+from check_atspi_common import act, by_description, by_name, check, click_folder_node, failures, find_app
 
 HOME, PID = sys.argv[1], int(sys.argv[2])
 LOCK = os.path.join(os.environ["XDG_RUNTIME_DIR"], "Tarnivo.lock")
@@ -15,24 +14,6 @@ LOCK = os.path.join(os.environ["XDG_RUNTIME_DIR"], "Tarnivo.lock")
 # Enough folders that walking all of them takes far longer than the bound below.
 for i in range(6000):
     os.makedirs(os.path.join(HOME, "walk", "d%04d" % i, "sub"))
-
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-
-
-def act(node):
-    # The walk runs inside the action: its reply comes only when the walk ends.
-    def run():
-        try:
-            node.queryAction().doAction(0)
-        except Exception:
-            pass
-
-    threading.Thread(target=run, daemon=True).start()
 
 
 def alive(pid):

@@ -10,19 +10,11 @@ import time
 
 import pyatspi
 
-from check_atspi_common import by_description, by_name, click_folder_node, find_app, walk
+from check_atspi_common import by_description, by_name, check, click_folder_node, failures, find_app, showing, walk
 
 HOME = sys.argv[1]
 DEST = os.path.join(HOME, "dest")
 CONTROL_L = 37  # the X keycode of the left Control key
-
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-    return ok
 
 
 def centre(node):
@@ -43,13 +35,6 @@ def wait_for(what, timeout=15):
             return found
         time.sleep(0.3)
     return None
-
-
-def showing(node):
-    try:
-        return node.getState().contains(pyatspi.STATE_SHOWING)
-    except Exception:
-        return False
 
 
 def finish():

@@ -6,32 +6,13 @@ saved there at the end."""
 import os
 import subprocess
 import sys
-import threading
 import time
 
 import pyatspi
 
-from check_atspi_common import by_description, find_app, walk
+from check_atspi_common import act, by_description, check, failures, find_app, walk
 
 HOME = sys.argv[1]
-
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-
-
-def act(node):
-    # A search runs inside the action; its reply comes when the search ends.
-    def run():
-        try:
-            node.queryAction().doAction(0)
-        except Exception:
-            pass
-
-    threading.Thread(target=run, daemon=True).start()
 
 
 def wait_for(test, seconds=15):

@@ -6,35 +6,15 @@ enables the main window again."""
 import os
 import subprocess
 import sys
-import threading
 import time
 
 import pyatspi
-from check_atspi_common import by_description, by_name, click_folder_node, find_app, walk
+from check_atspi_common import act, by_description, by_name, check, click_folder_node, failures, find_app, walk
 
 HOME, PID = sys.argv[1], int(sys.argv[2])
 SHOT = os.environ.get("SETTEI_SHOT")  # where to keep the screenshot, if anywhere
 CHOSEN = (200, 30, 10)
 CAPTION_HEIGHT = 18  # 270 twips at 96 dpi
-
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-    return ok
-
-
-def act(node):
-    # A modal dialog runs inside the action: its reply comes when it closes.
-    def run():
-        try:
-            node.queryAction().doAction(0)
-        except Exception:
-            pass
-
-    threading.Thread(target=run, daemon=True).start()
 
 
 def wait_for(find, timeout=10):

@@ -3,30 +3,13 @@
 window; after the first tick Label3 shows the first picture's full path;
 "終了" closes the window."""
 import sys
-import threading
 import time
 
 import pyatspi
 
-from check_atspi_common import by_description, by_name, click_folder_node, find_app
+from check_atspi_common import act, by_description, by_name, check, click_folder_node, failures, find_app, showing
 
 HOME, PID = sys.argv[1], int(sys.argv[2])
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-
-
-def act(node):
-    def run():
-        try:
-            node.queryAction().doAction(0)
-        except Exception:
-            pass
-
-    threading.Thread(target=run, daemon=True).start()
 
 
 def wait_for(test, timeout=10):
@@ -39,13 +22,6 @@ def wait_for(test, timeout=10):
             pass
         time.sleep(0.2)
     return False
-
-
-def showing(node):
-    try:
-        return node.getState().contains(pyatspi.STATE_SHOWING)
-    except Exception:
-        return False
 
 
 app = find_app()

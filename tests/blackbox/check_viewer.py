@@ -9,7 +9,7 @@ import time
 
 import pyatspi
 
-from check_atspi_common import by_description, by_name, click_folder_node, find_app, walk
+from check_atspi_common import by_description, by_name, check, click_folder_node, failures, find_app, walk
 
 HOME = sys.argv[1]
 # Next to the pictures run_atspi.sh leaves in the home folder.
@@ -30,13 +30,6 @@ def write_bmp(path, w, h):
 
 write_bmp(os.path.join(FOLDER, "picture.bmp"), WIDTH, HEIGHT)
 write_bmp(os.path.join(FOLDER, "second.bmp"), 40, 30)
-
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
 
 
 def centre(node):
