@@ -11,6 +11,7 @@
 #include "catalog/CatalogUpkeep.h"
 #include "catalog/CompactNoticeWindow.h"
 #include "platform/Error.h"
+#include "platform/Finally.h"
 #include "platform/Prompter.h"
 
 #include <QAction>
@@ -29,19 +30,6 @@ void Yield()
 {
     QCoreApplication::processEvents();
 }
-
-// Runs a step at the end of a scope, however the scope is left.
-template <typename F> class Finally
-{
-public:
-    explicit Finally(F f) : f_(std::move(f)) {}
-    ~Finally() { f_(); }
-    Finally(const Finally&) = delete;
-    Finally& operator=(const Finally&) = delete;
-
-private:
-    F f_;
-};
 
 } // namespace
 

@@ -9,27 +9,11 @@
 #include "platform/AtomicFile.h"
 #include "platform/Error.h"
 #include "platform/FileCopy.h"
+#include "platform/Finally.h"
 #include "platform/Prompter.h"
 #include "settings/SelectDir.h"
 
 #include <QAction>
-
-namespace {
-
-// Runs a step at the end of a scope, however the scope is left.
-template <typename F> class Finally
-{
-public:
-    explicit Finally(F f) : f_(std::move(f)) {}
-    ~Finally() { f_(); }
-    Finally(const Finally&) = delete;
-    Finally& operator=(const Finally&) = delete;
-
-private:
-    F f_;
-};
-
-} // namespace
 
 FileCommands::FileCommands(FileSelect& window) : QObject(&window), window_(window), transfer_(window)
 {
