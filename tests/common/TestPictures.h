@@ -20,6 +20,9 @@ namespace TestPictures {
 // A smooth picture: red grows with x, green with y, blue constant (RGB32).
 QImage Gradient(QSize size);
 
+// The same size and every pixel the same colour (formats may differ).
+bool SamePixels(const QImage& a, const QImage& b);
+
 // Blocks of cell x cell pixels in eight strong colours (RGB32); the colours
 // survive every lossless format, GIF included.
 QImage Pattern(QSize size, int cell = 8);

@@ -19,17 +19,6 @@ using namespace TestPictures;
 
 namespace {
 
-bool SamePixels(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y))
-                return false;
-    return true;
-}
-
 // A picture whose every pixel differs from every other.
 QImage Distinct(QSize size)
 {

@@ -61,17 +61,6 @@ struct Viewer
     void Trigger(const QString& item) { F().MenuAction(item)->trigger(); }
 };
 
-bool SamePixels(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y))
-                return false;
-    return true;
-}
-
 } // namespace
 
 class TestViewer : public QObject
