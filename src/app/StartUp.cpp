@@ -135,10 +135,11 @@ int RunProgram(int argc, char** argv)
     FileCommands fileCommands(window);
     SearchCommands searchCommands(window);
     SetteiForm setteiForm(window, catalogCommands);
+    // Before the show's commands, which wire the viewer's popup.
+    ViewerCommands viewerCommands(window);
     ShowCommands showCommands(window);
     PrintCommands printCommands(window);
     FolderCommands folderCommands(window);
-    ViewerCommands viewerCommands(window);
     QtPrompter prompter(&window);
     SetPrompter(&prompter);
     QObject::connect(&window, &FileSelect::exitRequested, &app, [&app] {

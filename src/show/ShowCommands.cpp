@@ -3,9 +3,18 @@
 #include "app/FileSelect.h"
 #include "platform/SettingsStore.h"
 #include "show/RegisteredCommands.h"
+#include "show/RegisteredPanel.h"
 #include "show/Slideshow.h"
 #include "show/WallpaperCommands.h"
 #include "show/WallpaperSetter.h"
+#include "viewer/PictureForm.h"
+#include "viewer/ViewerCommands.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <functional>
 
 ShowCommands::ShowCommands(FileSelect& window, std::shared_ptr<CommandRunner> runner,
                            std::optional<Desktop> desktop)
@@ -19,6 +28,8 @@ ShowCommands::ShowCommands(FileSelect& window, std::shared_ptr<CommandRunner> ru
     registered_ = new RegisteredCommands(window);
     slideshow_ = new Slideshow(window, *registered_, *setter_);
     wallpapers_ = new WallpaperCommands(window, *registered_, *setter_);
+    if (ViewerCommands* viewer = window.findChild<ViewerCommands*>())
+        AttachViewer(*viewer);
 }
 
 ShowCommands::~ShowCommands()
@@ -38,4 +49,33 @@ void ShowCommands::StartFunction(int startFunc)
     else
         return;
     window_.ShowRegisteredPanel();
+}
+
+void ShowCommands::AttachViewer(ViewerCommands& viewer)
+{
+    PictureForm* form = viewer.Form();
+    const auto wire = [&](const QString& item, std::function<void()> command) {
+        QAction* a = form->MenuAction(item);
+        if (!a)
+            return;
+        a->setEnabled(true);
+        connect(a, &QAction::triggered, this, [command] { command(); });
+    };
+    // The picture as the viewer shows it, not as the file holds it.
+    wire(QStringLiteral("SetWallPaperCenter"), [this, form] {
+        wallpapers_->SetFromPicture(form->DisplayedPicture().picture, QStringLiteral("0"));
+    });
+    wire(QStringLiteral("SetWallPaperTile"), [this, form] {
+        wallpapers_->SetFromPicture(form->DisplayedPicture().picture, QStringLiteral("1"));
+    });
+    wire(QStringLiteral("Touroku"), [this, form] { registered_->TourokuPath(form->ShownPath()); });
+
+    RegisteredPanel* panel = window_.Panel3();
+    QPointer<ViewerCommands> guarded(&viewer);
+    connect(panel->List1(), &QAbstractItemView::doubleClicked, this, [guarded](const QModelIndex& index) {
+        if (guarded && index.isValid())
+            guarded->ShowRegistered(index.row());
+    });
+    connect(&viewer, &ViewerCommands::registeredPositionChanged, panel->Label22(),
+            [label = panel->Label22()](int position) { label->setText(QString::number(position)); });
 }

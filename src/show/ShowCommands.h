@@ -9,12 +9,15 @@ class CommandRunner;
 class FileSelect;
 class RegisteredCommands;
 class Slideshow;
+class ViewerCommands;
 class WallpaperCommands;
 class WallpaperSetter;
 
 // Everything of the registered list, the wallpaper, the slideshow and the
 // wallpaper change, made with the main window: creating it enables and
-// connects their menu items and buttons.
+// connects their menu items and buttons. A viewer made before it gets its
+// popup's wallpaper and Touroku items wired and opens on a double-clicked
+// entry of the registered list.
 class ShowCommands : public QObject
 {
     Q_OBJECT
@@ -34,6 +37,11 @@ public:
     Slideshow& Show() { return *slideshow_; }
     WallpaperCommands& Wallpapers() { return *wallpapers_; }
     WallpaperSetter& Setter() { return *setter_; }
+
+    // The viewer's 壁紙に設定 items and Touroku, the list's double-click
+    // opening the viewer on the entry, and the position field following the
+    // viewer's place in the list. Done once for the window's viewer.
+    void AttachViewer(ViewerCommands& viewer);
 
 private:
     FileSelect& window_;

@@ -59,8 +59,20 @@ void WallpaperCommands::SetFromGrid(const QString& style)
     const int i = grid->Label25() - 1;
     if (i < 0 || i >= listing.Count() || PictureKindOf(listing[i].fileName) != 1)
         return;
+    QImage picture;
     try {
-        wallpaper_.SaveBitmap(LoadPictureScaled(listing[i].fullPath, 1));
+        picture = LoadPictureScaled(listing[i].fullPath, 1);
+    } catch (const TarnivoError& e) {
+        Prompt().Message(QStringLiteral("壁紙設定  ") + e.Description());
+        return;
+    }
+    SetFromPicture(picture, style);
+}
+
+void WallpaperCommands::SetFromPicture(const QImage& picture, const QString& style)
+{
+    try {
+        wallpaper_.SaveBitmap(picture);
     } catch (const TarnivoError& e) {
         Prompt().Message(QStringLiteral("壁紙設定  ") + e.Description());
         return;

@@ -5,6 +5,7 @@
 #include <QObject>
 
 class FileSelect;
+class QImage;
 class QTimer;
 class RegisteredCommands;
 class WallpaperSetter;
@@ -22,6 +23,10 @@ public:
     // The grid's items: the current cell's picture at full size, "1" tiled,
     // "0" centred. Nothing without a selected cell or for a non-picture.
     void SetFromGrid(const QString& style);
+    // The viewer's items: its picture as displayed (zoom, mirrors and
+    // rotations included). A failure to save shows "壁紙設定  " and the
+    // description, and the desktop is not told.
+    void SetFromPicture(const QImage& picture, const QString& style);
 
     // KabegamiChange(item): 0 the current folder, 1 the registered files.
     void MenuCommand(int item);
