@@ -207,7 +207,9 @@ int main(int argc, char** argv)
         t.start();
         form.MenuAction(QStringLiteral("ScaleChange(%1)").arg(step))->trigger();
         form.repaint();
-        zoom.Add(Ms(t));
+        const double ms = Ms(t);
+        zoom.Add(ms);
+        std::printf("  step to %s: %.1f ms\n", qPrintable(ZoomCaption(step)), ms);
     }
     for (int i = 0; i < 4; ++i) {
         QElapsedTimer t;
