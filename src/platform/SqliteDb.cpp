@@ -36,8 +36,8 @@ void NameLike(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     // bound value for as long as that value stays.
     auto* pattern = static_cast<NamePattern*>(sqlite3_get_auxdata(ctx, 1));
     if (!pattern) {
-        pattern = new NamePattern(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[1])),
-                                                    sqlite3_value_bytes(argv[1])));
+        pattern = new NamePattern(QString::fromUtf8(
+            reinterpret_cast<const char*>(sqlite3_value_text(argv[1])), sqlite3_value_bytes(argv[1])));
         sqlite3_set_auxdata(ctx, 1, pattern, [](void* p) { delete static_cast<NamePattern*>(p); });
         // The engine may have dropped it at once (out of memory): ask again.
         pattern = static_cast<NamePattern*>(sqlite3_get_auxdata(ctx, 1));
@@ -243,4 +243,16 @@ std::optional<qint32> SqliteApplicationId(const QString& path)
     const quint32 id = (quint32(header[68]) << 24) | (quint32(header[69]) << 16) |
                        (quint32(header[70]) << 8) | quint32(header[71]);
     return qint32(id);
+}
+
+void SqliteDb::SetProgress(int instructions, std::function<bool()> keepGoing)
+{
+    progress_ = std::move(keepGoing);
+    if (!progress_) {
+        sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+        return;
+    }
+    sqlite3_progress_handler(
+        db_, instructions,
+        [](void* self) -> int { return static_cast<SqliteDb*>(self)->progress_() ? 0 : 1; }, this);
 }

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <optional>
 
 struct sqlite3;
@@ -79,9 +80,16 @@ public:
     // an I/O error), after which it rolled back.
     bool InTransaction() const;
 
+    // Called about every `instructions` steps of the engine while a statement
+    // runs, also when no row comes back for a long time (a scan that finds
+    // nothing). Returning false interrupts the statement: its Step() then ends
+    // with an error. An empty function takes the hook away.
+    void SetProgress(int instructions, std::function<bool()> keepGoing);
+
 private:
     sqlite3* db_ = nullptr;
     QString path_;
+    std::function<bool()> progress_;
 };
 
 // A transaction as a scope: BEGIN when made, COMMIT by Commit(), ROLLBACK when

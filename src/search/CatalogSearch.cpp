@@ -78,14 +78,28 @@ void SearchCatalog(const QString& catalogPath, const SearchCriteria& c, const Se
         q.Bind(++n, DateBound(c.start));
         q.Bind(++n, DateBound(c.end));
     }
-    while (q.Step()) {
-        FoundFile f;
-        f.folder = q.Text(0);
-        f.name = q.Text(1);
-        f.size = q.Int(2);
-        f.modified = WallOfDateText(q.Text(3));
-        sink.take(std::move(f));
-        if (!sink.keepGoing())
-            break;
+    // A scan that finds nothing for a long time still lets the window paint
+    // and "終了" stop it.
+    bool stopped = false;
+    db->SetProgress(20000, [&] {
+        stopped = !sink.keepGoing();
+        return !stopped;
+    });
+    try {
+        while (q.Step()) {
+            FoundFile f;
+            f.folder = q.Text(0);
+            f.name = q.Text(1);
+            f.size = q.Int(2);
+            f.modified = WallOfDateText(q.Text(3));
+            sink.take(std::move(f));
+            if (!sink.keepGoing())
+                break;
+        }
+    } catch (const DbError&) {
+        // The interruption asked for by a stop is no failure.
+        if (!stopped)
+            throw;
     }
+    db->SetProgress(0, {});
 }

@@ -3,6 +3,7 @@
 #include "catalog/CatalogDb.h"
 #include "catalog/CatalogRows.h"
 #include "platform/Prompter.h"
+#include "search/Searches.h"
 
 #include <QtTest>
 
@@ -217,6 +218,40 @@ private slots:
         QCOMPARE(form->cursor().shape(), Qt::ArrowCursor);
         QCOMPARE(form->Results()->rowCount(), 2);
         QCOMPARE(Panel(*form, 2), QStringLiteral("2"));
+    }
+
+    // A pattern that matches nothing in a large catalog: no row comes back to
+    // yield on, yet the dialog is asked to go on (so it paints) and a stop
+    // ends the scan quietly.
+    void aLongScanWithoutFindsYieldsAndStops()
+    {
+        const QString path = env_->Work() + QStringLiteral("/Large.mdb");
+        CatalogDb::CreateCatalog(path);
+        {
+            auto db = CatalogDb::Open(path);
+            db->Begin();
+            for (int i = 0; i < 20000; ++i)
+                AddRow(*db, QStringLiteral("/big/%1/").arg(i / 100), QStringLiteral("p%1.jpg").arg(i), 100,
+                       "2000-01-01T00:00:00");
+            db->Commit();
+        }
+        SearchCriteria c;
+        c.byName = true;
+        c.pattern = QStringLiteral("zzz*");
+        int asked = 0, finds = 0;
+        SearchCatalog(path, c, {[&](FoundFile&&) { ++finds; }, [&] { return ++asked > 0; }});
+        QCOMPARE(finds, 0);
+        QVERIFY(asked > 0);
+
+        asked = 0;
+        SearchCatalog(path, c,
+                      {[&](FoundFile&&) { ++finds; },
+                       [&] {
+                           ++asked;
+                           return false;
+                       }});
+        QCOMPARE(asked, 1);
+        QCOMPARE(finds, 0);
     }
 };
 
