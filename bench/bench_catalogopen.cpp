@@ -10,6 +10,7 @@
 // picture).
 
 #include "catalog/ProgramFixture.h"
+#include "common/ProcessMemory.h"
 #include "platform/Prompter.h"
 
 #include <QApplication>
@@ -18,17 +19,6 @@
 #include <cstdio>
 
 namespace {
-
-long StatusKb(const char* key)
-{
-    QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
 
 QImage SampleThumbnail(const ThumbnailCell& cell)
 {
@@ -77,7 +67,7 @@ int main(int argc, char** argv)
         }
         tx.Commit();
     }
-    const long rssBefore = StatusKb("VmRSS:");
+    const long rssBefore = ProcessStatusKb("VmRSS:");
 
     QTextStream out(stdout);
     out << count << " files, thumbnail PNG " << png.size() << " bytes, catalog "
@@ -110,8 +100,8 @@ int main(int argc, char** argv)
         out << "phases: listing and sort " << listed << " ms, grid " << grid - listed << " ms, catalog load "
             << loaded - grid << " ms\n";
     }
-    out << "memory: " << rssBefore / 1024 << " MB before opening, " << StatusKb("VmRSS:") / 1024
-        << " MB after, peak " << StatusKb("VmHWM:") / 1024 << " MB; picture cache "
+    out << "memory: " << rssBefore / 1024 << " MB before opening, " << ProcessStatusKb("VmRSS:") / 1024
+        << " MB after, peak " << ProcessStatusKb("VmHWM:") / 1024 << " MB; picture cache "
         << p.commands->Stored().CachedBytes() / 1024 << " KB\n";
     SetPrompter(nullptr);
     return 0;

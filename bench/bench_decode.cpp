@@ -14,24 +14,6 @@
 
 namespace {
 
-// A photo-like picture: smooth gradients with fine noise, so the JPEG is of
-// realistic size (several MB) rather than a trivially compressible one.
-QImage MakePhoto(QSize size)
-{
-    QImage img = TestPictures::Gradient(size);
-    QRandomGenerator rng(42);
-    for (int y = 0; y < size.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < size.width(); ++x) {
-            const int n = int(rng.bounded(64)) - 32;
-            const QRgb c = line[x];
-            line[x] = qRgb(qBound(0, qRed(c) + n, 255), qBound(0, qGreen(c) - n, 255),
-                           qBound(0, qBlue(c) + n, 255));
-        }
-    }
-    return img;
-}
-
 template <typename F> double MsPerRun(int runs, F f)
 {
     QElapsedTimer t;
@@ -48,7 +30,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("photo.jpg"));
-    if (!TestPictures::WritePicture(MakePhoto(QSize(4000, 3000)), path, nullptr, 90))
+    if (!TestPictures::WritePicture(TestPictures::PhotoLike(QSize(4000, 3000)), path, nullptr, 90))
         return 1;
     std::printf("4000 x 3000 JPEG, %lld bytes\n", QFileInfo(path).size());
 

@@ -14,6 +14,7 @@
 
 #include "TestEnv.h"
 #include "catalog/CatalogDb.h"
+#include "common/ProcessMemory.h"
 #include "platform/Prompter.h"
 #include "search/FindForm.h"
 #include "search/SearchResults.h"
@@ -32,17 +33,6 @@
 namespace {
 
 const QString kBase = QStringLiteral("/tmp/tarnivo-bench-search/");
-
-long StatusKb(const char* key)
-{
-    QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
 
 // Every tenth name holds "hit".
 QString FileName(int i)
@@ -145,12 +135,12 @@ int main(int argc, char** argv)
 
     // Memory of the list holding 100,000 finds.
     // First, while nothing was searched yet: what the list adds.
-    const long before = StatusKb("VmRSS:");
+    const long before = ProcessStatusKb("VmRSS:");
     form.Text1()->setText(QStringLiteral("hit"));
     form.Command1Click();
     form.ListView1()->scrollToBottom();
     QApplication::processEvents();
-    const long after = StatusKb("VmRSS:");
+    const long after = ProcessStatusKb("VmRSS:");
     out << "memory: " << form.Results()->rowCount() << " finds listed take " << (after - before) / 1024
         << " MB (" << before / 1024 << " MB before, " << after / 1024 << " MB after)\n";
 
@@ -202,7 +192,7 @@ int main(int argc, char** argv)
             out.flush();
         }
     }
-    out << "peak memory " << StatusKb("VmHWM:") / 1024 << " MB\n";
+    out << "peak memory " << ProcessStatusKb("VmHWM:") / 1024 << " MB\n";
     SetPrompter(nullptr);
     return 0;
 }

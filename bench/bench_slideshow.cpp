@@ -4,6 +4,7 @@
 // 2,000 ticks. Run by hand (not a test): bench_slideshow [ticks] [gap between ticks, ms]
 #include "app/FileSelect.h"
 #include "common/MainWindowFixture.h"
+#include "common/ProcessMemory.h"
 #include "common/TestPictures.h"
 #include "show/RecordingRunner.h"
 #include "show/RegisteredList.h"
@@ -21,32 +22,6 @@
 #include <cstdio>
 
 namespace {
-
-QImage MakePhoto(QSize size, int seed)
-{
-    QImage img = TestPictures::Gradient(size);
-    QRandomGenerator rng{quint32(seed)};
-    for (int y = 0; y < size.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < size.width(); ++x) {
-            const int n = int(rng.bounded(48)) - 24;
-            const QRgb c = line[x];
-            line[x] = qRgb(qBound(0, qRed(c) + n, 255), qBound(0, qGreen(c) - n, 255),
-                           qBound(0, qBlue(c) + n, 255));
-        }
-    }
-    return img;
-}
-
-// Resident memory of this process in kB.
-long ResidentKb()
-{
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> fields = f.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLong() * 4 : -1;
-}
 
 struct Stats
 {
@@ -97,7 +72,8 @@ int main(int argc, char** argv)
     QStringList photos;
     for (int i = 0; i < 4; ++i) {
         const QString path = folder + QStringLiteral("photo%1.jpg").arg(i);
-        TestPictures::WritePicture(MakePhoto(QSize(4000, 3000), i), path, nullptr, 90);
+        TestPictures::WritePicture(TestPictures::PhotoLike(QSize(4000, 3000), quint32(i), 48), path, nullptr,
+                                   90);
         photos << path;
     }
     std::printf("4 JPEGs of 4000 x 3000, %lld bytes each (about)\n", QFileInfo(photos[0]).size());
@@ -130,7 +106,7 @@ int main(int argc, char** argv)
     std::printf("10,000 entries, %d ticks:\n", memoryTicks);
     for (int t = 0; t <= memoryTicks; ++t) {
         if (t % 500 == 0)
-            std::printf("  after %5d ticks: resident %ld kB\n", t, ResidentKb());
+            std::printf("  after %5d ticks: resident %ld kB\n", t, ProcessStatusKb("VmRSS:"));
         show.Tick();
         QCoreApplication::processEvents();
     }

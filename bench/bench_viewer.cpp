@@ -33,22 +33,6 @@
 
 namespace {
 
-QImage MakePhoto(QSize size, quint32 seed)
-{
-    QImage img = TestPictures::Gradient(size);
-    QRandomGenerator rng(seed);
-    for (int y = 0; y < size.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < size.width(); ++x) {
-            const int n = int(rng.bounded(64)) - 32;
-            const QRgb c = line[x];
-            line[x] = qRgb(qBound(0, qRed(c) + n, 255), qBound(0, qGreen(c) - n, 255),
-                           qBound(0, qBlue(c) + n, 255));
-        }
-    }
-    return img;
-}
-
 struct BareError
 {
     jpeg_error_mgr mgr;
@@ -133,7 +117,7 @@ int main(int argc, char** argv)
         folder = fx.Env().Work(QStringLiteral("photos")) + QLatin1Char('/');
         std::printf("making 6 photo-like 4000 x 3000 JPEGs...\n");
         for (int i = 0; i < 6; ++i)
-            TestPictures::WritePicture(MakePhoto(QSize(4000, 3000), 42 + i),
+            TestPictures::WritePicture(TestPictures::PhotoLike(QSize(4000, 3000), 42 + i),
                                        folder + QStringLiteral("photo%1.jpg").arg(i), nullptr, 90);
     }
     window.ListFolder(folder);
@@ -256,7 +240,7 @@ int main(int argc, char** argv)
 
     // 4. Refusals: never a crash, never a huge allocation.
     const QString huge = fx.Env().Work(QStringLiteral("huge")) + QStringLiteral("/claims.jpg");
-    QByteArray lying = TestPictures::EncodeJpeg(MakePhoto(QSize(64, 48), 1));
+    QByteArray lying = TestPictures::EncodeJpeg(TestPictures::PhotoLike(QSize(64, 48), 1));
     TestPictures::PatchJpegSize(lying, QSize(65000, 65000));
     TestPictures::WriteFile(huge, lying);
     for (const auto& [path, factor] : {std::pair{huge, 1.0}, std::pair{first, 2.0 * 4}}) {

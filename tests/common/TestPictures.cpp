@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QHash>
 #include <QImageWriter>
+#include <QRandomGenerator>
 #include <QtEndian>
 
 #include <csetjmp>
@@ -872,6 +873,22 @@ QByteArray MakeTestWmf(QSize s)
     wmf.SetTextAlign(0);
     wmf.TextOut(r.left() + u, r.top() + u, ToShiftJis(QStringLiteral("日本語テスト")));
     return wmf.Finish();
+}
+
+QImage PhotoLike(QSize size, quint32 seed, int noise)
+{
+    QImage img = Gradient(size);
+    QRandomGenerator rng(seed);
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const int n = int(rng.bounded(noise)) - noise / 2;
+            const QRgb c = line[x];
+            line[x] = qRgb(qBound(0, qRed(c) + n, 255), qBound(0, qGreen(c) - n, 255),
+                           qBound(0, qBlue(c) + n, 255));
+        }
+    }
+    return img;
 }
 
 bool SamePixels(const QImage& a, const QImage& b)

@@ -20,6 +20,10 @@ namespace TestPictures {
 // A smooth picture: red grows with x, green with y, blue constant (RGB32).
 QImage Gradient(QSize size);
 
+// A photo-like picture: the gradient with fine noise of +-noise/2 per pixel,
+// so its JPEG is of realistic size rather than trivially compressible.
+QImage PhotoLike(QSize size, quint32 seed = 42, int noise = 64);
+
 // The same size and every pixel the same colour (formats may differ).
 bool SamePixels(const QImage& a, const QImage& b);
 

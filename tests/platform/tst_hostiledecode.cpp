@@ -1,5 +1,6 @@
 // Decodes of damaged and hostile files stay within their memory budget and
 // fail; normal files of every JPEG kind still decode; a cancel ends a decode.
+#include "ProcessMemory.h"
 #include "catalog/Thumbnailer.h"
 #include "common/TestPictures.h"
 #include "platform/Pictures.h"
@@ -27,14 +28,7 @@ ThumbnailCell CellPx(int w, int h)
 // The process's peak resident size (VmHWM) in kB, or -1.
 qint64 PeakKb()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
+    return ProcessStatusKb("VmHWM:");
 }
 
 // Starts the peak over from the present size (Linux 4.0 and later); when
