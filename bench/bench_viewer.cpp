@@ -183,17 +183,32 @@ int main(int argc, char** argv)
     Print("step forward, next read ahead", ahead);
     Print("step with nothing read ahead", cold);
 
-    // 3. Zoom steps and quarter turns of the 12-megapixel picture.
-    window.OpenCell(0);
-    Range zoom, turn;
-    for (int step : {4, 5, 6, 7, 2, 1, 0, 3}) {
-        QElapsedTimer t;
-        t.start();
-        form.MenuAction(QStringLiteral("ScaleChange(%1)").arg(step))->trigger();
-        form.repaint();
-        const double ms = Ms(t);
-        zoom.Add(ms);
-        std::printf("  step to %s: %.1f ms\n", qPrintable(ZoomCaption(step)), ms);
+    // 3. Zoom steps and quarter turns of the 12-megapixel picture: first
+    // one after another as fast as the menu can be triggered, then at a
+    // user's pace (a popup and its submenu take a person well over half a
+    // second), which gives the viewer's worker time to ready the memory of
+    // the neighbouring steps.
+    const int zoomPath[] = {4, 5, 6, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3};
+    Range zoom, pacedZoom, turn;
+    for (const bool paced : {false, true}) {
+        window.OpenCell(1);
+        window.OpenCell(0);
+        std::printf("  %s:\n", paced ? "at a user's pace" : "back to back");
+        for (int step : zoomPath) {
+            if (paced) {
+                QElapsedTimer wait;
+                wait.start();
+                while (wait.elapsed() < 700)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            }
+            QElapsedTimer t;
+            t.start();
+            form.MenuAction(QStringLiteral("ScaleChange(%1)").arg(step))->trigger();
+            form.repaint();
+            const double ms = Ms(t);
+            (paced ? pacedZoom : zoom).Add(ms);
+            std::printf("    step to %s: %.1f ms\n", qPrintable(ZoomCaption(step)), ms);
+        }
     }
     for (int i = 0; i < 4; ++i) {
         QElapsedTimer t;
@@ -201,7 +216,8 @@ int main(int argc, char** argv)
         form.MenuAction(QStringLiteral("Kaiten90(1)"))->trigger();
         turn.Add(Ms(t));
     }
-    Print("zoom step (each of the eight)", zoom);
+    Print("zoom step, back to back", zoom);
+    Print("zoom step, at a user's pace", pacedZoom);
     // Where a zoom step's time goes.
     for (int step : {4, 5, 3}) {
         QElapsedTimer t;

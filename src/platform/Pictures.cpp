@@ -16,6 +16,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -280,9 +281,12 @@ uchar* MapPictureMemory(size_t bytes, size_t* capacity)
 // Large pictures are made in buffers that are kept, when the last QImage
 // of one goes, for the next picture of about the same size: stepping through
 // photographs then writes into pages that are already there, instead of
-// touching tens of megabytes of fresh memory for every picture. At most two
-// buffers wait, 256 MB together; the pool is never destroyed, so a picture
-// that outlives everything else still has somewhere to go back to.
+// touching tens of megabytes of fresh memory for every picture. Buffers can
+// also be readied ahead on a worker (Prepare), and a picture of a size being
+// readied waits for that buffer rather than mapping another. At most two
+// buffers wait, 384 MB together (a 200 % photograph and its neighbour); the
+// pool is never destroyed, so a picture that outlives everything else still
+// has somewhere to go back to.
 class RecycledBuffers
 {
 public:
@@ -291,6 +295,8 @@ public:
         static RecycledBuffers* pool = new RecycledBuffers;
         return *pool;
     }
+
+    static constexpr size_t kSmallest = 8u << 20;
 
     // A 32-bit picture; null when there is no memory for it.
     QImage MakeImage(int w, int h, QImage::Format format)
@@ -309,9 +315,46 @@ public:
         return QImage(block->data, w, h, qsizetype(w) * 4, format, &RecycledBuffers::Release, block);
     }
 
+    void Prepare(size_t bytes)
+    {
+        if (bytes < kSmallest)
+            return;
+        const size_t capacity = RoundedCapacity(bytes);
+        if (capacity > kMaxKeptBytes)
+            return;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (FindFree(bytes) != free_.end() || FindPending(bytes) != pending_.end())
+                return;
+            pending_.push_back(capacity);
+        }
+        size_t mapped = 0;
+        uchar* data = MapPictureMemory(bytes, &mapped);
+        // Writing a byte of every page makes the system supply it now.
+        if (data)
+            for (size_t i = 0; i < mapped; i += 4096)
+                data[i] = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            pending_.erase(std::find(pending_.begin(), pending_.end(), capacity));
+        }
+        if (data)
+            Keep(new Block{this, mapped, data});
+        readied_.notify_all();
+    }
+
+    void DropSpare()
+    {
+        std::vector<Block*> dropped;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            dropped.swap(free_);
+        }
+        Unmap(dropped);
+    }
+
 private:
-    static constexpr size_t kSmallest = 8u << 20;
-    static constexpr size_t kMaxKeptBytes = 256u << 20;
+    static constexpr size_t kMaxKeptBytes = 384u << 20;
     static constexpr size_t kMaxKept = 2;
 
     struct Block
@@ -321,20 +364,42 @@ private:
         uchar* data;
     };
 
-    // The smallest kept buffer that holds bytes without wasting half of itself.
-    Block* Take(size_t bytes)
+    static size_t RoundedCapacity(size_t bytes)
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        constexpr size_t kHuge = size_t(2) << 20;
+        return (bytes + kHuge - 1) / kHuge * kHuge;
+    }
+    // A buffer serves a picture it holds without wasting half of itself.
+    static bool Serves(size_t capacity, size_t bytes) { return capacity >= bytes && capacity / 2 <= bytes; }
+
+    // The smallest kept buffer that serves bytes.
+    std::vector<Block*>::iterator FindFree(size_t bytes)
+    {
         auto best = free_.end();
         for (auto it = free_.begin(); it != free_.end(); ++it)
-            if ((*it)->capacity >= bytes && (*it)->capacity / 2 <= bytes &&
+            if (Serves((*it)->capacity, bytes) &&
                 (best == free_.end() || (*it)->capacity < (*best)->capacity))
                 best = it;
-        if (best == free_.end())
-            return nullptr;
-        Block* b = *best;
-        free_.erase(best);
-        return b;
+        return best;
+    }
+    std::vector<size_t>::iterator FindPending(size_t bytes)
+    {
+        return std::find_if(pending_.begin(), pending_.end(), [bytes](size_t c) { return Serves(c, bytes); });
+    }
+
+    Block* Take(size_t bytes)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            if (auto best = FindFree(bytes); best != free_.end()) {
+                Block* b = *best;
+                free_.erase(best);
+                return b;
+            }
+            if (FindPending(bytes) == pending_.end())
+                return nullptr;
+            readied_.wait(lock);
+        }
     }
 
     static void Release(void* info)
@@ -359,14 +424,21 @@ private:
                 free_.erase(free_.begin());
             }
         }
-        for (Block* b : dropped) {
+        Unmap(dropped);
+    }
+
+    static void Unmap(const std::vector<Block*>& blocks)
+    {
+        for (Block* b : blocks) {
             munmap(b->data, b->capacity);
             delete b;
         }
     }
 
     std::mutex mutex_;
+    std::condition_variable readied_;
     std::vector<Block*> free_;
+    std::vector<size_t> pending_; // capacities being readied
 };
 
 } // namespace
@@ -378,6 +450,17 @@ QImage NewPicture(QSize size, QImage::Format format)
     if (QImage::toPixelFormat(format).bitsPerPixel() != 32)
         return QImage(size, format);
     return RecycledBuffers::Instance().MakeImage(size.width(), size.height(), format);
+}
+
+void PreparePictureBuffer(QSize size)
+{
+    if (!size.isEmpty())
+        RecycledBuffers::Instance().Prepare(size_t(size.width()) * size_t(size.height()) * 4);
+}
+
+void DropSparePictureBuffers()
+{
+    RecycledBuffers::Instance().DropSpare();
 }
 
 int JpegReduction(QSize fullSize, QSize minSize)

@@ -44,6 +44,16 @@ int JpegReduction(QSize fullSize, QSize minSize);
 // Null when there is no memory for it.
 QImage NewPicture(QSize size, QImage::Format format);
 
+// Readies a buffer for a 32-bit picture of size, its pages already supplied
+// by the system, so that the next NewPicture of about that size need not
+// wait for fresh memory (on a virtual machine the first touch of a large
+// buffer can cost more than filling it). A NewPicture of that size asked for
+// meanwhile waits for this buffer. Slow: meant for a worker thread. Small
+// sizes are ignored.
+void PreparePictureBuffer(QSize size);
+// Gives the buffers kept for later pictures back to the system.
+void DropSparePictureBuffers();
+
 // Nearest-neighbour stretch of srcRect (clipped to the picture) to
 // |dstSize|: a plain copy of source pixels, no smoothing, no new colours. A
 // negative width or height of dstSize mirrors along that axis. The source's

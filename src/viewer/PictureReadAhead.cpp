@@ -30,12 +30,15 @@ FileStamp StampOf(const QString& path)
 PictureReadAhead::PictureReadAhead(int capacity) : capacity_(qMax(1, capacity))
 {
     pool_.setMaxThreadCount(1);
+    bufferPool_.setMaxThreadCount(1);
 }
 
 PictureReadAhead::~PictureReadAhead()
 {
     Clear();
     pool_.waitForDone();
+    bufferPool_.clear();
+    bufferPool_.waitForDone();
 }
 
 void PictureReadAhead::Clear()
@@ -158,6 +161,32 @@ void PictureReadAhead::ReadAhead(const QString& path, double factor)
     e.future = QtConcurrent::run(&pool_, &PictureReadAhead::DecodeAt, path, factor, e.cancel);
     // Behind the picture shown: that one stays the most recently used.
     entries_.insert(entries_.empty() ? entries_.end() : std::next(entries_.begin()), std::move(e));
+}
+
+void PictureReadAhead::PrepareScaled(const QString& path, const QList<double>& factors)
+{
+    QSize full;
+    for (const Entry& e : entries_)
+        if (e.path == path && e.future.isFinished()) {
+            full = e.future.result().full.size();
+            break;
+        }
+    if (full.isEmpty())
+        return;
+    QList<QSize> sizes;
+    for (double f : factors) {
+        const QSize s = ScaledPictureSize(full, f);
+        if (s != full && qint64(s.width()) * s.height() * 4 <= kMaxScaledPictureBytes)
+            sizes.append(s);
+    }
+    if (sizes.isEmpty())
+        return;
+    // Only the latest wish counts: a zoom that went on meanwhile wants other sizes.
+    bufferPool_.clear();
+    bufferPool_.start([sizes] {
+        for (const QSize& s : sizes)
+            PreparePictureBuffer(s);
+    });
 }
 
 bool PictureReadAhead::IsKept(const QString& path) const

@@ -2,6 +2,7 @@
 
 #include <QFuture>
 #include <QImage>
+#include <QList>
 #include <QString>
 #include <QThreadPool>
 #include <atomic>
@@ -31,6 +32,11 @@ public:
     // Decodes path and scales it by factor on the worker thread, unless that
     // picture is kept or in work already. Not-pictures are ignored.
     void ReadAhead(const QString& path, double factor);
+    // Readies, on a worker of its own, memory for path's picture scaled by
+    // each of factors (the zoom steps next to the one shown), so that a zoom
+    // step writes into pages that are already there. Only for a picture kept
+    // decoded; sizes over the 1 GB limit are left out.
+    void PrepareScaled(const QString& path, const QList<double>& factors);
     // Drops everything (tests; a memory squeeze).
     void Clear();
 
@@ -64,4 +70,5 @@ private:
     int capacity_;
     std::list<Entry> entries_; // most recently used first
     QThreadPool pool_;
+    QThreadPool bufferPool_;
 };

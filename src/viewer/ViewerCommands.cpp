@@ -7,6 +7,7 @@
 #include "platform/Error.h"
 #include "platform/FileKind.h"
 #include "platform/FileOpener.h"
+#include "platform/Pictures.h"
 #include "platform/Prompter.h"
 #include "show/RegisteredList.h"
 #include "viewer/PictureForm.h"
@@ -73,6 +74,7 @@ ViewerCommands::ViewerCommands(FileSelect& window)
             [this](int direction) { StepPicture(direction); });
     // The viewer is a window of its own; it goes when the main window closes.
     window_.installEventFilter(this);
+    form_->installEventFilter(this);
     window_.AddGridParts(this);
 }
 
@@ -93,6 +95,9 @@ bool ViewerCommands::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == &window_ && event->type() == QEvent::Close)
         form_->hide();
+    // Memory readied for zoom steps is not held for a viewer nobody sees.
+    if (watched == form_.get() && event->type() == QEvent::Hide)
+        DropSparePictureBuffers();
     return QObject::eventFilter(watched, event);
 }
 
@@ -195,6 +200,7 @@ void ViewerCommands::ShowPictureWindow()
         f.FitAndScroll();
         f.PicDest()->show();
     }
+    PrepareZoomNeighbours();
     f.show();
     f.raise();
     f.activateWindow();
@@ -223,6 +229,7 @@ bool ViewerCommands::LoadIntoViewer(const QString& path)
         f.SetRefitPending(true);
         f.FitAndScroll();
     }
+    PrepareZoomNeighbours();
     f.PicDest()->setFocus();
     return true;
 }
@@ -256,6 +263,17 @@ void ViewerCommands::ReadAheadFrom(int index, int direction)
     const int next = NextPictureIndex(index, direction);
     if (next >= 0 && next != index)
         pictures_.ReadAhead(SourcePath(next), ZoomFactor(form_->ZoomStep()));
+}
+
+void ViewerCommands::PrepareZoomNeighbours()
+{
+    const int step = form_->ZoomStep();
+    QList<double> factors;
+    if (step + 1 < kZoomSteps)
+        factors.append(ZoomFactor(step + 1));
+    if (step > 0)
+        factors.append(ZoomFactor(step - 1));
+    pictures_.PrepareScaled(form_->ShownPath(), factors);
 }
 
 void ViewerCommands::ZoomTo(int step)

@@ -75,6 +75,8 @@ private:
     // The caption's picture at the marked zoom step, shown with a refit.
     // False (and the message shown) when it cannot be loaded.
     bool LoadIntoViewer(const QString& path);
+    // Memory for the zoom steps either side of the one shown, readied on a worker.
+    void PrepareZoomNeighbours();
     void ShowMessage(const QString& description);
     // The next entry in direction from the current one that is a picture,
     // wrapping around; -1 when there is none. 0-based for either source.

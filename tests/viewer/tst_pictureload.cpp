@@ -1,11 +1,13 @@
 #include "common/TestPictures.h"
 #include "platform/Error.h"
+#include "platform/Pictures.h"
 #include "viewer/PictureLoad.h"
 
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtConcurrent>
 
 using namespace TestPictures;
 
@@ -26,6 +28,7 @@ private slots:
     void failuresThrow();
     void scaledPictureOverOneGigabyteIsRefused();
     void largePicturesKeepTheirOwnPixels();
+    void readiedBuffersServeOnePictureEach();
 
 private:
     QTemporaryDir dir_;
@@ -211,6 +214,49 @@ void TestPictureLoad::largePicturesKeepTheirOwnPixels()
         }
     held = QImage();
     QVERIFY(matches(LoadPictureScaled(Path("large2.jpg"), 1.0), 2));
+}
+
+// Memory readied on a worker for the next zoom step: pictures asked for
+// while it is being readied get a buffer each (none waits for ever), a
+// readied buffer goes to one picture only, and dropping the spare buffers
+// leaves pictures still held alone.
+void TestPictureLoad::readiedBuffersServeOnePictureEach()
+{
+    const QSize size(2000, 1500); // 12 MB, kept by the buffer pool
+    const auto filled = [&](int i) {
+        QImage img = NewPicture(size, QImage::Format_RGB32);
+        if (!img.isNull())
+            img.fill(qRgb(40 * i, 255 - 40 * i, 7 * i));
+        return img;
+    };
+    const auto intact = [&](const QImage& img, int i) {
+        const QRgb want = qRgb(40 * i, 255 - 40 * i, 7 * i);
+        for (int y = 0; y < img.height(); y += 97)
+            for (int x = 0; x < img.width(); x += 89)
+                if (img.pixel(x, y) != want)
+                    return false;
+        return img.pixel(img.width() - 1, img.height() - 1) == want;
+    };
+    for (int round = 0; round < 3; ++round) {
+        QFuture<void> readying = QtConcurrent::run([&] {
+            PreparePictureBuffer(size);
+            PreparePictureBuffer(size);
+        });
+        QList<QImage> held;
+        for (int i = 0; i < 3; ++i)
+            held << filled(i);
+        readying.waitForFinished();
+        held << filled(3) << filled(4);
+        for (int i = 0; i < held.size(); ++i)
+            QVERIFY2(intact(held[i], i),
+                     qPrintable(QStringLiteral("round %1, picture %2").arg(round).arg(i)));
+        DropSparePictureBuffers();
+        held[1] = QImage();
+        PreparePictureBuffer(size);
+        held[1] = filled(1);
+        for (int i = 0; i < held.size(); ++i)
+            QVERIFY(intact(held[i], i));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPictureLoad)
