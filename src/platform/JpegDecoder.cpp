@@ -1,5 +1,6 @@
 #include "platform/JpegDecoder.h"
 
+#include "platform/JpegScans.h"
 #include "platform/Pictures.h"
 
 #include <QByteArray>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <jerror.h>
 #include <jpeglib.h>
+#include <vector>
 
 namespace {
 
@@ -160,28 +162,95 @@ QString MegaBytes(qint64 bytes)
     return QString::number((bytes + (1 << 20) - 1) >> 20);
 }
 
+// The components libjpeg decodes with its 1 x 1 IDCT at the scale set: their
+// DC coefficients are all they use.
+JpegScanFilter DcOnlyComponents(const jpeg_decompress_struct& info)
+{
+    JpegScanFilter filter;
+    filter.maxScans = kMaxScans;
+    for (int c = 0; c < info.num_components; ++c)
+        if (info.comp_info[c].DCT_scaled_size == 1)
+            filter.dcOnlyIds.set(size_t(info.comp_info[c].component_id & 0xFF));
+    return filter;
+}
+
+// Each thread keeps its decompressor and the buffer of the shortened stream
+// from file to file: a thumbnail run decodes hundreds of files on each worker.
+struct ThreadDecoder
+{
+    Decoder d{};
+    std::vector<uchar> scans;
+
+    ThreadDecoder()
+    {
+        d.info.err = jpeg_std_error(&d.errors);
+        d.errors.error_exit = OnError;
+        d.errors.emit_message = OnMessage;
+        jpeg_create_decompress(&d.info);
+        d.progress.progress_monitor = OnProgress;
+        d.info.progress = &d.progress;
+    }
+    ~ThreadDecoder() { jpeg_destroy_decompress(&d.info); }
+    ThreadDecoder(const ThreadDecoder&) = delete;
+    ThreadDecoder& operator=(const ThreadDecoder&) = delete;
+
+    // Ready for the next file; a stream buffer grown by a very large file
+    // goes back to the system.
+    void Reset()
+    {
+        jpeg_abort_decompress(&d.info);
+        d.message[0] = 0;
+        if (scans.capacity() > kKeptScanBytes)
+            std::vector<uchar>().swap(scans);
+        else
+            scans.clear();
+    }
+
+    static constexpr size_t kKeptScanBytes = 32u << 20;
+};
+
+ThreadDecoder& DecoderOfThisThread()
+{
+    thread_local ThreadDecoder decoder;
+    return decoder;
+}
+
 } // namespace
 
 JpegDecodeResult DecodeJpegAtLeast(const uchar* data, qsizetype size, QSize minSize,
-                                   const DecodeControl& control)
+                                   const DecodeControl& control, JpegScans scans)
 {
     JpegDecodeResult result;
-    Decoder d{};
+    ThreadDecoder& td = DecoderOfThisThread();
+    Decoder& d = td.d;
     d.control = &control;
-    d.info.err = jpeg_std_error(&d.errors);
-    d.errors.error_exit = OnError;
-    d.errors.emit_message = OnMessage;
-    jpeg_create_decompress(&d.info);
-    d.progress.progress_monitor = OnProgress;
-    d.info.progress = &d.progress;
+    qint64 streamBytes = 0; // the shortened stream, when there is one
     if (control.Cancelled()) {
         result.error = QStringLiteral("The decode was cancelled.");
     } else if (!ReadHeader(d, data, size, minSize)) {
         result.error = QString::fromLocal8Bit(d.message);
     } else {
+        if (scans == JpegScans::Needed && d.info.progressive_mode) {
+            const JpegScanFilter filter = DcOnlyComponents(d.info);
+            const int leftOut = filter.dcOnlyIds.any() ? WithoutAcScans(data, size, filter, &td.scans) : 0;
+            if (leftOut > 0) {
+                // The same frame, so the same scale and output; block
+                // smoothing would invent AC coefficients for the scans left
+                // out, which the full stream's decode never does.
+                jpeg_abort_decompress(&d.info);
+                if (ReadHeader(d, td.scans.data(), qsizetype(td.scans.size()), minSize)) {
+                    d.info.do_block_smoothing = FALSE;
+                    result.scansLeftOut = leftOut;
+                    streamBytes = qint64(td.scans.capacity());
+                } else {
+                    jpeg_abort_decompress(&d.info);
+                    ReadHeader(d, data, size, minSize);
+                }
+            }
+        }
         result.fullSize = QSize(int(d.info.image_width), int(d.info.image_height));
         const int w = int(d.info.output_width), h = int(d.info.output_height);
-        const qint64 need = BytesNeeded(d.info);
+        const qint64 need = BytesNeeded(d.info) + streamBytes;
         const qint64 pictureBytes = qint64(w) * h * 4;
         if (need > control.memoryBudget) {
             result.error =
@@ -193,7 +262,8 @@ JpegDecodeResult DecodeJpegAtLeast(const uchar* data, qsizetype size, QSize minS
         } else {
             // libjpeg's own limit, for what it allocates besides the picture:
             // past it, it would want temporary files, which it refuses.
-            d.info.mem->max_memory_to_use = long(std::max<qint64>(1, control.memoryBudget - pictureBytes));
+            d.info.mem->max_memory_to_use =
+                long(std::max<qint64>(1, control.memoryBudget - pictureBytes - streamBytes));
             QImage image = NewPicture(QSize(w, h), QImage::Format_RGB32);
             if (image.isNull())
                 result.error = QStringLiteral("Not enough memory for a %1 x %2 picture.").arg(w).arg(h);
@@ -203,7 +273,7 @@ JpegDecodeResult DecodeJpegAtLeast(const uchar* data, qsizetype size, QSize minS
                 result.image = std::move(image);
         }
     }
-    jpeg_destroy_decompress(&d.info);
+    td.Reset();
     if (result.image.isNull() && result.error.isEmpty())
         result.error = QStringLiteral("The picture cannot be decoded.");
     return result;

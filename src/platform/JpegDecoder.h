@@ -18,12 +18,24 @@
 // scanlines and, while a multi-scan file is read in, between rows of blocks.
 // A file whose coded data runs out before its picture does fails: the grey
 // remainder libjpeg would invent is never returned as a picture.
+//
+// Scans: a progressive file decoded at 1/8 is read without the AC scans of
+// the components that decode by DC coefficients alone (see JpegScans.h); the
+// picture is the same to the pixel as the one every scan gives. JpegScans::All
+// reads every scan whatever the scale.
 struct JpegDecodeResult
 {
     QImage image;   // null on failure
     QSize fullSize; // the picture's own size, when the header could be read
     QString error;
+    int scansLeftOut = 0; // AC scans not read
+};
+
+enum class JpegScans
+{
+    Needed,
+    All
 };
 
 JpegDecodeResult DecodeJpegAtLeast(const uchar* data, qsizetype size, QSize minSize,
-                                   const DecodeControl& control = {});
+                                   const DecodeControl& control = {}, JpegScans scans = JpegScans::Needed);
