@@ -9,9 +9,22 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <jerror.h>
 #include <jpeglib.h>
+#include <sys/mman.h>
 #include <vector>
+
+// libjpeg's coefficient buffer of a multi-scan file, as this decoder keeps it
+// (libjpeg leaves the type to its memory manager).
+struct jvirt_barray_control
+{
+    JBLOCKARRAY rows; // set when the arrays are realized
+    JDIMENSION blocksPerRow;
+    JDIMENSION rowCount;
+    bool zero;
+    jvirt_barray_control* next;
+};
 
 namespace {
 
@@ -30,6 +43,19 @@ struct Decoder
     jmp_buf jump;
     const DecodeControl* control;
     char message[JMSG_LENGTH_MAX];
+
+    // The coefficient buffers of this picture, in the order libjpeg asked
+    // for them (one per component), placed in one block of memory that the
+    // thread keeps from picture to picture.
+    jvirt_barray_control* arrays;
+    jvirt_barray_control** lastArray;
+    int arrayCount;
+    uchar* block;
+    size_t blockBytes;
+    void (*realizeOthers)(j_common_ptr);
+    // Components whose AC coefficients are never read (their AC scans were
+    // left out and their IDCT is 1 x 1): their buffers need not be zeroed.
+    bool unreadAc[MAX_COMPONENTS];
 };
 
 Decoder* DecoderOf(j_common_ptr common)
@@ -73,6 +99,84 @@ void OnProgress(j_common_ptr common)
         Fail(d, "The decode was cancelled.");
     if (d->info.input_scan_number > kMaxScans)
         Fail(d, "The file has too many scans.");
+}
+
+// The kept block: whole 2 MB pages, asked for as huge pages, so that even
+// its first touch costs few page faults.
+constexpr size_t kHugePage = size_t(2) << 20;
+
+void ReleaseBlock(Decoder& d)
+{
+    if (d.block)
+        munmap(d.block, d.blockBytes);
+    d.block = nullptr;
+    d.blockBytes = 0;
+}
+
+bool EnsureBlock(Decoder& d, size_t bytes)
+{
+    if (d.block && d.blockBytes >= bytes)
+        return true;
+    ReleaseBlock(d);
+    const size_t length = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return false;
+    madvise(p, length, MADV_HUGEPAGE);
+    d.block = static_cast<uchar*>(p);
+    d.blockBytes = length;
+    return true;
+}
+
+jvirt_barray_ptr RequestBlockArray(j_common_ptr common, int poolId, boolean /*preZero*/,
+                                   JDIMENSION blocksPerRow, JDIMENSION rowCount, JDIMENSION /*maxAccess*/)
+{
+    Decoder* d = DecoderOf(common);
+    auto* a = static_cast<jvirt_barray_control*>(
+        (*common->mem->alloc_small)(common, poolId, sizeof(jvirt_barray_control)));
+    a->rows = nullptr;
+    a->blocksPerRow = blocksPerRow;
+    a->rowCount = rowCount;
+    // libjpeg asks for one buffer per component, in component order.
+    const int component = d->arrayCount++;
+    a->zero = !(component < MAX_COMPONENTS && d->unreadAc[component]);
+    a->next = nullptr;
+    *d->lastArray = a;
+    d->lastArray = &a->next;
+    return a;
+}
+
+void RealizeArrays(j_common_ptr common)
+{
+    Decoder* d = DecoderOf(common);
+    (*d->realizeOthers)(common); // libjpeg's own sample arrays
+    size_t total = 0;
+    for (const jvirt_barray_control* a = d->arrays; a; a = a->next)
+        total += size_t(a->blocksPerRow) * a->rowCount * sizeof(JBLOCK);
+    if (total == 0)
+        return;
+    if (!EnsureBlock(*d, total))
+        Fail(d, "Not enough memory for the picture's coefficients.");
+    uchar* at = d->block;
+    for (jvirt_barray_control* a = d->arrays; a; a = a->next) {
+        a->rows = static_cast<JBLOCKARRAY>((*common->mem->alloc_small)(
+            common, JPOOL_IMAGE, sizeof(JBLOCKROW) * std::max<JDIMENSION>(1, a->rowCount)));
+        const size_t rowBytes = size_t(a->blocksPerRow) * sizeof(JBLOCK);
+        for (JDIMENSION r = 0; r < a->rowCount; ++r)
+            a->rows[r] = reinterpret_cast<JBLOCKROW>(at + r * rowBytes);
+        // Scans fill in only the coefficients they carry.
+        if (a->zero)
+            std::memset(at, 0, rowBytes * a->rowCount);
+        at += rowBytes * a->rowCount;
+    }
+}
+
+JBLOCKARRAY AccessBlockArray(j_common_ptr common, jvirt_barray_ptr a, JDIMENSION startRow,
+                             JDIMENSION rowCount, boolean /*writable*/)
+{
+    if (!a->rows || startRow + rowCount > a->rowCount || startRow + rowCount < startRow)
+        Fail(DecoderOf(common), "The decoder read outside the picture's coefficients.");
+    return a->rows + startRow;
 }
 
 bool IsCmyk(const jpeg_decompress_struct& info)
@@ -189,8 +293,17 @@ struct ThreadDecoder
         jpeg_create_decompress(&d.info);
         d.progress.progress_monitor = OnProgress;
         d.info.progress = &d.progress;
+        d.realizeOthers = d.info.mem->realize_virt_arrays;
+        d.info.mem->request_virt_barray = RequestBlockArray;
+        d.info.mem->realize_virt_arrays = RealizeArrays;
+        d.info.mem->access_virt_barray = AccessBlockArray;
+        ForgetArrays();
     }
-    ~ThreadDecoder() { jpeg_destroy_decompress(&d.info); }
+    ~ThreadDecoder()
+    {
+        jpeg_destroy_decompress(&d.info);
+        ReleaseBlock(d);
+    }
     ThreadDecoder(const ThreadDecoder&) = delete;
     ThreadDecoder& operator=(const ThreadDecoder&) = delete;
 
@@ -198,7 +311,10 @@ struct ThreadDecoder
     // goes back to the system.
     void Reset()
     {
-        jpeg_abort_decompress(&d.info);
+        jpeg_abort_decompress(&d.info); // frees the descriptors with the picture's pool
+        ForgetArrays();
+        if (d.blockBytes > kKeptBlockBytes)
+            ReleaseBlock(d);
         d.message[0] = 0;
         if (scans.capacity() > kKeptScanBytes)
             std::vector<uchar>().swap(scans);
@@ -206,7 +322,18 @@ struct ThreadDecoder
             scans.clear();
     }
 
+    void ForgetArrays()
+    {
+        d.arrays = nullptr;
+        d.lastArray = &d.arrays;
+        d.arrayCount = 0;
+        std::fill(std::begin(d.unreadAc), std::end(d.unreadAc), false);
+    }
+
     static constexpr size_t kKeptScanBytes = 32u << 20;
+    // Enough for a 12-megapixel 4:4:4 or a 24-megapixel 4:2:0 photograph;
+    // the buffers of a larger file go back to the system after it.
+    static constexpr size_t kKeptBlockBytes = 96u << 20;
 };
 
 ThreadDecoder& DecoderOfThisThread()
@@ -240,6 +367,9 @@ JpegDecodeResult DecodeJpegAtLeast(const uchar* data, qsizetype size, QSize minS
                 jpeg_abort_decompress(&d.info);
                 if (ReadHeader(d, td.scans.data(), qsizetype(td.scans.size()), minSize)) {
                     d.info.do_block_smoothing = FALSE;
+                    for (int c = 0; c < d.info.num_components && c < MAX_COMPONENTS; ++c)
+                        d.unreadAc[c] =
+                            filter.dcOnlyIds.test(size_t(d.info.comp_info[c].component_id & 0xFF));
                     result.scansLeftOut = leftOut;
                     streamBytes = qint64(td.scans.capacity());
                 } else {

@@ -85,11 +85,16 @@ private slots:
     void eighthIsTheSameWithoutAcScans_data()
     {
         QTest::addColumn<QByteArray>("jpeg");
+        QTest::addColumn<QByteArray>("other"); // another picture, the same way
         QTest::addColumn<int>("leftOut");
 
+        const QImage photo = PhotoLike(kSize, 7, 96);
+        const QImage other = PhotoLike(kSize, 8, 255);
+        const auto add = [&](const QByteArray& name, const JpegOptions& o, int leftOut) {
+            QTest::newRow(name.constData()) << EncodeJpeg(photo, o) << EncodeJpeg(other, o) << leftOut;
+        };
         // The standard progression: luma AC in four scans (two spectral
         // bands, two refinements), each chroma's AC in two.
-        const QImage photo = PhotoLike(kSize, 7, 96);
         struct Row
         {
             const char* layout;
@@ -99,16 +104,16 @@ private slots:
             for (int restart : {0, 1, 5}) {
                 JpegOptions o = Layout(r.layout);
                 o.restartInterval = restart;
-                QTest::addRow("%s, restart %d", r.layout, restart) << EncodeJpeg(photo, o) << r.leftOut;
+                add(QByteArray(r.layout) + ", restart " + QByteArray::number(restart), o, r.leftOut);
             }
         }
         JpegOptions o = Layout("4:2:0");
         o.arithmetic = true;
-        QTest::newRow("4:2:0 arithmetic") << EncodeJpeg(photo, o) << 4;
+        add("4:2:0 arithmetic", o, 4);
         o = Layout("4:4:4");
         o.arithmetic = true;
         o.restartInterval = 3;
-        QTest::newRow("4:4:4 arithmetic, restart 3") << EncodeJpeg(photo, o) << 8;
+        add("4:4:4 arithmetic, restart 3", o, 8);
 
         struct Script
         {
@@ -124,27 +129,34 @@ private slots:
                 o = Layout(layout);
                 o.scans = s.scans;
                 o.restartInterval = 2;
-                QTest::addRow("%s, %s", s.name, layout)
-                    << EncodeJpeg(photo, o) << (QByteArray(layout) == "4:2:0" ? s.leftOut420 : s.leftOut444);
+                add(QByteArray(s.name) + ", " + layout, o,
+                    QByteArray(layout) == "4:2:0" ? s.leftOut420 : s.leftOut444);
             }
         }
     }
     void eighthIsTheSameWithoutAcScans()
     {
         QFETCH(QByteArray, jpeg);
+        QFETCH(QByteArray, other);
         QFETCH(int, leftOut);
         QVERIFY(!jpeg.isEmpty());
         const auto* data = reinterpret_cast<const uchar*>(jpeg.constData());
+
+        // The decoder keeps its coefficient memory from file to file: what
+        // another picture left there must not show through the coefficients
+        // a shortened stream never fills in.
+        const JpegDecodeResult before = DecodeJpegAtLeast(reinterpret_cast<const uchar*>(other.constData()),
+                                                          other.size(), QSize(1, 1), {}, JpegScans::All);
+        QVERIFY2(!before.image.isNull(), qPrintable(before.error));
+        const JpegDecodeResult needed = DecodeJpegAtLeast(data, jpeg.size(), QSize(1, 1));
+        QVERIFY2(!needed.image.isNull(), qPrintable(needed.error));
+        QCOMPARE(needed.scansLeftOut, leftOut);
+        QCOMPARE(needed.fullSize, kSize);
 
         const JpegDecodeResult all = DecodeJpegAtLeast(data, jpeg.size(), QSize(1, 1), {}, JpegScans::All);
         QVERIFY2(!all.image.isNull(), qPrintable(all.error));
         QCOMPARE(all.scansLeftOut, 0);
         QCOMPARE(all.image.size(), QSize((kSize.width() + 7) / 8, (kSize.height() + 7) / 8));
-
-        const JpegDecodeResult needed = DecodeJpegAtLeast(data, jpeg.size(), QSize(1, 1));
-        QVERIFY2(!needed.image.isNull(), qPrintable(needed.error));
-        QCOMPARE(needed.scansLeftOut, leftOut);
-        QCOMPARE(needed.fullSize, kSize);
         QVERIFY(SamePixels(needed.image, all.image));
 
         // The thumbnails made from both, in a cell that stretches them.
