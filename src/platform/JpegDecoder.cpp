@@ -205,14 +205,18 @@ qint64 BytesNeeded(jpeg_decompress_struct& info)
     return need;
 }
 
-bool ReadHeader(Decoder& d, const uchar* data, qsizetype size, QSize minSize)
+// Reads the header and sets the scale for *minSize, which minSizeFor works out
+// from the full size when given.
+bool ReadHeader(Decoder& d, const uchar* data, qsizetype size, const JpegMinSize& minSizeFor, QSize* minSize)
 {
     if (setjmp(d.jump))
         return false;
     jpeg_mem_src(&d.info, data, static_cast<unsigned long>(size));
     jpeg_read_header(&d.info, TRUE);
     const QSize full(int(d.info.image_width), int(d.info.image_height));
-    const int n = minSize.isValid() ? JpegReduction(full, minSize) : 1;
+    if (minSizeFor)
+        *minSize = minSizeFor(full);
+    const int n = minSize->isValid() ? JpegReduction(full, *minSize) : 1;
     d.info.scale_num = 1;
     d.info.scale_denom = static_cast<unsigned int>(n);
     // libjpeg turns YCCK into CMYK; everything else it turns into the
@@ -347,6 +351,14 @@ ThreadDecoder& DecoderOfThisThread()
 JpegDecodeResult DecodeJpegAtLeast(const uchar* data, qsizetype size, QSize minSize,
                                    const DecodeControl& control, JpegScans scans)
 {
+    return DecodeJpegFitting(
+        data, size, [minSize](QSize) { return minSize; }, control, scans);
+}
+
+JpegDecodeResult DecodeJpegFitting(const uchar* data, qsizetype size, const JpegMinSize& minSizeFor,
+                                   const DecodeControl& control, JpegScans scans)
+{
+    QSize minSize;
     JpegDecodeResult result;
     ThreadDecoder& td = DecoderOfThisThread();
     Decoder& d = td.d;
@@ -354,7 +366,7 @@ JpegDecodeResult DecodeJpegAtLeast(const uchar* data, qsizetype size, QSize minS
     qint64 streamBytes = 0; // the shortened stream, when there is one
     if (control.Cancelled()) {
         result.error = QStringLiteral("The decode was cancelled.");
-    } else if (!ReadHeader(d, data, size, minSize)) {
+    } else if (!ReadHeader(d, data, size, minSizeFor, &minSize)) {
         result.error = QString::fromLocal8Bit(d.message);
     } else {
         if (scans == JpegScans::Needed && d.info.progressive_mode) {
@@ -365,7 +377,7 @@ JpegDecodeResult DecodeJpegAtLeast(const uchar* data, qsizetype size, QSize minS
                 // smoothing would invent AC coefficients for the scans left
                 // out, which the full stream's decode never does.
                 jpeg_abort_decompress(&d.info);
-                if (ReadHeader(d, td.scans.data(), qsizetype(td.scans.size()), minSize)) {
+                if (ReadHeader(d, td.scans.data(), qsizetype(td.scans.size()), nullptr, &minSize)) {
                     d.info.do_block_smoothing = FALSE;
                     for (int c = 0; c < d.info.num_components && c < MAX_COMPONENTS; ++c)
                         d.unreadAc[c] =
@@ -374,7 +386,7 @@ JpegDecodeResult DecodeJpegAtLeast(const uchar* data, qsizetype size, QSize minS
                     streamBytes = qint64(td.scans.capacity());
                 } else {
                     jpeg_abort_decompress(&d.info);
-                    ReadHeader(d, data, size, minSize);
+                    ReadHeader(d, data, size, nullptr, &minSize);
                 }
             }
         }

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <functional>
 
 // JPEG decoding with libjpeg straight into an RGB32 picture, at 1/n of the
 // size with libjpeg's DCT scaling: n the largest of 1, 2, 4, 8 that keeps the
@@ -38,4 +39,11 @@ enum class JpegScans
 };
 
 JpegDecodeResult DecodeJpegAtLeast(const uchar* data, qsizetype size, QSize minSize,
+                                   const DecodeControl& control = {}, JpegScans scans = JpegScans::Needed);
+
+// As DecodeJpegAtLeast, with the least size worked out from the picture's
+// full size once the header is read (a thumbnail's size depends on it), so
+// the file is read once.
+using JpegMinSize = std::function<QSize(QSize fullSize)>;
+JpegDecodeResult DecodeJpegFitting(const uchar* data, qsizetype size, const JpegMinSize& minSizeFor,
                                    const DecodeControl& control = {}, JpegScans scans = JpegScans::Needed);
