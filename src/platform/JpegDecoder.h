@@ -20,6 +20,10 @@
 // A file whose coded data runs out before its picture does fails: the grey
 // remainder libjpeg would invent is never returned as a picture.
 //
+// Each thread keeps its decompressor, and the memory of a multi-scan file's
+// coefficient buffers (up to 96 MB of it), for its next file: a decode on a
+// thread must not start another on that thread (from minSizeFor, say).
+//
 // Scans: a progressive file decoded at 1/8 is read without the AC scans of
 // the components that decode by DC coefficients alone (see JpegScans.h); the
 // picture is the same to the pixel as the one every scan gives. JpegScans::All
