@@ -1,26 +1,41 @@
-// A current-folder thumbnail run over real photographs, catalog writes
-// included, timed side by side with vipsthumbnail making the same thumbnails
-// as two processes (one per core).
+// Current-folder thumbnail runs over real photographs, catalog writes
+// included, timed side by side with the bare libjpeg-turbo decode of the same
+// files at 1/8 on two threads (every scan read, nothing else done), with a
+// breakdown of where the run's time goes.
 //
-//   bench/prepare-photos                    # 300 photographs of 4000 x 3000 in /tmp/tarnivo-photos
+//   bench/prepare-photos        # /tmp/tarnivo-photos (baseline) and /tmp/tarnivo-photos-progressive
 //   cmake --build build --target bench_thumbnailrun
-//   QT_QPA_PLATFORM=offscreen build/bench/bench_thumbnailrun [/tmp/tarnivo-photos]
+//   QT_QPA_PLATFORM=offscreen build/bench/bench_thumbnailrun [FOLDER...]
 //
-// The photographs are read once before timing, so both sides start from the
-// page cache.
+// ROUNDS (default 3) runs of each kind per folder, alternating; LIMIT takes
+// only the first photographs of each folder (the peak memory should not
+// depend on how many there are). The
+// photographs are read once before timing, so every side starts from the
+// page cache. Run by hand, not a test.
 
+#include "ProcessMemory.h"
 #include "catalog/ProgramFixture.h"
+#include "catalog/ThumbnailStore.h"
+#include "platform/JpegDecoder.h"
 #include "platform/Prompter.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDirIterator>
 #include <QElapsedTimer>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTextStream>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <csetjmp>
 #include <cstdio>
+#include <ctime>
+#include <jpeglib.h>
+#include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -34,36 +49,183 @@ QStringList Photos(const QString& folder)
     return out;
 }
 
-void ReadAll(const QStringList& files)
+bool ReadFile(const QString& path, std::vector<uchar>& into)
 {
-    QByteArray buf(1 << 20, '\0');
-    for (const QString& f : files) {
-        QFile file(f);
-        if (file.open(QIODevice::ReadOnly))
-            while (file.read(buf.data(), buf.size()) > 0) {
-            }
-    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    into.resize(size_t(file.size()));
+    return file.read(reinterpret_cast<char*>(into.data()), qint64(into.size())) == qint64(into.size());
 }
 
-double VipsSeconds(const QStringList& files, const QString& outDir, int boxSize)
+double ThreadCpuSeconds()
 {
-    const QString vips = QStandardPaths::findExecutable("vipsthumbnail");
-    if (vips.isEmpty())
-        return -1;
-    QDir().mkpath(outDir);
-    const int half = int(files.size() / 2);
-    const QStringList parts[2] = {files.mid(0, half), files.mid(half)};
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+double ProcessCpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+void ResetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+// The bare decode: libjpeg-turbo's defaults, 1/8, every scan, into one
+// buffer per thread; the file read into another.
+struct BareJpeg
+{
+    jpeg_decompress_struct info;
+    jpeg_error_mgr errors;
+    jmp_buf jump;
+};
+
+[[noreturn]] void BareError(j_common_ptr common)
+{
+    longjmp(reinterpret_cast<BareJpeg*>(common)->jump, 1);
+}
+
+bool BareDecode(BareJpeg& j, const std::vector<uchar>& data, std::vector<uchar>& pixels)
+{
+    if (setjmp(j.jump)) {
+        jpeg_abort_decompress(&j.info);
+        return false;
+    }
+    jpeg_mem_src(&j.info, data.data(), static_cast<unsigned long>(data.size()));
+    jpeg_read_header(&j.info, TRUE);
+    j.info.scale_num = 1;
+    j.info.scale_denom = 8;
+    j.info.out_color_space = JCS_EXT_BGRX;
+    jpeg_start_decompress(&j.info);
+    const size_t stride = size_t(j.info.output_width) * 4;
+    pixels.resize(stride * j.info.output_height);
+    while (j.info.output_scanline < j.info.output_height) {
+        JSAMPROW row = pixels.data() + stride * j.info.output_scanline;
+        jpeg_read_scanlines(&j.info, &row, 1);
+    }
+    jpeg_finish_decompress(&j.info);
+    return true;
+}
+
+double BareSeconds(const QStringList& files, int threads)
+{
+    std::atomic<int> next{0};
+    std::atomic<int> failed{0};
     QElapsedTimer t;
     t.start();
-    QProcess procs[2];
-    for (int i = 0; i < 2; ++i) {
-        QStringList args = {"--size", QString("%1x%1").arg(boxSize), "-o", outDir + "/%s.png"};
-        args += parts[i];
-        procs[i].start(vips, args);
-    }
-    for (QProcess& p : procs)
-        p.waitForFinished(-1);
+    std::vector<std::thread> workers;
+    for (int k = 0; k < threads; ++k)
+        workers.emplace_back([&] {
+            BareJpeg j{};
+            j.info.err = jpeg_std_error(&j.errors);
+            j.errors.error_exit = BareError;
+            jpeg_create_decompress(&j.info);
+            std::vector<uchar> data, pixels;
+            for (int i = next++; i < files.size(); i = next++)
+                if (!ReadFile(files[i], data) || !BareDecode(j, data, pixels))
+                    ++failed;
+            jpeg_destroy_decompress(&j.info);
+        });
+    for (std::thread& w : workers)
+        w.join();
+    if (failed > 0)
+        std::fprintf(stderr, "bare decode: %d files failed\n", failed.load());
     return t.elapsed() / 1000.0;
+}
+
+struct RunFigures
+{
+    double seconds = 0;
+    double uiCpu = 0;    // the user-interface thread's processor time
+    double totalCpu = 0; // the whole process's
+    long peakKb = -1;
+};
+
+struct Range
+{
+    double low = 1e300, high = -1e300;
+    void Add(double v)
+    {
+        low = std::min(low, v);
+        high = std::max(high, v);
+    }
+    QString Text(int decimals = 1) const
+    {
+        return low == high ? QString::number(low, 'f', decimals)
+                           : QString::number(low, 'f', decimals) + "–" + QString::number(high, 'f', decimals);
+    }
+};
+
+// One isolated stage, timed over every file on this thread alone.
+struct Stages
+{
+    double read = 0, decodeNeeded = 0, decodeAll = 0, stretch = 0, png = 0, store = 0;
+    int files = 0, scansLeftOut = 0;
+};
+
+Stages MeasureStages(const QStringList& files, const ThumbnailCell& cell, const QString& catalogPath,
+                     const QString& folder)
+{
+    Stages s;
+    std::vector<uchar> data;
+    QElapsedTimer t;
+    std::vector<std::pair<ListingEntry, QByteArray>> rows;
+    for (const QString& f : files) {
+        t.start();
+        if (!ReadFile(f, data))
+            continue;
+        s.read += t.nsecsElapsed() / 1e9;
+        const QSize full = [&] {
+            JpegDecodeResult header = DecodeJpegAtLeast(data.data(), qsizetype(data.size()), QSize(1, 1));
+            return header.fullSize;
+        }();
+        const QSize thumb = ThumbnailSize(full, cell);
+        t.start();
+        JpegDecodeResult needed = DecodeJpegAtLeast(data.data(), qsizetype(data.size()), thumb * 2);
+        s.decodeNeeded += t.nsecsElapsed() / 1e9;
+        s.scansLeftOut += needed.scansLeftOut;
+        t.start();
+        JpegDecodeResult all =
+            DecodeJpegAtLeast(data.data(), qsizetype(data.size()), thumb * 2, {}, JpegScans::All);
+        s.decodeAll += t.nsecsElapsed() / 1e9;
+        t.start();
+        const QImage small = StretchCopy(needed.image, needed.image.rect(), thumb);
+        s.stretch += t.nsecsElapsed() / 1e9;
+        t.start();
+        QByteArray png = EncodeThumbnail(small);
+        s.png += t.nsecsElapsed() / 1e9;
+        ListingEntry e;
+        e.fileName = QFileInfo(f).fileName();
+        e.fullPath = f;
+        e.size = qint64(data.size());
+        e.date = QDateTime::currentDateTime();
+        rows.emplace_back(e, std::move(png));
+        ++s.files;
+    }
+    CatalogDb::CreateCatalog(catalogPath);
+    t.start();
+    {
+        ThumbnailStore store(catalogPath, folder);
+        for (const auto& [entry, png] : rows)
+            store.Store(entry, png, QSize(4000, 3000));
+        store.Commit();
+    }
+    s.store = t.nsecsElapsed() / 1e9;
+    return s;
+}
+
+QString Ms(double seconds, int files)
+{
+    return QString::number(seconds * 1000.0 / std::max(1, files), 'f', 2) + " ms";
 }
 
 } // namespace
@@ -71,70 +233,98 @@ double VipsSeconds(const QStringList& files, const QString& outDir, int boxSize)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const QString source = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/tarnivo-photos");
-    const QStringList photos = Photos(source);
-    if (photos.isEmpty()) {
-        std::fprintf(stderr, "no photographs in %s: run bench/prepare-photos first\n", qPrintable(source));
-        return 1;
-    }
-    TestEnv env;
-    ScriptedPrompter prompter;
-    SetPrompter(&prompter);
-    // The run works on a folder of hard links to the photographs (copies
-    // across file systems), so the source folder is never catalogued.
-    const QString folder = env.Work("photos") + "/";
-    for (const QString& p : photos) {
-        const QString to = folder + QFileInfo(p).fileName();
-        if (::link(QFile::encodeName(p).constData(), QFile::encodeName(to).constData()) != 0)
-            QFile::copy(p, to);
-    }
-    ReadAll(photos);
-
-    Program p;
-    if (!p.Open(folder)) {
-        std::fprintf(stderr, "cannot open %s in the tree\n", qPrintable(folder));
-        return 1;
-    }
-    const int n = p.Listing().Count();
-    const ThumbnailCell cell = p.commands->CellSize();
-    const QSize thumb = ThumbnailSize(QSize(4000, 3000), cell);
-
-    // vipsthumbnail first, the program second; then both once more.
-    double vips[2] = {0, 0}, ours[2] = {0, 0};
-    for (int round = 0; round < 2; ++round) {
-        vips[round] = VipsSeconds(photos, env.Work("vips"), thumb.width());
-        if (round == 1) {
-            // A fresh catalog and empty cells for the second run.
-            QFile::remove(p.paths.catalogPath);
-            CatalogDb::CreateCatalog(p.paths.catalogPath);
-            p.Open(folder);
-        }
-        QElapsedTimer t;
-        t.start();
-        p.window.Menus().Action("ThumbSakusei")->trigger();
-        ours[round] = t.elapsed() / 1000.0;
-        if (p.commands->LastRunMade() != n || p.AllRows() != n || !prompter.shown.isEmpty()) {
-            std::fprintf(stderr, "run made %d of %d, %lld rows\n", p.commands->LastRunMade(), n,
-                         static_cast<long long>(p.AllRows()));
+    QStringList sources;
+    for (int i = 1; i < argc; ++i)
+        sources << QString::fromLocal8Bit(argv[i]);
+    if (sources.isEmpty())
+        sources << QStringLiteral("/tmp/tarnivo-photos") << QStringLiteral("/tmp/tarnivo-photos-progressive");
+    const int rounds =
+        std::max(1, qEnvironmentVariableIntValue("ROUNDS") > 0 ? qEnvironmentVariableIntValue("ROUNDS") : 3);
+    QTextStream out(stdout);
+    for (const QString& source : sources) {
+        QStringList photos = Photos(source);
+        if (const int limit = qEnvironmentVariableIntValue("LIMIT"); limit > 0)
+            photos = photos.mid(0, limit);
+        if (photos.isEmpty()) {
+            std::fprintf(stderr, "no photographs in %s: run bench/prepare-photos first\n",
+                         qPrintable(source));
             return 1;
         }
-    }
+        TestEnv env;
+        ScriptedPrompter prompter;
+        SetPrompter(&prompter);
+        // The run works on a folder of hard links to the photographs (copies
+        // across file systems), so the source folder is never catalogued.
+        const QString folder = env.Work("photos") + "/";
+        for (const QString& p : photos) {
+            const QString to = folder + QFileInfo(p).fileName();
+            if (::link(QFile::encodeName(p).constData(), QFile::encodeName(to).constData()) != 0)
+                QFile::copy(p, to);
+        }
+        const QStringList linked = Photos(folder);
+        BareSeconds(linked, 2); // the page cache, and each side's first touch of its memory
 
-    QTextStream out(stdout);
-    out << "photographs: " << n << " of 4000 x 3000, thumbnails " << thumb.width() << " x " << thumb.height()
-        << " (cells " << cell.widthTwips / cell.twipsPerPixelX << " px), " << QThread::idealThreadCount()
-        << " cores\n";
-    for (int round = 0; round < 2; ++round) {
-        out << "round " << round + 1 << ": Tarnivo run " << QString::number(ours[round], 'f', 2) << " s ("
-            << QString::number(n / ours[round], 'f', 1) << " images/s, catalog writes included)";
-        if (vips[round] > 0)
-            out << ", vipsthumbnail x2 " << QString::number(vips[round], 'f', 2) << " s ("
-                << QString::number(n / vips[round], 'f', 1) << " images/s), ratio "
-                << QString::number(ours[round] / vips[round], 'f', 2);
-        else
-            out << ", vipsthumbnail not installed";
-        out << "\n";
+        Program p;
+        if (!p.Open(folder)) {
+            std::fprintf(stderr, "cannot open %s in the tree\n", qPrintable(folder));
+            return 1;
+        }
+        const int n = p.Listing().Count();
+        const ThumbnailCell cell = p.commands->CellSize();
+        out << source << ": " << n << " photographs, cells " << cell.widthTwips / cell.twipsPerPixelX
+            << " px, " << QThread::idealThreadCount() << " cores\n";
+        out.flush();
+
+        Range ours, bare, ratio, uiShare, peak;
+        for (int round = 0; round < rounds; ++round) {
+            const double bareSeconds = BareSeconds(linked, 2);
+            if (round > 0) {
+                // A fresh catalog and empty cells for every run.
+                QFile::remove(p.paths.catalogPath);
+                CatalogDb::CreateCatalog(p.paths.catalogPath);
+                p.Open(folder);
+            }
+            ResetPeak();
+            RunFigures r;
+            const double ui0 = ThreadCpuSeconds(), cpu0 = ProcessCpuSeconds();
+            QElapsedTimer t;
+            t.start();
+            p.window.Menus().Action("ThumbSakusei")->trigger();
+            r.seconds = t.elapsed() / 1000.0;
+            r.uiCpu = ThreadCpuSeconds() - ui0;
+            r.totalCpu = ProcessCpuSeconds() - cpu0;
+            r.peakKb = ProcessStatusKb("VmHWM:");
+            if (p.commands->LastRunMade() != n || p.AllRows() != n || !prompter.shown.isEmpty()) {
+                std::fprintf(stderr, "run made %d of %d, %lld rows\n", p.commands->LastRunMade(), n,
+                             static_cast<long long>(p.AllRows()));
+                return 1;
+            }
+            out << "  round " << round + 1 << ": run " << QString::number(n / r.seconds, 'f', 1) << " img/s ("
+                << QString::number(r.seconds, 'f', 2) << " s; processor: UI thread "
+                << QString::number(r.uiCpu, 'f', 2) << " s, all threads "
+                << QString::number(r.totalCpu, 'f', 2) << " s), bare 1/8 decode x2 "
+                << QString::number(n / bareSeconds, 'f', 1) << " img/s, run / bare "
+                << QString::number(bareSeconds / r.seconds, 'f', 2) << ", peak " << r.peakKb / 1024
+                << " MB\n";
+            out.flush();
+            ours.Add(n / r.seconds);
+            bare.Add(n / bareSeconds);
+            ratio.Add(bareSeconds / r.seconds);
+            uiShare.Add(100.0 * r.uiCpu / r.totalCpu);
+            peak.Add(r.peakKb / 1024.0);
+        }
+        out << "  run " << ours.Text() << " img/s, bare " << bare.Text() << " img/s, run / bare "
+            << ratio.Text(2) << ", UI thread " << uiShare.Text(0) << " % of the processor time, peak "
+            << peak.Text(0) << " MB\n";
+
+        // Where the time goes: each stage alone on this thread.
+        const Stages s = MeasureStages(linked, cell, env.Work("stages") + "/PicFile.mdb", folder);
+        out << "  per file, one thread: read " << Ms(s.read, s.files) << ", decode "
+            << Ms(s.decodeNeeded, s.files) << " (every scan " << Ms(s.decodeAll, s.files) << ", "
+            << s.scansLeftOut << " scans left out), stretch " << Ms(s.stretch, s.files) << ", PNG "
+            << Ms(s.png, s.files) << ", catalog row " << Ms(s.store, s.files) << "\n";
+        out.flush();
+        SetPrompter(nullptr);
     }
-    SetPrompter(nullptr);
     return 0;
 }

@@ -1,10 +1,10 @@
 #include "catalog/Thumbnailer.h"
 
 #include "platform/FileKind.h"
+#include "platform/PictureFitting.h"
 #include "platform/Pictures.h"
 
 #include <QBuffer>
-#include <QImageReader>
 #include <QImageWriter>
 #include <algorithm>
 #include <cmath>
@@ -54,12 +54,13 @@ ThumbnailResult MakeThumbnail(const QString& path, const ThumbnailCell& cell, co
     if (PictureFormatOf(path) == PictureFormat::Jpg) {
         // A JPEG decodes by the DCT at 1/2, 1/4 or 1/8 while the result
         // stays at least twice the thumbnail each way; the stretch below
-        // stays the plain copy.
-        QImageReader header(path, "jpeg");
-        const QSize headerSize = header.size();
-        const QSize thumb = ThumbnailSize(headerSize, cell);
-        const QSize atLeast = thumb.isValid() ? thumb * 2 : QSize();
-        picture = DecodePictureAtLeast(path, atLeast, &full, &error, control);
+        // stays the plain copy. The thumbnail's size comes from the header
+        // the decode reads.
+        const auto atLeast = [&cell](QSize fullSize) {
+            const QSize thumb = ThumbnailSize(fullSize, cell);
+            return thumb.isValid() ? thumb * 2 : QSize();
+        };
+        picture = DecodePictureFitting(path, atLeast, &full, &error, control);
     } else {
         picture = DecodePicture(path, &error, control);
         full = picture.size();

@@ -2,6 +2,7 @@
 
 #include "platform/FileKind.h"
 #include "platform/JpegDecoder.h"
+#include "platform/PictureFitting.h"
 #include "platform/WmfDecoder.h"
 
 #include <QDir>
@@ -152,7 +153,7 @@ QImage DecodeWithQt(const QString& path, Kind kind, QSize* fullSize, QString* er
     return image;
 }
 
-QImage DecodeJpegFile(const QString& path, QSize minSize, QSize* fullSize, QString* error,
+QImage DecodeJpegFile(const QString& path, const JpegMinSize& minSizeFor, QSize* fullSize, QString* error,
                       const DecodeControl& control)
 {
     QFile file(path);
@@ -177,7 +178,7 @@ QImage DecodeJpegFile(const QString& path, QSize minSize, QSize* fullSize, QStri
         data = reinterpret_cast<const uchar*>(bytes.constData());
         size = bytes.size();
     }
-    JpegDecodeResult r = DecodeJpegAtLeast(data, size, minSize, control);
+    JpegDecodeResult r = DecodeJpegFitting(data, size, minSizeFor, control);
     if (r.image.isNull()) {
         SetError(error, r.error);
         return QImage();
@@ -221,7 +222,7 @@ QImage DecodeWmfFile(const QString& path, QSize* fullSize, QString* error, const
     return image;
 }
 
-QImage Decode(const QString& path, QSize minSize, QSize* fullSize, QString* error,
+QImage Decode(const QString& path, const JpegMinSize& minSizeFor, QSize* fullSize, QString* error,
               const DecodeControl& control)
 {
     if (fullSize)
@@ -246,7 +247,7 @@ QImage Decode(const QString& path, QSize minSize, QSize* fullSize, QString* erro
         // Every JPEG goes through the one decoder that checks its budget,
         // looks at the cancel between scanlines and refuses a file whose data
         // runs out; minSize invalid decodes at full size.
-        return DecodeJpegFile(path, minSize, fullSize, error, control);
+        return DecodeJpegFile(path, minSizeFor, fullSize, error, control);
     default:
         return DecodeWithQt(path, kind, fullSize, error, control);
     }
@@ -476,13 +477,19 @@ int JpegReduction(QSize fullSize, QSize minSize)
 
 QImage DecodePicture(const QString& path, QString* error, const DecodeControl& control)
 {
-    return Decode(path, QSize(), nullptr, error, control);
+    return Decode(path, nullptr, nullptr, error, control);
 }
 
 QImage DecodePictureAtLeast(const QString& path, QSize minSize, QSize* fullSize, QString* error,
                             const DecodeControl& control)
 {
-    return Decode(path, minSize, fullSize, error, control);
+    return Decode(path, [minSize](QSize) { return minSize; }, fullSize, error, control);
+}
+
+QImage DecodePictureFitting(const QString& path, const std::function<QSize(QSize fullSize)>& minSizeFor,
+                            QSize* fullSize, QString* error, const DecodeControl& control)
+{
+    return Decode(path, minSizeFor, fullSize, error, control);
 }
 
 QImage StretchCopy(const QImage& src, QRect srcRect, QSize dstSize)

@@ -268,8 +268,19 @@ void InvertedInks(QRgb rgb, JSAMPLE* out)
 QByteArray EncodeJpeg(const QImage& source, const JpegOptions& options)
 {
     const QImage image = source.convertToFormat(QImage::Format_RGB32);
-    const std::vector<jpeg_scan_info> script =
+    std::vector<jpeg_scan_info> script =
         options.scanPerBit ? ScanPerBitScript() : std::vector<jpeg_scan_info>();
+    for (const JpegScan& s : options.scans) {
+        jpeg_scan_info scan{};
+        scan.comps_in_scan = int(s.components.size());
+        for (int c = 0; c < s.components.size() && c < MAX_COMPS_IN_SCAN; ++c)
+            scan.component_index[c] = s.components[c];
+        scan.Ss = s.spectralStart;
+        scan.Se = s.spectralEnd;
+        scan.Ah = s.approxHigh;
+        scan.Al = s.approxLow;
+        script.push_back(scan);
+    }
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     std::vector<JSAMPLE> row(size_t(image.width()) * 4);
@@ -307,7 +318,7 @@ QByteArray EncodeJpeg(const QImage& source, const JpegOptions& options)
     }
     w.info.restart_interval = JDIMENSION(options.restartInterval);
     w.info.arith_code = options.arithmetic ? TRUE : FALSE;
-    if (options.scanPerBit) {
+    if (!script.empty()) {
         w.info.scan_info = script.data();
         w.info.num_scans = int(script.size());
     } else if (options.progressive) {

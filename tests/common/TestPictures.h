@@ -42,6 +42,18 @@ bool WritePicture(const QImage& image, const QString& path, QString* error = nul
 // a picture with more is reduced first. Transparent pixels are not kept.
 QByteArray EncodeGif(const QImage& image);
 
+// One scan of a progression: the components (by index in the frame), the
+// coefficients from spectralStart to spectralEnd in zigzag order, and the
+// successive approximation bits (high 0 for a first scan).
+struct JpegScan
+{
+    QVector<int> components;
+    int spectralStart = 0;
+    int spectralEnd = 0;
+    int approxHigh = 0;
+    int approxLow = 0;
+};
+
 // A JPEG written by libjpeg itself, for what Qt's writer cannot choose.
 struct JpegOptions
 {
@@ -55,6 +67,7 @@ struct JpegOptions
     QSize lumaSampling{2, 2}; // (2, 2) is 4:2:0, (2, 1) 4:2:2, (1, 1) 4:4:4
     bool scanPerBit = false;  // grey only: a scan for every coefficient and bit, 640 in all
     bool arithmetic = false;  // arithmetic coding instead of Huffman
+    QVector<JpegScan> scans;  // a progression of one's own, in place of the standard one
 };
 QByteArray EncodeJpeg(const QImage& image, const JpegOptions& options = {});
 
