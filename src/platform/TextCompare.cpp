@@ -3,6 +3,8 @@
 #include <QCollator>
 #include <QLocale>
 
+#include <algorithm>
+
 namespace {
 
 // QCollator is not safe to share between threads; one per thread.
@@ -52,4 +54,78 @@ int CompareNameKeys(const NameKey& a, const NameKey& b)
     if (c != 0)
         return c < 0 ? -1 : 1;
     return a.folded < b.folded ? -1 : 1;
+}
+
+namespace {
+
+// Appends name's Unicode case folding to text. Names of plain ASCII, the
+// common case, are folded here without making a string.
+void AppendFolded(std::vector<char16_t>& text, QStringView name)
+{
+    const size_t from = text.size();
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80) {
+            text.resize(from);
+            const QString folded = name.toString().toCaseFolded();
+            text.insert(text.end(), folded.utf16(), folded.utf16() + folded.size());
+            return;
+        }
+        text.push_back(u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u);
+    }
+}
+
+struct NameSlot
+{
+    quint32 start = 0;
+    quint32 length = 0;
+    qint32 index = 0;
+};
+
+} // namespace
+
+std::vector<int> StableOrderByName(int count, const std::function<QStringView(int)>& nameOf, bool descending)
+{
+    const size_t n = size_t(std::max(0, count));
+    std::vector<char16_t> text;
+    text.reserve(n * 16);
+    std::vector<NameSlot> named(n);
+    for (size_t i = 0; i < n; ++i) {
+        const size_t from = text.size();
+        AppendFolded(text, nameOf(int(i)));
+        named[i] = {quint32(from), quint32(text.size() - from), qint32(i)};
+    }
+    const auto folded = [&text](const NameSlot& s) {
+        return QStringView(text.data() + s.start, qsizetype(s.length));
+    };
+
+    // Without a locale's collation (the C locale) comparing the folded names
+    // directly is cheapest; a real collation is slow to run per comparison,
+    // so its keys are made once per name.
+    QCollator& collator = Collator();
+    std::vector<QCollatorSortKey> keys;
+    if (collator.locale().language() != QLocale::C) {
+        keys.reserve(n);
+        for (const NameSlot& s : named)
+            keys.push_back(collator.sortKey(folded(s).toString()));
+    }
+    const auto compare = [&](const NameSlot& a, const NameSlot& b) {
+        const QStringView fa = folded(a);
+        const QStringView fb = folded(b);
+        if (fa == fb)
+            return 0;
+        const int c =
+            keys.empty() ? collator.compare(fa, fb) : keys[size_t(a.index)].compare(keys[size_t(b.index)]);
+        if (c != 0)
+            return c;
+        return fa.compare(fb, Qt::CaseSensitive);
+    };
+    std::stable_sort(named.begin(), named.end(), [&](const NameSlot& a, const NameSlot& b) {
+        const int c = compare(a, b);
+        return descending ? c > 0 : c < 0;
+    });
+    std::vector<int> order(n);
+    for (size_t i = 0; i < n; ++i)
+        order[i] = named[i].index;
+    return order;
 }

@@ -8,8 +8,10 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -78,6 +80,8 @@ private slots:
     void pictureKind_data();
     void pictureKind();
     void listsPictureAndMediaFilesOnly();
+    void namesOnDiskListedByTheirKind_data();
+    void namesOnDiskListedByTheirKind();
     void listingKeepsFileSystemOrderAndFacts();
     void datesAreLocalWallClockInEverySeason();
     void largeFileKeepsItsSize();
@@ -153,6 +157,51 @@ void TestFolderListing::listsPictureAndMediaFilesOnly()
     ListFolderFiles(listing, emptyDir.path() + QLatin1Char('/'));
     QCOMPARE(listing.Count(), 0);
     QCOMPARE(listing.folder, emptyDir.path() + QLatin1Char('/'));
+}
+
+// Names as the file system holds them, bytes that are not UTF-8 included:
+// a file is listed exactly when the kind of its name (as the program reads
+// the name) is not 0.
+void TestFolderListing::namesOnDiskListedByTheirKind_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("upper case") << QByteArray("IMG.JPG") << true;
+    QTest::newRow("mixed case media") << QByteArray("clip.mOv") << true;
+    QTest::newRow("no dot") << QByteArray("xwmf") << true;
+    QTest::newRow("only the kind") << QByteArray("ico") << true;
+    QTest::newRow("a dot-file") << QByteArray(".gif") << true;
+    QTest::newRow("two characters") << QByteArray("pg") << false;
+    QTest::newRow("one too many") << QByteArray("a.jpgg") << false;
+    QTest::newRow("Japanese name") << QByteArray("写真.bmp") << true;
+    QTest::newRow("full-width letters") << QByteArray("x.ｊｐｇ") << false;
+    QTest::newRow("accented last letter") << QByteArray("x.jp\xc3\xa9") << false;
+    QTest::newRow("not UTF-8 before the kind") << QByteArray("b\xff\xfejpg") << true;
+    QTest::newRow("not UTF-8 in the kind") << QByteArray("b.jp\xff") << false;
+    QTest::newRow("a lone lead byte before the kind") << QByteArray("b\xe3wav") << true;
+    QTest::newRow("upper-case kind of another") << QByteArray("x.PNG") << false;
+}
+
+void TestFolderListing::namesOnDiskListedByTheirKind()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, listed);
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.path()) + '/' + bytes;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    QVERIFY2(fd >= 0, path.constData());
+    QCOMPARE(::write(fd, "abc", 3), ssize_t(3));
+    ::close(fd);
+
+    FolderListing listing;
+    ListFolderFiles(listing, dir.path() + QLatin1Char('/'));
+    QCOMPARE(listing.Count(), listed ? 1 : 0);
+    const QString name = QFile::decodeName(bytes);
+    QCOMPARE(PictureKindOf(name) != 0, listed);
+    if (listed) {
+        QCOMPARE(listing[0].fileName, name);
+        QCOMPARE(listing[0].size, 3);
+    }
 }
 
 void TestFolderListing::listingKeepsFileSystemOrderAndFacts()
