@@ -78,6 +78,10 @@ int main(int argc, char** argv)
         f.write(QByteArray(i % 97, 'x'));
     }
 
+    {
+        QTextStream ready(stdout);
+        ready << "folder of " << fileCount << " files ready\n";
+    }
     ThumbnailGrid grid;
     GridStyle style;
     style.captionItems = CaptionItems{true, true, true, false};

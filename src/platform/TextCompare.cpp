@@ -99,12 +99,14 @@ std::vector<int> StableOrderByName(int count, const std::function<QStringView(in
         return QStringView(text.data() + s.start, qsizetype(s.length));
     };
 
-    // Without a locale's collation (the C locale) comparing the folded names
-    // directly is cheapest; a real collation is slow to run per comparison,
-    // so its keys are made once per name.
+    // Without a locale's collation (the C locale) the collator compares the
+    // names folded once more, unit by unit; folding is idempotent, so on
+    // folded names that is the plain comparison of their UTF-16 units. A real
+    // collation is slow to run per comparison: its keys are made once.
     QCollator& collator = Collator();
+    const bool plain = collator.locale().language() == QLocale::C;
     std::vector<QCollatorSortKey> keys;
-    if (collator.locale().language() != QLocale::C) {
+    if (!plain) {
         keys.reserve(n);
         for (const NameSlot& s : named)
             keys.push_back(collator.sortKey(folded(s).toString()));
@@ -112,10 +114,11 @@ std::vector<int> StableOrderByName(int count, const std::function<QStringView(in
     const auto compare = [&](const NameSlot& a, const NameSlot& b) {
         const QStringView fa = folded(a);
         const QStringView fb = folded(b);
+        if (plain)
+            return fa.compare(fb, Qt::CaseSensitive);
         if (fa == fb)
             return 0;
-        const int c =
-            keys.empty() ? collator.compare(fa, fb) : keys[size_t(a.index)].compare(keys[size_t(b.index)]);
+        const int c = keys[size_t(a.index)].compare(keys[size_t(b.index)]);
         if (c != 0)
             return c;
         return fa.compare(fb, Qt::CaseSensitive);

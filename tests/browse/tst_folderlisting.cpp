@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -93,6 +94,8 @@ private slots:
     void sortExamples();
     void sortEqualsInsertionSort_data();
     void sortEqualsInsertionSort();
+    void awkwardNamesSortAsTheNameComparison_data();
+    void awkwardNamesSortAsTheNameComparison();
 };
 
 void TestFolderListing::pictureKind_data()
@@ -434,6 +437,57 @@ void TestFolderListing::sortEqualsInsertionSort()
     QCOMPARE(listing.entries.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
         QCOMPARE(listing.entries[i].fullPath, expected[i].fullPath);
+}
+
+// Names that fold, compose, collate or encode in unusual ways, sorted under
+// several locales: the listing's order is the one the program's name
+// comparison gives, in both directions. The comparison's collator belongs to
+// its thread and takes the default locale when first used there, so each
+// locale is tried on a thread of its own.
+void TestFolderListing::awkwardNamesSortAsTheNameComparison_data()
+{
+    QTest::addColumn<QString>("locale");
+    for (const char* locale : {"C", "ja_JP", "de_DE", "sv_SE", "tr_TR", "da_DK"})
+        QTest::newRow(locale) << QString::fromLatin1(locale);
+}
+
+void TestFolderListing::awkwardNamesSortAsTheNameComparison()
+{
+    QFETCH(QString, locale);
+    const QStringList names{
+        "a.jpg", "A.jpg", "ä.jpg", "Ä.jpg", "a\u0308.jpg", "z.jpg", "Z.JPG", "aa.jpg", "Aa.jpg", "å.jpg", "ö.jpg",
+        "o\u0308.jpg", "i.jpg", "I.jpg", "\u0131.jpg", "\u0130.jpg", "stra\u00dfe.jpg", "STRASSE.jpg",
+        "strasse.jpg", "\u1e9e.jpg", "\u03c3.jpg", "\u03c2.jpg", "\u03a3.jpg", "\uff21.jpg", "\uff41.jpg",
+        "\U00010400.jpg", "\U00010428.jpg", "\U0001f600.jpg", "\ufb01.jpg", "fi.jpg", "10.jpg", "9.jpg",
+        "_.jpg", "-.jpg", " .jpg", "~.jpg", ".jpg", "写真.jpg", "ｱ.jpg", "ア.jpg", "あ.jpg", "\u00c5.jpg",
+        "A\u030a.jpg", "\u212b.jpg", "k.jpg", "\u212a.jpg", "IMG_0001.JPG", "img_0001.jpg", "IMG_0001.jpg"};
+    std::vector<ListingEntry> entries;
+    for (int i = 0; i < names.size(); ++i) {
+        ListingEntry e = Entry(QString::fromUtf8(names[i].toUtf8()), 1, 1000);
+        e.fullPath = QString::number(i);
+        entries.push_back(e);
+    }
+    const QLocale saved;
+    QLocale::setDefault(QLocale(locale));
+    QStringList got[2], expected[2];
+    QThread* worker = QThread::create([&] {
+        for (int o = 0; o < 2; ++o) {
+            FolderListing listing;
+            listing.entries = entries;
+            SortListing(listing, SortKey::Name, SortOrder(o));
+            for (const ListingEntry& e : listing.entries)
+                got[o] << e.fileName;
+            for (const ListingEntry& e : InsertionSorted(entries, SortKey::Name, SortOrder(o)))
+                expected[o] << e.fileName;
+        }
+    });
+    worker->start();
+    QVERIFY(worker->wait(60000));
+    delete worker;
+    QLocale::setDefault(saved);
+    QCOMPARE(got[0], expected[0]);
+    QCOMPARE(got[1], expected[1]);
+    QCOMPARE(got[0].size(), names.size());
 }
 
 QTEST_GUILESS_MAIN(TestFolderListing)
