@@ -75,11 +75,32 @@ void AppendFolded(std::vector<char16_t>& text, QStringView name)
     }
 }
 
+// A name to sort: where its folded text lies, and its first units packed
+// so that most comparisons of the plain order end on these words without
+// reading the text.
 struct NameSlot
 {
+    static constexpr int kHeadUnits = 12;
+    quint64 head[kHeadUnits / 4] = {}; // earlier units in higher bits, 0 past the end
     quint32 start = 0;
     quint32 length = 0;
     qint32 index = 0;
+
+    void SetHead(QStringView folded)
+    {
+        const int units = int(std::min<qsizetype>(kHeadUnits, folded.size()));
+        for (int k = 0; k < units; ++k)
+            head[k / 4] |= quint64(folded[k].unicode()) << (16 * (3 - k % 4));
+    }
+    // The plain order of the heads: a unit past the end counts as 0, below
+    // every unit of a name. Equal heads decide nothing.
+    static int CompareHeads(const NameSlot& a, const NameSlot& b)
+    {
+        for (int w = 0; w < kHeadUnits / 4; ++w)
+            if (a.head[w] != b.head[w])
+                return a.head[w] < b.head[w] ? -1 : 1;
+        return 0;
+    }
 };
 
 } // namespace
@@ -93,7 +114,11 @@ std::vector<int> StableOrderByName(int count, const std::function<QStringView(in
     for (size_t i = 0; i < n; ++i) {
         const size_t from = text.size();
         AppendFolded(text, nameOf(int(i)));
-        named[i] = {quint32(from), quint32(text.size() - from), qint32(i)};
+        NameSlot& slot = named[i];
+        slot.start = quint32(from);
+        slot.length = quint32(text.size() - from);
+        slot.index = qint32(i);
+        slot.SetHead(QStringView(text.data() + from, qsizetype(slot.length)));
     }
     const auto folded = [&text](const NameSlot& s) {
         return QStringView(text.data() + s.start, qsizetype(s.length));
@@ -112,10 +137,13 @@ std::vector<int> StableOrderByName(int count, const std::function<QStringView(in
             keys.push_back(collator.sortKey(folded(s).toString()));
     }
     const auto compare = [&](const NameSlot& a, const NameSlot& b) {
+        if (plain) {
+            if (const int c = NameSlot::CompareHeads(a, b))
+                return c;
+            return folded(a).compare(folded(b), Qt::CaseSensitive);
+        }
         const QStringView fa = folded(a);
         const QStringView fb = folded(b);
-        if (plain)
-            return fa.compare(fb, Qt::CaseSensitive);
         if (fa == fb)
             return 0;
         const int c = keys[size_t(a.index)].compare(keys[size_t(b.index)]);

@@ -455,12 +455,19 @@ void TestFolderListing::awkwardNamesSortAsTheNameComparison()
 {
     QFETCH(QString, locale);
     const QStringList names{
-        "a.jpg", "A.jpg", "ä.jpg", "Ä.jpg", "a\u0308.jpg", "z.jpg", "Z.JPG", "aa.jpg", "Aa.jpg", "å.jpg", "ö.jpg",
-        "o\u0308.jpg", "i.jpg", "I.jpg", "\u0131.jpg", "\u0130.jpg", "stra\u00dfe.jpg", "STRASSE.jpg",
-        "strasse.jpg", "\u1e9e.jpg", "\u03c3.jpg", "\u03c2.jpg", "\u03a3.jpg", "\uff21.jpg", "\uff41.jpg",
-        "\U00010400.jpg", "\U00010428.jpg", "\U0001f600.jpg", "\ufb01.jpg", "fi.jpg", "10.jpg", "9.jpg",
-        "_.jpg", "-.jpg", " .jpg", "~.jpg", ".jpg", "写真.jpg", "ｱ.jpg", "ア.jpg", "あ.jpg", "\u00c5.jpg",
-        "A\u030a.jpg", "\u212b.jpg", "k.jpg", "\u212a.jpg", "IMG_0001.JPG", "img_0001.jpg", "IMG_0001.jpg"};
+        "a.jpg", "A.jpg", "ä.jpg", "Ä.jpg", "a\u0308.jpg", "z.jpg", "Z.JPG", "aa.jpg", "Aa.jpg", "å.jpg",
+        "ö.jpg", "o\u0308.jpg", "i.jpg", "I.jpg", "\u0131.jpg", "\u0130.jpg", "stra\u00dfe.jpg",
+        "STRASSE.jpg", "strasse.jpg", "\u1e9e.jpg", "\u03c3.jpg", "\u03c2.jpg", "\u03a3.jpg", "\uff21.jpg",
+        "\uff41.jpg", "\U00010400.jpg", "\U00010428.jpg", "\U0001f600.jpg", "\ufb01.jpg", "fi.jpg", "10.jpg",
+        "9.jpg", "_.jpg", "-.jpg", " .jpg", "~.jpg", ".jpg", "写真.jpg", "ｱ.jpg", "ア.jpg", "あ.jpg",
+        "\u00c5.jpg", "A\u030a.jpg", "\u212b.jpg", "k.jpg", "\u212a.jpg", "IMG_0001.JPG", "img_0001.jpg",
+        "IMG_0001.jpg",
+        // Long names alike in their first ten, eleven, twelve or thirteen characters.
+        "abcdefghij", "abcdefghijk", "abcdefghijK", "abcdefghijkl", "abcdefghijkL", "abcdefghijkl-",
+        "abcdefghijkla", "abcdefghijklm", "abcdefghijklM", "abcdefghijk\u00e9", "abcdefghij\U0001f600x",
+        "abcdefghij\U0001f600", "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9x",
+        "\u00c9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9", "photo_000012.jpg",
+        "Photo_000012.JPG", "photo_000120.jpg", "photo_000102.jpg", "photo_0001.jpg"};
     std::vector<ListingEntry> entries;
     for (int i = 0; i < names.size(); ++i) {
         ListingEntry e = Entry(QString::fromUtf8(names[i].toUtf8()), 1, 1000);
