@@ -143,7 +143,8 @@ int main(int argc, char** argv)
     long rssListed = 0;
     long rssCells = 0;
     long rssOpened = 0;
-    Range floorList, floorQuery, floorTotal, opened, painted, list, sort, cells, layout, load, screen, staged;
+    Range floorList, floorQuery, floorTotal, opened, painted, release, list, sort, cells, layout, load,
+        screen, staged;
     for (int round = 0; round < rounds; ++round) {
         const Floor f = MeasureFloor(p.paths.catalogPath, folder);
         floorList.Add(f.listMs);
@@ -172,10 +173,13 @@ int main(int argc, char** argv)
             t.restart();
             return ms;
         };
-        // Let go of the last listing and its cells first.
+        // Letting go of the last folder's listing and cells, which a node
+        // click does first, timed on its own.
+        t.restart();
         listing.Clear();
         p.Grid().LoadGridCells();
         p.commands->Stored().Forget();
+        release.Add(lap());
         if (round == 0)
             rssListed = ProcessStatusKb("VmRSS:");
         t.restart();
@@ -191,8 +195,8 @@ int main(int argc, char** argv)
         load.Add(lap());
         p.Grid().VisibleArea()->grab();
         screen.Add(lap());
-        staged.Add(list.v.back() + sort.v.back() + cells.v.back() + layout.v.back() + load.v.back() +
-                   screen.v.back());
+        staged.Add(release.v.back() + list.v.back() + sort.v.back() + cells.v.back() + layout.v.back() +
+                   load.v.back() + screen.v.back());
         if (round == 0)
             rssCells = ProcessStatusKb("VmRSS:");
 
@@ -209,7 +213,8 @@ int main(int argc, char** argv)
         << "  floor together                    " << floorTotal.Text() << "\n"
         << "  open (node click)                 " << opened.Text() << "\n"
         << "  open and first screen painted     " << painted.Text() << "\n"
-        << "  stages: ListFolderFiles           " << list.Text() << "\n"
+        << "  stages: last folder let go        " << release.Text() << "\n"
+        << "          ListFolderFiles           " << list.Text() << "\n"
         << "          SortListing               " << sort.Text() << "\n"
         << "          LoadGridCells             " << cells.Text() << "\n"
         << "          LayoutGrid                " << layout.Text() << "\n"
