@@ -1,6 +1,8 @@
-// Browsing a folder of 30,000 pictures: listing and sorting, building and
-// placing the cells, painting one screen of them, and the memory the cells
-// take. Prints figures; asserts nothing.
+// Browsing a folder of many pictures (30,000 unless a count is given):
+// listing and sorting, building and placing the cells, painting one screen of
+// them, and the memory the listing and the cells take. Prints figures;
+// asserts nothing.
+//   build/bench/bench_grid [count] [rounds]
 #include "browse/FolderListing.h"
 #include "browse/ThumbnailGrid.h"
 
@@ -34,6 +36,27 @@ double Median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+// "median (min-max)"
+QString Spread(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return QStringLiteral("%1 (%2-%3)")
+        .arg(v[v.size() / 2], 0, 'f', 1)
+        .arg(v.front(), 0, 'f', 1)
+        .arg(v.back(), 0, 'f', 1);
+}
+
+double PeakMegabytes()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -42,19 +65,23 @@ int main(int argc, char** argv)
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     const int fileCount = argc > 1 ? atoi(argv[1]) : 30000;
-    const int rounds = 5;
+    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
 
     QTemporaryDir dir;
     const QString folder = dir.path() + QLatin1Char('/');
     for (int i = 0; i < fileCount; ++i) {
         // Names in no particular order, a few bytes each.
         const int k = int((quint64(i) * 7919u) % quint64(fileCount));
-        QFile f(folder + QStringLiteral("Photo_%1.jpg").arg(k, 5, 10, QLatin1Char('0')));
+        QFile f(folder + QStringLiteral("Photo_%1.jpg").arg(k, 6, 10, QLatin1Char('0')));
         if (!f.open(QIODevice::WriteOnly))
             return 1;
         f.write(QByteArray(i % 97, 'x'));
     }
 
+    {
+        QTextStream ready(stdout);
+        ready << "folder of " << fileCount << " files ready\n";
+    }
     ThumbnailGrid grid;
     GridStyle style;
     style.captionItems = CaptionItems{true, true, true, false};
@@ -69,6 +96,8 @@ int main(int argc, char** argv)
     const double emptyMb = ResidentMegabytes();
 
     std::vector<double> listMs, sortMs, loadMs, layoutMs, paintMs;
+    double listedMb = 0;
+    double cellsMb = 0;
     for (int r = 0; r < rounds; ++r) {
         QElapsedTimer t;
         t.start();
@@ -77,9 +106,13 @@ int main(int argc, char** argv)
         t.restart();
         SortListing(listing, SortKey::Name, SortOrder::Ascending);
         sortMs.push_back(t.nsecsElapsed() / 1e6);
+        if (r == 0)
+            listedMb = ResidentMegabytes();
         t.restart();
         grid.LoadGridCells();
         loadMs.push_back(t.nsecsElapsed() / 1e6);
+        if (r == 0)
+            cellsMb = ResidentMegabytes();
         t.restart();
         grid.LayoutGrid();
         layoutMs.push_back(t.nsecsElapsed() / 1e6);
@@ -114,16 +147,17 @@ int main(int argc, char** argv)
     QTextStream out(stdout);
     out << "files                      " << listing.Count() << " ("
         << grid.LastVisibleCell() - grid.FirstVisibleCell() + 1 << " cells on a 1200 x 900 screen)\n";
-    out << "median of " << rounds << " rounds, ms:\n";
-    out << "  ListFolderFiles          " << Median(listMs) << "\n";
-    out << "  SortListing by name      " << Median(sortMs) << "\n";
-    out << "  LoadGridCells            " << Median(loadMs) << "\n";
-    out << "  LayoutGrid               " << Median(layoutMs) << "\n";
-    out << "  together                 " << together << "   (target < 300)\n";
-    out << "  paint one screen         " << Median(paintMs) << "   (target < 16)\n";
-    out << "  SortListing by size      " << Median(sizeSortMs) << "\n";
-    out << "  SortListing by date      " << Median(dateSortMs) << "\n";
-    out << "resident memory, MB: empty folder " << emptyMb << ", " << listing.Count() << " cells " << fullMb
-        << ", difference " << fullMb - emptyMb << "   (target < 50)\n";
+    out << "median (min-max) of " << rounds << " rounds, ms:\n";
+    out << "  ListFolderFiles          " << Spread(listMs) << "\n";
+    out << "  SortListing by name      " << Spread(sortMs) << "\n";
+    out << "  LoadGridCells            " << Spread(loadMs) << "\n";
+    out << "  LayoutGrid               " << Spread(layoutMs) << "\n";
+    out << "  together                 " << together << "\n";
+    out << "  paint one screen         " << Spread(paintMs) << "\n";
+    out << "  SortListing by size      " << Spread(sizeSortMs) << "\n";
+    out << "  SortListing by date      " << Spread(dateSortMs) << "\n";
+    out << "resident memory, MB: empty folder " << emptyMb << "; listing of " << listing.Count() << " "
+        << listedMb - emptyMb << "; its cells alone " << cellsMb - listedMb << "; after all rounds "
+        << fullMb - emptyMb << " above the empty folder; peak " << PeakMegabytes() << "\n";
     return 0;
 }

@@ -6,6 +6,33 @@
 
 #include <algorithm>
 
+namespace {
+
+// PictureKindOf on a name's bytes, so that other files cost no text. The
+// kinds end in three ASCII letters, and UTF-8 writes an ASCII character as
+// that one byte and no other character with it: the last three bytes are the
+// last three characters exactly when the kind can be not 0.
+bool OfAKindBytes(QByteArrayView name)
+{
+    const qsizetype n = name.size();
+    if (n < 3)
+        return false;
+    char ext[3];
+    for (int k = 0; k < 3; ++k) {
+        const auto c = static_cast<unsigned char>(name[n - 3 + k]);
+        if (c >= 0x80)
+            return false;
+        ext[k] = char(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    }
+    static constexpr char kinds[][4] = {"bmp", "jpg", "gif", "wmf", "ico", "avi", "mpg", "wav", "mid", "mov"};
+    for (const auto& kind : kinds)
+        if (ext[0] == kind[0] && ext[1] == kind[1] && ext[2] == kind[2])
+            return true;
+    return false;
+}
+
+} // namespace
+
 void ListFolderFiles(FolderListing& listing, const QString& folder)
 {
     listing.Clear();
@@ -14,6 +41,8 @@ void ListFolderFiles(FolderListing& listing, const QString& folder)
     // Only names of the program's kinds are measured; a file that vanishes
     // before it is measured fails the listing, as any unreadable entry does.
     FolderReadOptions options;
+    options.acceptNameBytes = OfAKindBytes;
+    // The byte test decides; the program's own test agrees on every name it lets by.
     options.acceptName = [](const QString& name) { return PictureKindOf(name) != 0; };
     options.vanishedIsError = true;
     RefreshLocalTimeZone();
@@ -36,21 +65,16 @@ void SortListing(FolderListing& listing, SortKey key, SortOrder order)
     const size_t n = listing.entries.size();
     if (n < 2)
         return;
-    std::vector<int> perm(n);
-    for (size_t i = 0; i < n; ++i)
-        perm[i] = int(i);
-
     const bool descending = order == SortOrder::Descending;
+    std::vector<int> perm;
     if (key == SortKey::Name) {
-        std::vector<NameKey> keys;
-        keys.reserve(n);
-        for (const ListingEntry& e : listing.entries)
-            keys.push_back(MakeNameKey(e.fileName));
-        std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) {
-            const int c = CompareNameKeys(keys[size_t(a)], keys[size_t(b)]);
-            return descending ? c > 0 : c < 0;
-        });
+        perm = StableOrderByName(
+            int(n), [&listing](int i) { return QStringView(listing.entries[size_t(i)].fileName); },
+            descending);
     } else {
+        perm.resize(n);
+        for (size_t i = 0; i < n; ++i)
+            perm[i] = int(i);
         std::vector<qint64> keys(n);
         for (size_t i = 0; i < n; ++i) {
             const ListingEntry& e = listing.entries[i];

@@ -3,8 +3,13 @@
 void GridCells::Reset(int count)
 {
     const size_t n = size_t(std::max(0, count));
-    pictures_.assign(n, QImage());
-    sizes_.assign(n, QSize());
+    ownPictures_.clear();
+    // A much smaller listing after a large one gives the memory back.
+    if (sizes_.capacity() > 2 * n + 1024) {
+        std::vector<Dimensions>().swap(sizes_);
+        std::vector<quint8>().swap(flags_);
+    }
+    sizes_.assign(n, Dimensions());
     flags_.assign(n, kCaptionDue);
     if (allChanged)
         allChanged();
@@ -18,8 +23,8 @@ void GridCells::SetPicture(int i, const QImage& picture)
         ClearPicture(i);
         return;
     }
-    pictures_[size_t(i)] = picture;
-    sizes_[size_t(i)] = picture.size();
+    ownPictures_.insert(i, picture);
+    sizes_[size_t(i)] = {picture.width(), picture.height()};
     Changed(i);
 }
 
@@ -27,8 +32,9 @@ void GridCells::MarkPicture(int i, QSize pictureSize)
 {
     if (!Valid(i))
         return;
-    pictures_[size_t(i)] = QImage();
-    sizes_[size_t(i)] = pictureSize.isValid() ? pictureSize : QSize(0, 0);
+    ownPictures_.remove(i);
+    sizes_[size_t(i)] =
+        pictureSize.isValid() ? Dimensions{pictureSize.width(), pictureSize.height()} : Dimensions{0, 0};
     Changed(i);
 }
 
@@ -36,8 +42,20 @@ void GridCells::ClearPicture(int i)
 {
     if (!Valid(i))
         return;
-    pictures_[size_t(i)] = QImage();
-    sizes_[size_t(i)] = QSize();
+    ownPictures_.remove(i);
+    sizes_[size_t(i)] = Dimensions();
+    Changed(i);
+}
+
+void GridCells::SetLoaded(int i, QSize pictureSize, bool stale)
+{
+    if (!Valid(i))
+        return;
+    ownPictures_.remove(i);
+    sizes_[size_t(i)] =
+        pictureSize.isValid() ? Dimensions{pictureSize.width(), pictureSize.height()} : Dimensions{0, 0};
+    quint8& f = flags_[size_t(i)];
+    f = quint8((stale ? (f | kStale) : (f & ~kStale)) | kCaptionDue);
     Changed(i);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QSize>
@@ -30,10 +31,17 @@ public:
     // The cell has a picture of this size that the picture source serves.
     void MarkPicture(int i, QSize pictureSize);
     void ClearPicture(int i);
-    bool HasPicture(int i) const { return Valid(i) && sizes_[size_t(i)].isValid(); }
+    bool HasPicture(int i) const { return Valid(i) && sizes_[size_t(i)].width >= 0; }
     // The cell's own picture; null when it has none or the source serves it.
-    QImage OwnPicture(int i) const { return Valid(i) ? pictures_[size_t(i)] : QImage(); }
-    QSize PictureSize(int i) const { return HasPicture(i) ? sizes_[size_t(i)] : QSize(); }
+    QImage OwnPicture(int i) const { return ownPictures_.value(i); }
+    QSize PictureSize(int i) const
+    {
+        return HasPicture(i) ? QSize(sizes_[size_t(i)].width, sizes_[size_t(i)].height) : QSize();
+    }
+
+    // What a catalog load knows of a cell, told as one change: the size of
+    // the picture the source serves, the stale mark, and a caption due.
+    void SetLoaded(int i, QSize pictureSize, bool stale);
 
     void SetStale(int i, bool stale);
     bool IsStale(int i) const { return Has(i, kStale); }
@@ -64,7 +72,14 @@ private:
             cellChanged(i);
     }
 
-    std::vector<QImage> pictures_;
-    std::vector<QSize> sizes_; // valid = the cell has a picture
+    // A record per cell, kept small: a folder may hold 100,000 files. Own
+    // pictures are few (the source serves the rest), so they are kept apart.
+    struct Dimensions
+    {
+        qint32 width = -1; // -1: the cell has no picture
+        qint32 height = -1;
+    };
+    QHash<int, QImage> ownPictures_;
+    std::vector<Dimensions> sizes_;
     std::vector<quint8> flags_;
 };

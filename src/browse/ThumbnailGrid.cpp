@@ -84,7 +84,6 @@ void ThumbnailGrid::LoadGridCells()
 
     const int n = listing_ ? listing_->Count() : 0;
     view_->ResetAccessibleCells();
-    captions_.assign(size_t(n), QString());
     cells_.Reset(n);
     UpdateVisibleRange();
     view_->update();
@@ -280,12 +279,9 @@ void ThumbnailGrid::RefreshCaptions()
 
 QString ThumbnailGrid::CaptionText(int i) const
 {
-    if (!Valid(i))
+    if (!Valid(i) || !listing_ || i >= listing_->Count())
         return QString();
-    if (const_cast<GridCells&>(cells_).TakeCaptionDue(i))
-        captions_[size_t(i)] =
-            listing_ && i < listing_->Count() ? CellCaption((*listing_)[i], style_.captionItems) : QString();
-    return captions_[size_t(i)];
+    return CellCaption((*listing_)[i], style_.captionItems);
 }
 
 void ThumbnailGrid::SetPictureSource(CellPictureSource* source)

@@ -145,10 +145,9 @@ private:
     int label25_ = 0;
     int label26_ = 0;
 
+    // Captions are not kept: each is made from the listing when painted or
+    // asked for, so 100,000 cells format only the visible ones.
     GridCells cells_;
-    // Captions are written when first painted or asked for, so that showing
-    // 30,000 cells formats only the visible ones.
-    mutable std::vector<QString> captions_;
 
     GridLayoutInput input_;
     GridLayoutResult layout_;

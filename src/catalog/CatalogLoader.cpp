@@ -3,11 +3,11 @@
 #include "browse/ThumbnailGrid.h"
 #include "catalog/CatalogDb.h"
 #include "catalog/CatalogRows.h"
+#include "catalog/ExactNameIndex.h"
 #include "platform/FolderReader.h"
 
 #include <QFile>
 #include <QGuiApplication>
-#include <QHash>
 #include <QProgressBar>
 #include <QTimer>
 #include <algorithm>
@@ -53,6 +53,56 @@ public:
 private:
     const CatalogThumbnails::Feedback& f_;
 };
+
+// Days from 1970-01-01 to the date y-m-d of the proleptic Gregorian calendar.
+qint64 DaysFromCivil(qint64 y, int m, int d)
+{
+    y -= m <= 2 ? 1 : 0;
+    const qint64 era = (y >= 0 ? y : y - 399) / 400;
+    const qint64 yoe = y - era * 400;
+    const qint64 doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const qint64 doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+// "YYYY-MM-DD HH:MM:SS" as seconds of a wall clock that runs on UTC's
+// calendar; false for any other text or an impossible date or time.
+bool WallSecondsOfText(QByteArrayView t, qint64& wall)
+{
+    if (t.size() != 19 || t[4] != '-' || t[7] != '-' || t[10] != ' ' || t[13] != ':' || t[16] != ':')
+        return false;
+    const auto num = [&t](int from, int len) {
+        int v = 0;
+        for (int k = from; k < from + len; ++k) {
+            if (t[k] < '0' || t[k] > '9')
+                return -1;
+            v = v * 10 + (t[k] - '0');
+        }
+        return v;
+    };
+    const int y = num(0, 4), mo = num(5, 2), d = num(8, 2), h = num(11, 2), mi = num(14, 2), s = num(17, 2);
+    if (y < 0 || mo < 1 || mo > 12 || d < 1 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59)
+        return false;
+    if (d > QDate(y, mo, 1).daysInMonth())
+        return false;
+    wall = DaysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s;
+    return true;
+}
+
+// The row's stored date names the same wall-clock second as the file's
+// date: the texts would be equal. The hour repeated when daylight saving
+// ends has one text for two instants, and counts as one.
+bool SameWallClock(QByteArrayView stored, const QDateTime& date)
+{
+    qint64 wall = 0;
+    if (date.isValid() && WallSecondsOfText(stored, wall)) {
+        const qint64 msecs = date.toMSecsSinceEpoch() + qint64(date.offsetFromUtc()) * 1000;
+        // Whole seconds, rounded down, as the text shows them.
+        const qint64 secs = msecs >= 0 ? msecs / 1000 : -((-msecs + 999) / 1000);
+        return secs == wall;
+    }
+    return QString::fromUtf8(stored) == CatalogDb::DateText(date);
+}
 
 } // namespace
 
@@ -125,34 +175,31 @@ void CatalogThumbnails::Load(const QString& catalogPath, const QString& folder, 
     const auto dirId = CatalogRows::FindDir(*db, folder);
     if (!dirId)
         return;
-    const std::vector<CatalogRow> rows = CatalogRows::RowsOfDirByFileId(*db, *dirId);
-    // Names are matched exactly: a.jpg and A.jpg are two files. Of rows with
-    // one name, the first in name order has the lowest FileID, so the first
-    // one met wins.
-    QHash<QString, int> rowOfName;
-    rowOfName.reserve(qsizetype(rows.size()));
-    for (int r = 0; r < int(rows.size()); ++r)
-        if (!rowOfName.contains(rows[size_t(r)].fileName))
-            rowOfName.insert(rows[size_t(r)].fileName, r);
-
-    for (int i = 0; i < n; ++i) {
+    // Names are matched exactly: a.jpg and A.jpg are two files. Rows come in
+    // no useful order; of rows with one name the lowest FileID (the first in
+    // name order) wins, whichever comes first.
+    const ExactNameIndex index(n, [&listing](int i) -> const QString& { return listing[i].fileName; });
+    GridCells& cells = grid_->Cells();
+    int matched = 0;
+    CatalogRows::ForEachListRow(*db, *dirId, [&](const CatalogRows::ListRowView& row) {
+        const int i = index.FindUtf8(row.fileName);
+        if (i < 0)
+            return;
+        qint64& have = fileIdOfCell_[size_t(i)];
+        if (have != 0 && have < row.fileId)
+            return;
+        if (have == 0)
+            show.Step(++matched);
+        have = row.fileId;
         ListingEntry& e = listing[i];
-        const auto it = rowOfName.constFind(e.fileName);
-        if (it == rowOfName.constEnd())
-            continue;
-        const CatalogRow& row = rows[size_t(*it)];
-        show.Step(i + 1);
         e.picWidth = row.width;
         e.picHeight = row.height;
-        fileIdOfCell_[size_t(i)] = row.fileId;
         // The size it was made at; the decoded picture corrects it if the
-        // cell size has changed since.
-        grid_->Cells().MarkPicture(i, ThumbnailSize(QSize(row.width, row.height), cell));
-        grid_->Cells().InvalidateCaption(i);
-        // The wall clock as stored, not the instant: the hour repeated when
-        // daylight saving ends has one text for two instants.
-        grid_->Cells().SetStale(i, !(row.dateText == CatalogDb::DateText(e.date) && row.size == e.size));
-    }
+        // cell size has changed since. The caption is due again.
+        cells.SetLoaded(i, ThumbnailSize(QSize(row.width, row.height), cell),
+                        !(row.size == e.size && SameWallClock(row.dateText, e.date)));
+    });
+    show.Step(n);
 
     // The cells on screen get their pictures before the first paint.
     const int first = std::max(0, grid_->FirstVisibleCell());

@@ -1,6 +1,7 @@
 #include "catalog/CatalogRows.h"
 
 #include "catalog/CatalogDb.h"
+#include "platform/SqliteScan.h"
 
 #include <algorithm>
 
@@ -133,6 +134,24 @@ std::vector<CatalogRow> RowsOfDirByFileId(SqliteDb& db, qint64 dirId)
     std::sort(out.begin(), out.end(),
               [](const CatalogRow& a, const CatalogRow& b) { return a.fileId < b.fileId; });
     return out;
+}
+
+void ForEachListRow(SqliteDb& db, qint64 dirId, const std::function<void(const ListRowView& row)>& take)
+{
+    // No ORDER BY, as above: the list index holds every column asked for.
+    SqliteScan st(db, R"(SELECT "FileID","File名","Fileサイズ","File日付","画像Width","画像Height"
+                         FROM "画像TBL" WHERE "DirID" = ?1)");
+    st.Bind(1, dirId);
+    ListRowView row;
+    while (st.Step()) {
+        row.fileId = st.Int(0);
+        row.fileName = st.Utf8(1);
+        row.size = st.Int(2);
+        row.dateText = st.Utf8(3);
+        row.width = int(st.Int(4));
+        row.height = int(st.Int(5));
+        take(row);
+    }
 }
 
 QByteArray PictureOfRow(SqliteDb& db, qint64 fileId)

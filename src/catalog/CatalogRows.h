@@ -3,8 +3,10 @@
 #include "platform/SqliteDb.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -55,6 +57,21 @@ std::vector<RowName> RowNamesOfDir(SqliteDb& db, qint64 dirId);
 // The folder's rows without their pictures, in FileID order (see above).
 // With the list index below the rows' pictures are never touched.
 std::vector<CatalogRow> RowsOfDirByFileId(SqliteDb& db, qint64 dirId);
+// One row of a folder's list as the engine holds it, for reading many rows
+// without converting each: the texts are UTF-8 and last until the next row.
+struct ListRowView
+{
+    qint64 fileId = 0;
+    QByteArrayView fileName;
+    qint64 size = 0;
+    QByteArrayView dateText; // File日付 as stored
+    int width = 0;
+    int height = 0;
+};
+// The folder's rows without their pictures, in no order to rely on (of rows
+// with one name, take the lowest FileID), read through the list index only.
+void ForEachListRow(SqliteDb& db, qint64 dirId, const std::function<void(const ListRowView& row)>& take);
+
 // The stored picture of one row; empty when the row is gone.
 QByteArray PictureOfRow(SqliteDb& db, qint64 fileId);
 // The same, only while the row still belongs to the file named fileName in

@@ -5,25 +5,30 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
 
-// Closes the folder on every way out, also when an error leaves.
-struct DirCloser
+// The folder's descriptor, closed on every way out, also when an error leaves.
+struct FdCloser
 {
-    DIR* dir = nullptr;
-    ~DirCloser()
+    int fd = -1;
+    ~FdCloser()
     {
-        if (dir)
-            closedir(dir);
+        if (fd >= 0)
+            close(fd);
     }
 };
 
-EntryKind KindOfMode(mode_t mode, bool link)
+constexpr unsigned kFacts = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME;
+
+EntryKind KindOfMode(unsigned mode, bool link)
 {
     if (S_ISREG(mode))
         return EntryKind::File;
@@ -32,36 +37,36 @@ EntryKind KindOfMode(mode_t mode, bool link)
     return EntryKind::Special;
 }
 
-void Fill(FolderEntry& e, const struct stat& st)
+void Fill(FolderEntry& e, const struct statx& sx)
 {
-    e.size = qint64(st.st_size);
-    e.modifiedSecs = qint64(st.st_mtim.tv_sec);
-    e.device = quint64(st.st_dev);
+    e.size = qint64(sx.stx_size);
+    e.modifiedSecs = qint64(sx.stx_mtime.tv_sec);
+    e.device = quint64(makedev(sx.stx_dev_major, sx.stx_dev_minor));
 }
 
 // Measures name in the folder dirFd: the entry itself first, then, for a
 // link, what it points to. Returns the errno of the first look when that
-// fails, else 0.
+// fails, else 0. Like lstat, it never sets off an automount.
 int Measure(int dirFd, const char* name, FolderEntry& e)
 {
-    struct stat st;
-    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+    struct statx sx;
+    if (statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kFacts, &sx) != 0)
         return errno;
-    e.link = S_ISLNK(st.st_mode);
+    e.link = S_ISLNK(sx.stx_mode);
     if (e.link) {
-        struct stat target;
-        if (fstatat(dirFd, name, &target, 0) == 0) {
-            e.kind = KindOfMode(target.st_mode, true);
+        struct statx target;
+        if (statx(dirFd, name, AT_NO_AUTOMOUNT, kFacts, &target) == 0) {
+            e.kind = KindOfMode(target.stx_mode, true);
             Fill(e, target);
             return 0;
         }
         // Missing target, a loop or a target out of reach: the link's own facts.
         e.kind = EntryKind::BrokenLink;
-        Fill(e, st);
+        Fill(e, sx);
         return 0;
     }
-    e.kind = KindOfMode(st.st_mode, false);
-    Fill(e, st);
+    e.kind = KindOfMode(sx.stx_mode, false);
+    Fill(e, sx);
     return 0;
 }
 
@@ -70,48 +75,66 @@ bool NotAFolderByType(unsigned char type)
     return type != DT_DIR && type != DT_LNK && type != DT_UNKNOWN;
 }
 
-} // namespace
+// Hands every name of the open folder fd but "." and ".." to visit, with its
+// length and the type the folder gives it, in the order the file system
+// keeps them. Reads many entries per call, so a large folder takes few calls.
+template <typename Visit> void ScanFolder(int fd, Visit&& visit)
+{
+    // Per call: a take may read another folder before this one is done.
+    constexpr size_t kBytes = 64 * 1024;
+    const std::unique_ptr<char[]> owned(new char[kBytes]);
+    char* const buffer = owned.get();
+    for (;;) {
+        const ssize_t got = getdents64(fd, buffer, kBytes);
+        if (got < 0)
+            throw SystemError(errno);
+        if (got == 0)
+            return;
+        for (ssize_t at = 0; at < got;) {
+            const auto* d = reinterpret_cast<const struct dirent64*>(buffer + at);
+            at += d->d_reclen;
+            const char* n = d->d_name;
+            if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
+                continue;
+            visit(n, d->d_type);
+        }
+    }
+}
 
-void ReadFolder(const QString& folder, const FolderReadOptions& options,
-                const std::function<void(FolderEntry&& entry)>& take)
+int OpenFolder(const QString& folder)
 {
     const QByteArray path = QFile::encodeName(folder);
     const int fd = open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         throw SystemError(errno);
-    DirCloser closer{fdopendir(fd)};
-    if (!closer.dir) {
-        const int err = errno;
-        close(fd);
-        throw SystemError(err);
-    }
+    return fd;
+}
 
-    for (;;) {
-        errno = 0;
-        const dirent* d = readdir(closer.dir);
-        if (!d) {
-            if (errno != 0)
-                throw SystemError(errno);
-            break;
-        }
-        const char* n = d->d_name;
-        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
-            continue;
-        if (options.foldersOnly && NotAFolderByType(d->d_type))
-            continue;
+} // namespace
+
+void ReadFolder(const QString& folder, const FolderReadOptions& options,
+                const std::function<void(FolderEntry&& entry)>& take)
+{
+    FdCloser closer{OpenFolder(folder)};
+    const int fd = closer.fd;
+    ScanFolder(fd, [&](const char* n, unsigned char type) {
+        if (options.foldersOnly && NotAFolderByType(type))
+            return;
+        if (options.acceptNameBytes && !options.acceptNameBytes(QByteArrayView(n, qsizetype(strlen(n)))))
+            return;
         FolderEntry e;
         e.name = QFile::decodeName(n);
         if (options.acceptName && !options.acceptName(e.name))
-            continue;
+            return;
         if (const int err = Measure(fd, n, e); err != 0) {
             if (err == ENOENT && !options.vanishedIsError)
-                continue;
+                return;
             throw SystemError(err);
         }
         if (options.foldersOnly && !IsFolderKind(e.kind))
-            continue;
+            return;
         take(std::move(e));
-    }
+    });
 }
 
 std::vector<FolderEntry> ReadFolder(const QString& folder, const FolderReadOptions& options)
@@ -119,6 +142,22 @@ std::vector<FolderEntry> ReadFolder(const QString& folder, const FolderReadOptio
     std::vector<FolderEntry> entries;
     ReadFolder(folder, options, [&](FolderEntry&& e) { entries.push_back(std::move(e)); });
     return entries;
+}
+
+int MeasureFolderOnly(const QString& folder)
+{
+    FdCloser closer{OpenFolder(folder)};
+    int measured = 0;
+    ScanFolder(closer.fd, [&](const char* n, unsigned char) {
+        struct statx sx;
+        if (statx(closer.fd, n, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kFacts, &sx) != 0) {
+            if (errno != ENOENT)
+                throw SystemError(errno);
+            return;
+        }
+        ++measured;
+    });
+    return measured;
 }
 
 std::optional<FolderEntry> MeasureEntry(const QString& path)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -38,6 +39,9 @@ struct FolderReadOptions
 {
     // Entries whose name this turns down are passed by before being measured.
     std::function<bool(const QString& name)> acceptName;
+    // The same on the name's bytes as the file system holds them, asked
+    // before the name is decoded: a folder of many other files costs no text.
+    std::function<bool(QByteArrayView name)> acceptNameBytes;
     // Only folders and links to folders are wanted: entries that the folder
     // itself marks as anything else are passed by unmeasured.
     bool foldersOnly = false;
@@ -56,6 +60,11 @@ std::vector<FolderEntry> ReadFolder(const QString& folder, const FolderReadOptio
 // what was taken before a failure stays taken.
 void ReadFolder(const QString& folder, const FolderReadOptions& options,
                 const std::function<void(FolderEntry&& entry)>& take);
+
+// Reads and measures every entry of folder as ReadFolder does and keeps
+// nothing: the least any listing of the folder costs. Returns the number of
+// entries measured; throws SystemError as ReadFolder does.
+int MeasureFolderOnly(const QString& folder);
 
 // The entry at path, measured as ReadFolder measures one (a trailing '/' is
 // ignored, so a link is looked at as a link); nothing when there is no entry

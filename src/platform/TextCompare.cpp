@@ -3,6 +3,8 @@
 #include <QCollator>
 #include <QLocale>
 
+#include <algorithm>
+
 namespace {
 
 // QCollator is not safe to share between threads; one per thread.
@@ -52,4 +54,109 @@ int CompareNameKeys(const NameKey& a, const NameKey& b)
     if (c != 0)
         return c < 0 ? -1 : 1;
     return a.folded < b.folded ? -1 : 1;
+}
+
+namespace {
+
+// Appends name's Unicode case folding to text. Names of plain ASCII, the
+// common case, are folded here without making a string.
+void AppendFolded(std::vector<char16_t>& text, QStringView name)
+{
+    const size_t from = text.size();
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80) {
+            text.resize(from);
+            const QString folded = name.toString().toCaseFolded();
+            text.insert(text.end(), folded.utf16(), folded.utf16() + folded.size());
+            return;
+        }
+        text.push_back(u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u);
+    }
+}
+
+// A name to sort: where its folded text lies, and its first units packed
+// so that most comparisons of the plain order end on these words without
+// reading the text.
+struct NameSlot
+{
+    static constexpr int kHeadUnits = 12;
+    quint64 head[kHeadUnits / 4] = {}; // earlier units in higher bits, 0 past the end
+    quint32 start = 0;
+    quint32 length = 0;
+    qint32 index = 0;
+
+    void SetHead(QStringView folded)
+    {
+        const int units = int(std::min<qsizetype>(kHeadUnits, folded.size()));
+        for (int k = 0; k < units; ++k)
+            head[k / 4] |= quint64(folded[k].unicode()) << (16 * (3 - k % 4));
+    }
+    // The plain order of the heads: a unit past the end counts as 0, below
+    // every unit of a name. Equal heads decide nothing.
+    static int CompareHeads(const NameSlot& a, const NameSlot& b)
+    {
+        for (int w = 0; w < kHeadUnits / 4; ++w)
+            if (a.head[w] != b.head[w])
+                return a.head[w] < b.head[w] ? -1 : 1;
+        return 0;
+    }
+};
+
+} // namespace
+
+std::vector<int> StableOrderByName(int count, const std::function<QStringView(int)>& nameOf, bool descending)
+{
+    const size_t n = size_t(std::max(0, count));
+    std::vector<char16_t> text;
+    text.reserve(n * 16);
+    std::vector<NameSlot> named(n);
+    for (size_t i = 0; i < n; ++i) {
+        const size_t from = text.size();
+        AppendFolded(text, nameOf(int(i)));
+        NameSlot& slot = named[i];
+        slot.start = quint32(from);
+        slot.length = quint32(text.size() - from);
+        slot.index = qint32(i);
+        slot.SetHead(QStringView(text.data() + from, qsizetype(slot.length)));
+    }
+    const auto folded = [&text](const NameSlot& s) {
+        return QStringView(text.data() + s.start, qsizetype(s.length));
+    };
+
+    // Without a locale's collation (the C locale) the collator compares the
+    // names folded once more, unit by unit; folding is idempotent, so on
+    // folded names that is the plain comparison of their UTF-16 units. A real
+    // collation is slow to run per comparison: its keys are made once.
+    QCollator& collator = Collator();
+    const bool plain = collator.locale().language() == QLocale::C;
+    std::vector<QCollatorSortKey> keys;
+    if (!plain) {
+        keys.reserve(n);
+        for (const NameSlot& s : named)
+            keys.push_back(collator.sortKey(folded(s).toString()));
+    }
+    const auto compare = [&](const NameSlot& a, const NameSlot& b) {
+        if (plain) {
+            if (const int c = NameSlot::CompareHeads(a, b))
+                return c;
+            return folded(a).compare(folded(b), Qt::CaseSensitive);
+        }
+        const QStringView fa = folded(a);
+        const QStringView fb = folded(b);
+        if (fa == fb)
+            return 0;
+        const int c = keys[size_t(a.index)].compare(keys[size_t(b.index)]);
+        if (c != 0)
+            return c;
+        return fa.compare(fb, Qt::CaseSensitive);
+    };
+    std::stable_sort(named.begin(), named.end(), [&](const NameSlot& a, const NameSlot& b) {
+        const int c = compare(a, b);
+        return descending ? c > 0 : c < 0;
+    });
+    std::vector<int> order(n);
+    for (size_t i = 0; i < n; ++i)
+        order[i] = named[i].index;
+    return order;
 }

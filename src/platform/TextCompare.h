@@ -2,6 +2,9 @@
 
 #include <QCollatorSortKey>
 #include <QString>
+#include <QStringView>
+#include <functional>
+#include <vector>
 
 // The one name comparison of the program: case-blind and locale-aware.
 // The collation is the default locale's (the system's unless a test pins
@@ -22,3 +25,9 @@ struct NameKey
 };
 NameKey MakeNameKey(const QString& name);
 int CompareNameKeys(const NameKey& a, const NameKey& b);
+
+// The positions 0 to count - 1 ordered by their names (nameOf(i)) in
+// CompareNames' order, ascending or descending; equal names keep their
+// order. The names are folded once into one block, so that comparing two
+// costs no allocation and touches little memory.
+std::vector<int> StableOrderByName(int count, const std::function<QStringView(int)>& nameOf, bool descending);

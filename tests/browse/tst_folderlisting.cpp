@@ -7,9 +7,12 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -78,6 +81,8 @@ private slots:
     void pictureKind_data();
     void pictureKind();
     void listsPictureAndMediaFilesOnly();
+    void namesOnDiskListedByTheirKind_data();
+    void namesOnDiskListedByTheirKind();
     void listingKeepsFileSystemOrderAndFacts();
     void datesAreLocalWallClockInEverySeason();
     void largeFileKeepsItsSize();
@@ -89,6 +94,8 @@ private slots:
     void sortExamples();
     void sortEqualsInsertionSort_data();
     void sortEqualsInsertionSort();
+    void awkwardNamesSortAsTheNameComparison_data();
+    void awkwardNamesSortAsTheNameComparison();
 };
 
 void TestFolderListing::pictureKind_data()
@@ -153,6 +160,51 @@ void TestFolderListing::listsPictureAndMediaFilesOnly()
     ListFolderFiles(listing, emptyDir.path() + QLatin1Char('/'));
     QCOMPARE(listing.Count(), 0);
     QCOMPARE(listing.folder, emptyDir.path() + QLatin1Char('/'));
+}
+
+// Names as the file system holds them, bytes that are not UTF-8 included:
+// a file is listed exactly when the kind of its name (as the program reads
+// the name) is not 0.
+void TestFolderListing::namesOnDiskListedByTheirKind_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("upper case") << QByteArray("IMG.JPG") << true;
+    QTest::newRow("mixed case media") << QByteArray("clip.mOv") << true;
+    QTest::newRow("no dot") << QByteArray("xwmf") << true;
+    QTest::newRow("only the kind") << QByteArray("ico") << true;
+    QTest::newRow("a dot-file") << QByteArray(".gif") << true;
+    QTest::newRow("two characters") << QByteArray("pg") << false;
+    QTest::newRow("one too many") << QByteArray("a.jpgg") << false;
+    QTest::newRow("Japanese name") << QByteArray("写真.bmp") << true;
+    QTest::newRow("full-width letters") << QByteArray("x.ｊｐｇ") << false;
+    QTest::newRow("accented last letter") << QByteArray("x.jp\xc3\xa9") << false;
+    QTest::newRow("not UTF-8 before the kind") << QByteArray("b\xff\xfejpg") << true;
+    QTest::newRow("not UTF-8 in the kind") << QByteArray("b.jp\xff") << false;
+    QTest::newRow("a lone lead byte before the kind") << QByteArray("b\xe3wav") << true;
+    QTest::newRow("upper-case kind of another") << QByteArray("x.PNG") << false;
+}
+
+void TestFolderListing::namesOnDiskListedByTheirKind()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, listed);
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.path()) + '/' + bytes;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    QVERIFY2(fd >= 0, path.constData());
+    QCOMPARE(::write(fd, "abc", 3), ssize_t(3));
+    ::close(fd);
+
+    FolderListing listing;
+    ListFolderFiles(listing, dir.path() + QLatin1Char('/'));
+    QCOMPARE(listing.Count(), listed ? 1 : 0);
+    const QString name = QFile::decodeName(bytes);
+    QCOMPARE(PictureKindOf(name) != 0, listed);
+    if (listed) {
+        QCOMPARE(listing[0].fileName, name);
+        QCOMPARE(listing[0].size, 3);
+    }
 }
 
 void TestFolderListing::listingKeepsFileSystemOrderAndFacts()
@@ -385,6 +437,64 @@ void TestFolderListing::sortEqualsInsertionSort()
     QCOMPARE(listing.entries.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
         QCOMPARE(listing.entries[i].fullPath, expected[i].fullPath);
+}
+
+// Names that fold, compose, collate or encode in unusual ways, sorted under
+// several locales: the listing's order is the one the program's name
+// comparison gives, in both directions. The comparison's collator belongs to
+// its thread and takes the default locale when first used there, so each
+// locale is tried on a thread of its own.
+void TestFolderListing::awkwardNamesSortAsTheNameComparison_data()
+{
+    QTest::addColumn<QString>("locale");
+    for (const char* locale : {"C", "ja_JP", "de_DE", "sv_SE", "tr_TR", "da_DK"})
+        QTest::newRow(locale) << QString::fromLatin1(locale);
+}
+
+void TestFolderListing::awkwardNamesSortAsTheNameComparison()
+{
+    QFETCH(QString, locale);
+    const QStringList names{
+        "a.jpg", "A.jpg", "ä.jpg", "Ä.jpg", "a\u0308.jpg", "z.jpg", "Z.JPG", "aa.jpg", "Aa.jpg", "å.jpg",
+        "ö.jpg", "o\u0308.jpg", "i.jpg", "I.jpg", "\u0131.jpg", "\u0130.jpg", "stra\u00dfe.jpg",
+        "STRASSE.jpg", "strasse.jpg", "\u1e9e.jpg", "\u03c3.jpg", "\u03c2.jpg", "\u03a3.jpg", "\uff21.jpg",
+        "\uff41.jpg", "\U00010400.jpg", "\U00010428.jpg", "\U0001f600.jpg", "\ufb01.jpg", "fi.jpg", "10.jpg",
+        "9.jpg", "_.jpg", "-.jpg", " .jpg", "~.jpg", ".jpg", "写真.jpg", "ｱ.jpg", "ア.jpg", "あ.jpg",
+        "\u00c5.jpg", "A\u030a.jpg", "\u212b.jpg", "k.jpg", "\u212a.jpg", "IMG_0001.JPG", "img_0001.jpg",
+        "IMG_0001.jpg",
+        // Long names alike in their first ten, eleven, twelve or thirteen characters.
+        "abcdefghij", "abcdefghijk", "abcdefghijK", "abcdefghijkl", "abcdefghijkL", "abcdefghijkl-",
+        "abcdefghijkla", "abcdefghijklm", "abcdefghijklM", "abcdefghijk\u00e9", "abcdefghij\U0001f600x",
+        "abcdefghij\U0001f600", "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9x",
+        "\u00c9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9", "photo_000012.jpg",
+        "Photo_000012.JPG", "photo_000120.jpg", "photo_000102.jpg", "photo_0001.jpg"};
+    std::vector<ListingEntry> entries;
+    for (int i = 0; i < names.size(); ++i) {
+        ListingEntry e = Entry(QString::fromUtf8(names[i].toUtf8()), 1, 1000);
+        e.fullPath = QString::number(i);
+        entries.push_back(e);
+    }
+    const QLocale saved;
+    QLocale::setDefault(QLocale(locale));
+    QStringList got[2], expected[2];
+    QThread* worker = QThread::create([&] {
+        for (int o = 0; o < 2; ++o) {
+            FolderListing listing;
+            listing.entries = entries;
+            SortListing(listing, SortKey::Name, SortOrder(o));
+            for (const ListingEntry& e : listing.entries)
+                got[o] << e.fileName;
+            for (const ListingEntry& e : InsertionSorted(entries, SortKey::Name, SortOrder(o)))
+                expected[o] << e.fileName;
+        }
+    });
+    worker->start();
+    QVERIFY(worker->wait(60000));
+    delete worker;
+    QLocale::setDefault(saved);
+    QCOMPARE(got[0], expected[0]);
+    QCOMPARE(got[1], expected[1]);
+    QCOMPARE(got[0].size(), names.size());
 }
 
 QTEST_GUILESS_MAIN(TestFolderListing)

@@ -186,6 +186,154 @@ private slots:
         QCOMPARE(s.listing[2].picWidth, 300);
     }
 
+    // Rows come in the list index's order (by name, size, date, picture
+    // size), not in the order they were made: of rows with one name the
+    // first made wins whatever the rest of the rows hold.
+    void firstMadeOfEqualNamesWins_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QList<int>>("sizes"); // of the rows, in the order they are made
+        QTest::addColumn<QList<int>>("widths");
+        QTest::newRow("later row narrower") << "p.jpg" << QList<int>{9, 9} << QList<int>{300, 100};
+        QTest::newRow("later row wider") << "p.jpg" << QList<int>{9, 9} << QList<int>{100, 300};
+        QTest::newRow("later row of a smaller file") << "p.jpg" << QList<int>{9, 5} << QList<int>{300, 300};
+        QTest::newRow("the middle of three first in the index")
+            << "p.jpg" << QList<int>{9, 9, 9} << QList<int>{200, 50, 300};
+        QTest::newRow("a name not in ASCII") << "旅行 é.jpg" << QList<int>{9, 5} << QList<int>{300, 100};
+    }
+    void firstMadeOfEqualNamesWins()
+    {
+        QFETCH(QString, name);
+        QFETCH(QList<int>, sizes);
+        QFETCH(QList<int>, widths);
+        {
+            auto db = CatalogDb::Open(catalog);
+            const qint64 dirId = CatalogRows::FindOrAddDir(*db, kFolder);
+            for (int k = 0; k < sizes.size(); ++k) {
+                CatalogRow r;
+                r.dirId = dirId;
+                r.fileName = name;
+                r.size = sizes[k];
+                r.date = Noon();
+                r.picture = EncodeThumbnail(TestPictures::Pattern({10, 10}, 2));
+                r.width = widths[k];
+                r.height = 10;
+                CatalogRows::Insert(*db, r);
+            }
+        }
+        Screen s;
+        s.listing.entries = {Entry("other.jpg", 9, Noon()), Entry(name, 9, Noon())};
+        s.Show();
+        s.Load(catalog);
+        QVERIFY(!s.grid.Cells().HasPicture(0));
+        QVERIFY(s.grid.Cells().HasPicture(1));
+        QCOMPARE(s.listing[1].picWidth, widths[0]);
+        QVERIFY(!s.grid.Cells().IsStale(1));
+    }
+
+    // A row belongs to the file of exactly its name, character for
+    // character: neither letter case nor another Unicode form of the same
+    // letters makes two names one.
+    void exactNamesOnly_data()
+    {
+        QTest::addColumn<QString>("listed");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("matched");
+        const QString composed = QString::fromUtf8("caf\u00e9.jpg");
+        const QString decomposed = QString::fromUtf8("cafe\u0301.jpg");
+        QTest::newRow("the same accented name") << composed << composed << true;
+        QTest::newRow("composed against decomposed") << composed << decomposed << false;
+        QTest::newRow("decomposed against composed") << decomposed << composed << false;
+        QTest::newRow("accented capital") << QString::fromUtf8("CAF\u00c9.jpg") << composed << false;
+        QTest::newRow("sharp s against SS") << QString::fromUtf8("stra\u00dfe.jpg") << "STRASSE.jpg" << false;
+        QTest::newRow("half-width katakana") << "ﾃｽﾄ.jpg"
+                                             << "ﾃｽﾄ.jpg" << true;
+        QTest::newRow("full-width against half-width") << "テスト.jpg"
+                                                       << "ﾃｽﾄ.jpg" << false;
+        QTest::newRow("upper against lower case") << "IMG_0001.JPG"
+                                                  << "img_0001.jpg" << false;
+        QTest::newRow("a trailing blank") << "a.jpg "
+                                          << "a.jpg" << false;
+        QTest::newRow("a longer name") << "aa.jpg"
+                                       << "a.jpg" << false;
+    }
+    void exactNamesOnly()
+    {
+        QFETCH(QString, listed);
+        QFETCH(QString, stored);
+        QFETCH(bool, matched);
+        Store(Entry(stored, 10, Noon()), {640, 480}, {40, 30});
+        Screen s;
+        s.listing.entries = {Entry("first.jpg", 10, Noon()), Entry(listed, 10, Noon())};
+        s.Show();
+        s.Load(catalog);
+        QVERIFY(!s.grid.Cells().HasPicture(0));
+        QCOMPARE(s.grid.Cells().HasPicture(1), matched);
+        QCOMPARE(s.listing[1].picWidth, matched ? 640 : 0);
+    }
+
+    // A row is current when its stored date reads exactly as the file's
+    // date written in the catalog's form; any other text is stale.
+    void storedDateAgainstFileDate_data()
+    {
+        QTest::addColumn<QDateTime>("fileDate");
+        QTest::addColumn<QString>("storedText");
+        QTest::addColumn<bool>("stale");
+        const QDateTime noon = Noon();
+        QTest::newRow("same second") << noon << "2023-05-01 12:00:00" << false;
+        QTest::newRow("one second later") << noon << "2023-05-01 12:00:01" << true;
+        QTest::newRow("one day earlier") << noon << "2023-04-30 12:00:00" << true;
+        QTest::newRow("ISO form with T") << noon << "2023-05-01T12:00:00" << true;
+        QTest::newRow("with milliseconds") << noon << "2023-05-01 12:00:00.000" << true;
+        QTest::newRow("empty") << noon << "" << true;
+        QTest::newRow("a day that does not exist")
+            << QDateTime(QDate(2023, 5, 1), QTime(12, 0)) << "2023-04-31 12:00:00" << true;
+        QTest::newRow("hour 24") << QDateTime(QDate(2023, 5, 2), QTime(0, 0)) << "2023-05-01 24:00:00"
+                                 << true;
+        QTest::newRow("file date in UTC")
+            << QDateTime(QDate(2023, 5, 1), QTime(12, 0), Qt::UTC) << "2023-05-01 12:00:00" << false;
+        QTest::newRow("file date nine hours ahead of UTC")
+            << QDateTime(QDate(2023, 5, 1), QTime(21, 0), Qt::OffsetFromUTC, 9 * 3600)
+            << "2023-05-01 21:00:00" << false;
+        QTest::newRow("half a second past")
+            << QDateTime(QDate(2023, 5, 1), QTime(12, 0, 0, 500), Qt::UTC) << "2023-05-01 12:00:00" << false;
+        QTest::newRow("half a second past, before 1970")
+            << QDateTime(QDate(1960, 1, 1), QTime(0, 0, 0, 500), Qt::UTC) << "1960-01-01 00:00:00" << false;
+        QTest::newRow("before 1970, a second off")
+            << QDateTime(QDate(1960, 1, 1), QTime(0, 0, 0, 500), Qt::UTC) << "1960-01-01 00:00:01" << true;
+        QTest::newRow("leap day") << QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59), Qt::UTC)
+                                  << "2024-02-29 23:59:59" << false;
+        QTest::newRow("year 100") << QDateTime(QDate(100, 3, 1), QTime(0, 0), Qt::UTC)
+                                  << "0100-03-01 00:00:00" << false;
+    }
+    void storedDateAgainstFileDate()
+    {
+        QFETCH(QDateTime, fileDate);
+        QFETCH(QString, storedText);
+        QFETCH(bool, stale);
+        {
+            auto db = CatalogDb::Open(catalog);
+            CatalogRow r;
+            r.dirId = CatalogRows::FindOrAddDir(*db, kFolder);
+            r.fileName = "d.jpg";
+            r.size = 10;
+            r.date = Noon();
+            r.picture = EncodeThumbnail(TestPictures::Pattern({10, 10}, 2));
+            r.width = 10;
+            r.height = 10;
+            const qint64 id = CatalogRows::Insert(*db, r);
+            auto st = db->Prepare(R"(UPDATE "画像TBL" SET "File日付" = ?1 WHERE "FileID" = ?2)");
+            st.Bind(1, storedText).Bind(2, id);
+            st.Run();
+        }
+        Screen s;
+        s.listing.entries = {Entry("d.jpg", 10, fileDate)};
+        s.Show();
+        s.Load(catalog);
+        QVERIFY(s.grid.Cells().HasPicture(0));
+        QCOMPARE(s.grid.Cells().IsStale(0), stale);
+    }
+
     // A thumbnail made for another cell size is shown at its own size.
     void storedSizeWinsOverTheCell()
     {
