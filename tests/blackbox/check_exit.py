@@ -11,9 +11,10 @@ from check_atspi_common import act, by_description, by_name, check, click_folder
 HOME, PID = sys.argv[1], int(sys.argv[2])
 LOCK = os.path.join(os.environ["XDG_RUNTIME_DIR"], "Tarnivo.lock")
 
-# Enough folders that walking all of them takes far longer than the bound below.
-for i in range(6000):
-    os.makedirs(os.path.join(HOME, "walk", "d%04d" % i, "sub"))
+# Enough folders that walking all of them takes far longer than the bound below
+# (a walk goes through about a thousand empty folders a second here).
+for i in range(20000):
+    os.makedirs(os.path.join(HOME, "walk", "d%05d" % i, "sub"))
 
 
 def alive(pid):
@@ -39,10 +40,10 @@ if panel is not None:
     act(by_name(app, "画像連続表示"))
     status = by_description(app, "StatusBar1.Panel2")
     end = time.time() + 10
-    while time.time() < end and "walk/d0" not in panel.name:
+    while time.time() < end and "/walk/d" not in panel.name:
         time.sleep(0.1)
-    check("walk/d0" in panel.name, "the walk did not start: %r" % panel.name)
-    time.sleep(1)
+    check("/walk/d" in panel.name, "the walk did not start: %r" % panel.name)
+    time.sleep(0.5)
     check(status.name == "連続表示中．．．", "no walk running before the exit: %r" % status.name)
     shown_before_exit = panel.name
     act(exit_item)
