@@ -426,6 +426,12 @@ void FileSelect::ShowCurrentFolder()
 void FileSelect::ListFolder(const QString& folder)
 {
     const auto status = [this](const QString& t) { statusBar1_->SetText(2, t); };
+    // The last folder's entries and cells go first: the new listing then
+    // takes their memory instead of fresh pages, which cost far more here.
+    grid_->ReleaseCells();
+    for (GridParts* p : parts_)
+        p->ReleaseCells();
+    navigation_.Listing().Clear();
     if (folder == navigation_.CurrentFolder()) {
         navigation_.Reread(status);
     } else {

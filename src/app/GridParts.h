@@ -11,6 +11,8 @@ public:
     // Fills the cells from the catalog after the grid was rebuilt for the
     // current listing. Throws DbError.
     virtual void LoadThumbnails() {}
+    // The listing is about to be rebuilt: let go of what is kept per cell.
+    virtual void ReleaseCells() {}
     // The catalog at CatalogPath was replaced (cleared) or CatalogPath names
     // another file now: nothing read from the old one may be shown again.
     virtual void CatalogReplaced() {}

@@ -42,6 +42,7 @@ public:
     // Fills the grid from the catalog. Throws DbError to the caller.
     void LoadThumbnailsFromCatalog();
     void LoadThumbnails() override { LoadThumbnailsFromCatalog(); }
+    void ReleaseCells() override { stored_.Forget(); }
     void CatalogReplaced() override;
 
     ProgressWindow* MsgForm3() const;

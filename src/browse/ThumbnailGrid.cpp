@@ -92,6 +92,14 @@ void ThumbnailGrid::LoadGridCells()
     emit statusTextChanged(QString());
 }
 
+void ThumbnailGrid::ReleaseCells()
+{
+    view_->ResetAccessibleCells();
+    cells_.Reset(0);
+    UpdateVisibleRange();
+    view_->update();
+}
+
 GridLayoutInput ThumbnailGrid::LayoutInput() const
 {
     GridLayoutInput in;

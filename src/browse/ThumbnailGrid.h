@@ -60,6 +60,8 @@ public:
     // One cell per listing entry with a fresh caption, no selection, no
     // picture and a frame in CellBackColor.
     void LoadGridCells();
+    // No cells, quietly: the listing is about to be rebuilt.
+    void ReleaseCells();
     // Places the cells for the current panel size and resets paging to the
     // first column. Runs by itself when the panel changes size.
     void LayoutGrid();

@@ -3,6 +3,7 @@
 #include "app/PanelBar.h"
 #include "app/StartUp.h"
 #include "browse/FolderTree.h"
+#include "browse/ThumbnailGrid.h"
 #include "platform/FolderReader.h"
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
@@ -214,11 +215,16 @@ private slots:
     {
         TestEnv env;
         QVERIFY(QDir().mkpath(env.Home() + "/gone"));
+        for (const char* name : {"a.bmp", "b.jpg", "c.gif"}) {
+            QFile f(env.Home() + "/" + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
         IniSettingsStore store;
         FileSelect window(&store);
         RunStartUp(window, store);
         QTreeWidgetItem* home = window.Tree()->topLevelItem(1);
         window.NodeClick(home);
+        QCOMPARE(window.Grid()->ShownCellCount(), 3);
         QTreeWidgetItem* gone = Child(home, "gone");
         QVERIFY(gone);
         QVERIFY(QDir(env.Home() + "/gone").removeRecursively());
@@ -226,6 +232,9 @@ private slots:
         QCOMPARE(prompter.shown.size(), 1);
         QVERIFY(prompter.shown[0].text.startsWith("TreeView1  "));
         QVERIFY(prompter.shown[0].text.size() > QString("TreeView1  ").size());
+        // No cell is left without its entry.
+        QCOMPARE(window.Grid()->ShownCellCount(), window.Listing().Count());
+        window.Grid()->grab();
     }
 
     void listSubfoldersWalksEveryLevelWithoutFollowingLinks()
