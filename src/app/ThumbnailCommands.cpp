@@ -149,8 +149,9 @@ bool ThumbnailCommands::MakeCells(ThumbnailPick pick, const LongOperation* opera
         return operation ? operation->KeepGoing() : !ops.QuitPending();
     };
     feedback.fileStarted = [progress](const ListingEntry& file) {
+        // Painted with the rest of the window while the run waits for the next
+        // picture, not once more for every file.
         progress->Label1()->setText(file.fileName);
-        progress->Label1()->repaint();
     };
     feedback.progressed = [this, progress](int done, int count) {
         Status(QStringLiteral("サムネイル作成中．．．  %1 / %2").arg(done).arg(count));

@@ -90,6 +90,9 @@ QByteArray EncodeThumbnail(const QImage& thumbnail)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
+    // zlib's fastest level: a thumbnail is a few kilobytes either way, and
+    // the run encodes one per photograph.
+    writer.setQuality(80);
     if (!writer.write(thumbnail))
         return QByteArray();
     return bytes;
