@@ -18,7 +18,6 @@
 #include "common/ProcessMemory.h"
 #include "platform/FolderReader.h"
 #include "platform/Prompter.h"
-#include "platform/SqliteScan.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -64,7 +63,7 @@ Floor MeasureFloor(const QString& catalogPath, const QString& folder)
     t.restart();
     SqliteDb db(catalogPath);
     const auto dirId = CatalogRows::FindDir(db, folder);
-    SqliteScan q(db, R"(SELECT "FileID","File名","Fileサイズ","File日付","画像Width","画像Height"
+    SqliteStatement q = db.Prepare(R"(SELECT "FileID","File名","Fileサイズ","File日付","画像Width","画像Height"
                         FROM "画像TBL" WHERE "DirID" = ?1)");
     q.Bind(1, dirId.value_or(0));
     qint64 touched = 0;

@@ -1,7 +1,6 @@
 #include "catalog/CatalogRows.h"
 
 #include "catalog/CatalogDb.h"
-#include "platform/SqliteScan.h"
 
 #include <algorithm>
 
@@ -139,7 +138,7 @@ std::vector<CatalogRow> RowsOfDirByFileId(SqliteDb& db, qint64 dirId)
 void ForEachListRow(SqliteDb& db, qint64 dirId, const std::function<void(const ListRowView& row)>& take)
 {
     // No ORDER BY, as above: the list index holds every column asked for.
-    SqliteScan st(db, R"(SELECT "FileID","File名","Fileサイズ","File日付","画像Width","画像Height"
+    SqliteStatement st = db.Prepare(R"(SELECT "FileID","File名","Fileサイズ","File日付","画像Width","画像Height"
                          FROM "画像TBL" WHERE "DirID" = ?1)");
     st.Bind(1, dirId);
     ListRowView row;

@@ -131,6 +131,13 @@ QString SqliteStatement::Text(int column) const
     return p ? QString::fromUtf8(p, sqlite3_column_bytes(stmt_, column)) : QString();
 }
 
+QByteArrayView SqliteStatement::Utf8(int column) const
+{
+    // The text first, then its length: asking the length first may convert twice.
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    return QByteArrayView(text, sqlite3_column_bytes(stmt_, column));
+}
+
 qint64 SqliteStatement::Int(int column) const
 {
     return sqlite3_column_int64(stmt_, column);

@@ -3,6 +3,7 @@
 #include "platform/Error.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -40,6 +41,9 @@ public:
     void Reset();
 
     QString Text(int column) const;
+    // The text as the engine holds it, valid until the next step: for reading
+    // many rows where a QString per value would cost more than the query.
+    QByteArrayView Utf8(int column) const;
     qint64 Int(int column) const;
     QByteArray Blob(int column) const;
     bool IsNull(int column) const;
