@@ -6,33 +6,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// PictureKindOf on a name's bytes, so that other files cost no text. The
-// kinds end in three ASCII letters, and UTF-8 writes an ASCII character as
-// that one byte and no other character with it: the last three bytes are the
-// last three characters exactly when the kind can be not 0.
-bool OfAKindBytes(QByteArrayView name)
-{
-    const qsizetype n = name.size();
-    if (n < 3)
-        return false;
-    char ext[3];
-    for (int k = 0; k < 3; ++k) {
-        const auto c = static_cast<unsigned char>(name[n - 3 + k]);
-        if (c >= 0x80)
-            return false;
-        ext[k] = char(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
-    }
-    static constexpr char kinds[][4] = {"bmp", "jpg", "gif", "wmf", "ico", "avi", "mpg", "wav", "mid", "mov"};
-    for (const auto& kind : kinds)
-        if (ext[0] == kind[0] && ext[1] == kind[1] && ext[2] == kind[2])
-            return true;
-    return false;
-}
-
-} // namespace
-
 void ListFolderFiles(FolderListing& listing, const QString& folder)
 {
     listing.Clear();
@@ -41,9 +14,8 @@ void ListFolderFiles(FolderListing& listing, const QString& folder)
     // Only names of the program's kinds are measured; a file that vanishes
     // before it is measured fails the listing, as any unreadable entry does.
     FolderReadOptions options;
-    options.acceptNameBytes = OfAKindBytes;
-    // The byte test decides; the program's own test agrees on every name it lets by.
-    options.acceptName = [](const QString& name) { return PictureKindOf(name) != 0; };
+    // Decided on the name's bytes, so that files of other kinds cost no text.
+    options.acceptNameBytes = [](QByteArrayView name) { return PictureKindOf(name) != 0; };
     options.vanishedIsError = true;
     RefreshLocalTimeZone();
     ReadFolder(listing.folder, options, [&listing](FolderEntry&& f) {

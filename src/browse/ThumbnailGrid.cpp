@@ -82,11 +82,7 @@ void ThumbnailGrid::LoadGridCells()
     emit statusTextChanged(QStringLiteral("コントロールの Load中．．．"));
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
 
-    const int n = listing_ ? listing_->Count() : 0;
-    view_->ResetAccessibleCells();
-    cells_.Reset(n);
-    UpdateVisibleRange();
-    view_->update();
+    ResetCells(listing_ ? listing_->Count() : 0);
 
     QGuiApplication::restoreOverrideCursor();
     emit statusTextChanged(QString());
@@ -94,8 +90,13 @@ void ThumbnailGrid::LoadGridCells()
 
 void ThumbnailGrid::ReleaseCells()
 {
+    ResetCells(0);
+}
+
+void ThumbnailGrid::ResetCells(int count)
+{
     view_->ResetAccessibleCells();
-    cells_.Reset(0);
+    cells_.Reset(count);
     UpdateVisibleRange();
     view_->update();
 }

@@ -123,6 +123,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // count cells, as a new listing has them, and the view told.
+    void ResetCells(int count);
     friend class GridSheetView;
 
     int Count() const;

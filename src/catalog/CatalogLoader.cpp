@@ -54,17 +54,6 @@ private:
     const CatalogThumbnails::Feedback& f_;
 };
 
-// Days from 1970-01-01 to the date y-m-d of the proleptic Gregorian calendar.
-qint64 DaysFromCivil(qint64 y, int m, int d)
-{
-    y -= m <= 2 ? 1 : 0;
-    const qint64 era = (y >= 0 ? y : y - 399) / 400;
-    const qint64 yoe = y - era * 400;
-    const qint64 doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const qint64 doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
 // "YYYY-MM-DD HH:MM:SS" as seconds of a wall clock that runs on UTC's
 // calendar; false for any other text or an impossible date or time.
 bool WallSecondsOfText(QByteArrayView t, qint64& wall)
@@ -83,9 +72,11 @@ bool WallSecondsOfText(QByteArrayView t, qint64& wall)
     const int y = num(0, 4), mo = num(5, 2), d = num(8, 2), h = num(11, 2), mi = num(14, 2), s = num(17, 2);
     if (y < 0 || mo < 1 || mo > 12 || d < 1 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59)
         return false;
-    if (d > QDate(y, mo, 1).daysInMonth())
+    const QDate date(y, mo, d);
+    if (!date.isValid())
         return false;
-    wall = DaysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s;
+    constexpr qint64 kJulianDayOf1970 = 2440588;
+    wall = (date.toJulianDay() - kJulianDayOf1970) * 86400 + h * 3600 + mi * 60 + s;
     return true;
 }
 

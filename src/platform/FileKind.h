@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 // The one rule for what a file is, by the last three characters of its name,
@@ -21,3 +22,7 @@ PictureFormat PictureFormatOf(const QString& nameOrPath);
 // 1 picture (bmp, jpg, gif, wmf, ico), 2 media file (avi, mpg, wav, mid, mov),
 // 0 anything else.
 int PictureKindOf(const QString& nameOrPath);
+// The same for a name as the file system holds it (UTF-8 bytes): UTF-8
+// writes an ASCII character as that one byte, so the last three bytes are the
+// last three characters whenever the kind can be other than 0.
+int PictureKindOf(QByteArrayView nameOrPath);

@@ -1,6 +1,7 @@
 #include "platform/JpegDecoder.h"
 
 #include "platform/JpegScans.h"
+#include "platform/PictureMemory.h"
 #include "platform/Pictures.h"
 
 #include <QByteArray>
@@ -12,7 +13,6 @@
 #include <cstring>
 #include <jerror.h>
 #include <jpeglib.h>
-#include <sys/mman.h>
 #include <vector>
 
 // libjpeg's coefficient buffer of a multi-scan file, as this decoder keeps it
@@ -101,14 +101,11 @@ void OnProgress(j_common_ptr common)
         Fail(d, "The file has too many scans.");
 }
 
-// The kept block: whole 2 MB pages, asked for as huge pages, so that even
-// its first touch costs few page faults.
-constexpr size_t kHugePage = size_t(2) << 20;
-
+// The kept block is picture memory, so that even its first touch costs few
+// page faults.
 void ReleaseBlock(Decoder& d)
 {
-    if (d.block)
-        munmap(d.block, d.blockBytes);
+    UnmapPictureMemory(d.block, d.blockBytes);
     d.block = nullptr;
     d.blockBytes = 0;
 }
@@ -118,12 +115,11 @@ bool EnsureBlock(Decoder& d, size_t bytes)
     if (d.block && d.blockBytes >= bytes)
         return true;
     ReleaseBlock(d);
-    const size_t length = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED)
+    size_t length = 0;
+    uchar* p = MapPictureMemory(bytes, &length);
+    if (!p)
         return false;
-    madvise(p, length, MADV_HUGEPAGE);
-    d.block = static_cast<uchar*>(p);
+    d.block = p;
     d.blockBytes = length;
     return true;
 }

@@ -3,6 +3,7 @@
 #include "platform/FileKind.h"
 #include "platform/JpegDecoder.h"
 #include "platform/PictureFitting.h"
+#include "platform/PictureMemory.h"
 #include "platform/WmfDecoder.h"
 
 #include <QDir>
@@ -21,7 +22,6 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
-#include <sys/mman.h>
 #include <vector>
 
 namespace {
@@ -253,32 +253,6 @@ QImage Decode(const QString& path, const JpegMinSize& minSizeFor, QSize* fullSiz
     }
 }
 
-// Memory for a large picture, in whole 2 MB pages on a 2 MB boundary, with
-// the system asked for huge pages there: a fresh 48 MB picture then costs a
-// few dozen page faults instead of twelve thousand, which on a virtual
-// machine is most of the time it takes to make it. *capacity gets the
-// mapped length (for munmap). Null when the system has no memory for it.
-uchar* MapPictureMemory(size_t bytes, size_t* capacity)
-{
-    constexpr size_t kHuge = size_t(2) << 20;
-    const size_t length = (bytes + kHuge - 1) / kHuge * kHuge;
-    const size_t total = length + kHuge;
-    void* p = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED)
-        return nullptr;
-    const uintptr_t start = reinterpret_cast<uintptr_t>(p);
-    const uintptr_t aligned = (start + kHuge - 1) & ~uintptr_t(kHuge - 1);
-    if (aligned > start)
-        munmap(p, aligned - start);
-    const uintptr_t end = start + total, usedEnd = aligned + length;
-    if (end > usedEnd)
-        munmap(reinterpret_cast<void*>(usedEnd), end - usedEnd);
-    auto* data = reinterpret_cast<uchar*>(aligned);
-    madvise(data, length, MADV_HUGEPAGE);
-    *capacity = length;
-    return data;
-}
-
 // Large pictures are made in buffers that are kept, when the last QImage
 // of one goes, for the next picture of about the same size: stepping through
 // photographs then writes into pages that are already there, instead of
@@ -320,7 +294,7 @@ public:
     {
         if (bytes < kSmallest)
             return;
-        const size_t capacity = RoundedCapacity(bytes);
+        const size_t capacity = PictureMemoryLength(bytes);
         if (capacity > kMaxKeptBytes)
             return;
         {
@@ -365,11 +339,6 @@ private:
         uchar* data;
     };
 
-    static size_t RoundedCapacity(size_t bytes)
-    {
-        constexpr size_t kHuge = size_t(2) << 20;
-        return (bytes + kHuge - 1) / kHuge * kHuge;
-    }
     // A buffer serves a picture it holds without wasting half of itself.
     static bool Serves(size_t capacity, size_t bytes) { return capacity >= bytes && capacity / 2 <= bytes; }
 
@@ -431,7 +400,7 @@ private:
     static void Unmap(const std::vector<Block*>& blocks)
     {
         for (Block* b : blocks) {
-            munmap(b->data, b->capacity);
+            UnmapPictureMemory(b->data, b->capacity);
             delete b;
         }
     }
@@ -483,7 +452,8 @@ QImage DecodePicture(const QString& path, QString* error, const DecodeControl& c
 QImage DecodePictureAtLeast(const QString& path, QSize minSize, QSize* fullSize, QString* error,
                             const DecodeControl& control)
 {
-    return Decode(path, [minSize](QSize) { return minSize; }, fullSize, error, control);
+    return Decode(
+        path, [minSize](QSize) { return minSize; }, fullSize, error, control);
 }
 
 QImage DecodePictureFitting(const QString& path, const std::function<QSize(QSize fullSize)>& minSizeFor,

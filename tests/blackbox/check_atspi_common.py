@@ -15,6 +15,28 @@ def find_app(timeout=30):
     return None
 
 
+def wait_for(test, timeout=15):
+    """The first result of test() that is neither None nor False (a leaf
+    accessible is falsy, so truth is not asked), or None after timeout
+    seconds. An accessible that goes away while it is asked counts as not
+    there yet."""
+    end = time.time() + timeout
+    while time.time() < end:
+        try:
+            found = test()
+        except Exception:
+            found = None
+        if found is not None and found is not False:
+            return found
+        time.sleep(0.2)
+    return None
+
+
+def centre(node):
+    ext = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return ext.x + ext.width // 2, ext.y + ext.height // 2
+
+
 def walk(node, depth=0):
     if node is None or depth > 14:
         return

@@ -10,31 +10,16 @@ import time
 
 import pyatspi
 
-from check_atspi_common import by_description, by_name, check, click_folder_node, failures, find_app, showing, walk
+from check_atspi_common import by_description, by_name, centre, check, click_folder_node, failures, find_app, showing, wait_for, walk
 
 HOME = sys.argv[1]
 DEST = os.path.join(HOME, "dest")
 CONTROL_L = 37  # the X keycode of the left Control key
 
 
-def centre(node):
-    ext = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    return ext.x + ext.width // 2, ext.y + ext.height // 2
-
-
 def click(node):
     x, y = centre(node)
     pyatspi.Registry.generateMouseEvent(x, y, "b1c")
-
-
-def wait_for(what, timeout=15):
-    end = time.time() + timeout
-    while time.time() < end:
-        found = what()
-        if found:
-            return found
-        time.sleep(0.3)
-    return None
 
 
 def finish():

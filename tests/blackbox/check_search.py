@@ -10,19 +10,9 @@ import time
 
 import pyatspi
 
-from check_atspi_common import act, by_description, check, failures, find_app, walk
+from check_atspi_common import act, by_description, check, failures, find_app, wait_for, walk
 
 HOME = sys.argv[1]
-
-
-def wait_for(test, seconds=15):
-    end = time.time() + seconds
-    while time.time() < end:
-        node = test()
-        if node:
-            return node
-        time.sleep(0.2)
-    return None
 
 
 # A folder of its own under the home folder: two matching files, one in a

@@ -9,22 +9,12 @@ import sys
 import time
 
 import pyatspi
-from check_atspi_common import act, by_description, by_name, check, click_folder_node, failures, find_app, walk
+from check_atspi_common import act, by_description, by_name, check, click_folder_node, failures, find_app, wait_for, walk
 
 HOME, PID = sys.argv[1], int(sys.argv[2])
 SHOT = os.environ.get("SETTEI_SHOT")  # where to keep the screenshot, if anywhere
 CHOSEN = (200, 30, 10)
 CAPTION_HEIGHT = 18  # 270 twips at 96 dpi
-
-
-def wait_for(find, timeout=10):
-    end = time.time() + timeout
-    while time.time() < end:
-        found = find()
-        if found is not None:
-            return found
-        time.sleep(0.2)
-    return None
 
 
 def window(app, title, role):

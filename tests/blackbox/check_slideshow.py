@@ -3,25 +3,12 @@
 window; after the first tick Label3 shows the first picture's full path;
 "終了" closes the window."""
 import sys
-import time
 
 import pyatspi
 
-from check_atspi_common import act, by_description, by_name, check, click_folder_node, failures, find_app, showing
+from check_atspi_common import act, by_description, by_name, check, click_folder_node, failures, find_app, showing, wait_for
 
 HOME, PID = sys.argv[1], int(sys.argv[2])
-
-
-def wait_for(test, timeout=10):
-    end = time.time() + timeout
-    while time.time() < end:
-        try:
-            if test():
-                return True
-        except Exception:
-            pass
-        time.sleep(0.2)
-    return False
 
 
 app = find_app()

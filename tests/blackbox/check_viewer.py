@@ -5,11 +5,10 @@ picture's size; its popup menu's items are found by their captions."""
 import os
 import struct
 import sys
-import time
 
 import pyatspi
 
-from check_atspi_common import by_description, by_name, check, click_folder_node, failures, find_app, walk
+from check_atspi_common import by_description, by_name, centre, check, click_folder_node, failures, find_app, wait_for, walk
 
 HOME = sys.argv[1]
 # Next to the pictures run_atspi.sh leaves in the home folder.
@@ -30,21 +29,6 @@ def write_bmp(path, w, h):
 
 write_bmp(os.path.join(FOLDER, "picture.bmp"), WIDTH, HEIGHT)
 write_bmp(os.path.join(FOLDER, "second.bmp"), 40, 30)
-
-
-def centre(node):
-    ext = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    return ext.x + ext.width // 2, ext.y + ext.height // 2
-
-
-def wait_for(find, timeout=10):
-    end = time.time() + timeout
-    while time.time() < end:
-        found = find()
-        if found is not None:
-            return found
-        time.sleep(0.2)
-    return None
 
 
 app = find_app()
