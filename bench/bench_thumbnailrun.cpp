@@ -168,7 +168,7 @@ struct Range
 // One isolated stage, timed over every file on this thread alone.
 struct Stages
 {
-    double read = 0, decodeNeeded = 0, decodeAll = 0, stretch = 0, png = 0, store = 0;
+    double read = 0, bare = 0, whole = 0, decodeNeeded = 0, decodeAll = 0, stretch = 0, png = 0, store = 0;
     int files = 0, scansLeftOut = 0;
 };
 
@@ -176,9 +176,13 @@ Stages MeasureStages(const QStringList& files, const ThumbnailCell& cell, const 
                      const QString& folder)
 {
     Stages s;
-    std::vector<uchar> data;
+    std::vector<uchar> data, pixels;
     QElapsedTimer t;
     std::vector<std::pair<ListingEntry, QByteArray>> rows;
+    BareJpeg j{};
+    j.info.err = jpeg_std_error(&j.errors);
+    j.errors.error_exit = BareError;
+    jpeg_create_decompress(&j.info);
     for (const QString& f : files) {
         t.start();
         if (!ReadFile(f, data))
@@ -189,6 +193,17 @@ Stages MeasureStages(const QStringList& files, const ThumbnailCell& cell, const 
             return header.fullSize;
         }();
         const QSize thumb = ThumbnailSize(full, cell);
+        t.start();
+        BareDecode(j, data, pixels);
+        s.bare += t.nsecsElapsed() / 1e9;
+        t.start();
+        {
+            // A worker's whole job: file to stored bytes.
+            const ThumbnailResult made = MakeThumbnail(f, cell);
+            if (made.ok)
+                EncodeThumbnail(made.thumbnail);
+        }
+        s.whole += t.nsecsElapsed() / 1e9;
         t.start();
         JpegDecodeResult needed = DecodeJpegAtLeast(data.data(), qsizetype(data.size()), thumb * 2);
         s.decodeNeeded += t.nsecsElapsed() / 1e9;
@@ -211,6 +226,7 @@ Stages MeasureStages(const QStringList& files, const ThumbnailCell& cell, const 
         rows.emplace_back(e, std::move(png));
         ++s.files;
     }
+    jpeg_destroy_decompress(&j.info);
     CatalogDb::CreateCatalog(catalogPath);
     t.start();
     {
@@ -319,7 +335,8 @@ int main(int argc, char** argv)
 
         // Where the time goes: each stage alone on this thread.
         const Stages s = MeasureStages(linked, cell, env.Work("stages") + "/PicFile.mdb", folder);
-        out << "  per file, one thread: read " << Ms(s.read, s.files) << ", decode "
+        out << "  per file, one thread: read " << Ms(s.read, s.files) << ", bare decode " << Ms(s.bare, s.files)
+            << ", a worker's whole job " << Ms(s.whole, s.files) << ", decode "
             << Ms(s.decodeNeeded, s.files) << " (every scan " << Ms(s.decodeAll, s.files) << ", "
             << s.scansLeftOut << " scans left out), stretch " << Ms(s.stretch, s.files) << ", PNG "
             << Ms(s.png, s.files) << ", catalog row " << Ms(s.store, s.files) << "\n";

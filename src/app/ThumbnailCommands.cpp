@@ -12,8 +12,17 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+
+namespace {
+
+// How often a run lets the window handle its events when results are ready
+// faster than that.
+constexpr int kRunEventsMs = 40;
+
+} // namespace
 
 ThumbnailCommands::ThumbnailCommands(FileSelect& window)
     : QObject(&window), w_(window), stored_(window.Grid())
@@ -161,7 +170,16 @@ bool ThumbnailCommands::MakeCells(ThumbnailPick pick, const LongOperation* opera
     feedback.committed = [this](int cell, qint64 fileId, const QImage& picture) {
         stored_.Adopt(cell, fileId, picture);
     };
-    feedback.yield = [] { QCoreApplication::processEvents(); };
+    // The window is kept answering at the pace the pipeline hands over
+    // results, not painted once more for every file.
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    feedback.yield = [&sinceEvents] {
+        if (sinceEvents.elapsed() >= kRunEventsMs) {
+            QCoreApplication::processEvents();
+            sinceEvents.restart();
+        }
+    };
     const ThumbnailRunResult r =
         MakeCellThumbnails(w_.Paths().catalogPath, w_.CurrentFolder(), w_.Listing(), w_.Grid()->Cells(),
                            CellSize(), pick, pipeline_, feedback);

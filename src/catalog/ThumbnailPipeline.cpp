@@ -3,10 +3,21 @@
 #include <QEventLoop>
 #include <QThread>
 
+namespace {
+
+// How often finished results are collected while requests are out: often
+// enough for the progress and the stop button, seldom enough that the
+// user-interface thread does not wake for every picture.
+constexpr int kCollectMs = 40;
+
+} // namespace
+
 ThumbnailPipeline::ThumbnailPipeline(QObject* parent) : QObject(parent), token_(std::make_shared<Token>())
 {
     pool_.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
     pool_.setObjectName(QStringLiteral("ThumbnailPipeline"));
+    collect_.setInterval(kCollectMs);
+    connect(&collect_, &QTimer::timeout, this, &ThumbnailPipeline::CollectArrivals);
 }
 
 ThumbnailPipeline::~ThumbnailPipeline()
@@ -37,22 +48,33 @@ void ThumbnailPipeline::Request(int key, const QString& path, const ThumbnailCel
             r.png = EncodeThumbnail(r.made.thumbnail);
         if (token->cancelled.load())
             return;
-        // Queued to the pipeline's thread. The destructor waits for running
-        // jobs, and events posted to an object that is deleted are dropped.
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, key, r = std::move(r)]() mutable { Deliver(key, generation, std::move(r)); },
-            Qt::QueuedConnection);
+        // The destructor waits for running jobs before the list goes.
+        const std::lock_guard<std::mutex> lock(arrivedMutex_);
+        arrived_.push_back(Arrival{key, generation, std::move(r)});
     });
+    if (!collect_.isActive())
+        collect_.start();
 }
 
-void ThumbnailPipeline::Deliver(int key, quint64 generation, Result result)
+void ThumbnailPipeline::CollectArrivals()
 {
-    if (generation != generation_ || !pending_.contains(key))
-        return;
-    pending_.remove(key);
-    ready_.insert(key, std::move(result));
-    emit resultReady(key);
+    std::vector<Arrival> arrived;
+    {
+        const std::lock_guard<std::mutex> lock(arrivedMutex_);
+        arrived.swap(arrived_);
+    }
+    std::vector<int> delivered;
+    for (Arrival& a : arrived) {
+        if (a.generation != generation_ || !pending_.contains(a.key))
+            continue;
+        pending_.remove(a.key);
+        ready_.insert(a.key, std::move(a.result));
+        delivered.push_back(a.key);
+    }
+    if (pending_.isEmpty())
+        collect_.stop();
+    for (int key : delivered)
+        emit resultReady(key);
 }
 
 ThumbnailPipeline::Result ThumbnailPipeline::Take(int key)
@@ -68,10 +90,15 @@ void ThumbnailPipeline::Cancel()
     pool_.clear();
     pending_.clear();
     ready_.clear();
+    collect_.stop();
+    const std::lock_guard<std::mutex> lock(arrivedMutex_);
+    arrived_.clear();
 }
 
 bool ThumbnailPipeline::Wait(int key)
 {
+    if (!ready_.contains(key) && pending_.contains(key))
+        CollectArrivals();
     if (ready_.contains(key))
         return true;
     if (!pending_.contains(key))

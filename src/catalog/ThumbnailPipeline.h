@@ -6,15 +6,21 @@
 #include <QHash>
 #include <QObject>
 #include <QThreadPool>
+#include <QTimer>
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 // Makes thumbnails of picture files on worker threads (one per core) and
 // hands them to the user-interface thread.
 //
 // Requests and cancels happen on the user-interface thread. A request is
 // recorded when it is queued; its result arrives later on that thread
-// through resultReady(key) and is taken with Take(key). Cancel() drops every
+// through resultReady(key) and is taken with Take(key). Finished results
+// are collected a few times a second, or at once by Wait, rather than
+// waking the user-interface thread for each: every wake-up there takes
+// processor time from the decoders. Cancel() drops every
 // request not yet delivered: a decode already running sees the cancel between
 // its scanlines and ends with an error on its thread, its result thrown away,
 // never delivered; a request not yet started never starts. Keys are the
@@ -56,9 +62,19 @@ private:
     {
         std::atomic<bool> cancelled{false};
     };
-    void Deliver(int key, quint64 generation, Result result);
+    struct Arrival
+    {
+        int key;
+        quint64 generation;
+        Result result;
+    };
+    // Moves the finished results of current requests to ready_.
+    void CollectArrivals();
 
     QThreadPool pool_;
+    QTimer collect_;
+    std::mutex arrivedMutex_;
+    std::vector<Arrival> arrived_; // guarded by arrivedMutex_
     std::shared_ptr<Token> token_;
     quint64 generation_ = 0;
     QHash<int, bool> pending_;

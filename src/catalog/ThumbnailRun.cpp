@@ -11,7 +11,7 @@
 namespace {
 
 // Decodes asked for ahead of the cell being applied, per worker thread.
-constexpr int kAheadPerThread = 4;
+constexpr int kAheadPerThread = 6;
 
 } // namespace
 

@@ -153,6 +153,10 @@ QImage DecodeWithQt(const QString& path, Kind kind, QSize* fullSize, QString* er
     return image;
 }
 
+// Files up to this size are read into a buffer each thread keeps; larger
+// ones are mapped.
+constexpr qint64 kKeptFileBytes = 16 << 20;
+
 QImage DecodeJpegFile(const QString& path, const JpegMinSize& minSizeFor, QSize* fullSize, QString* error,
                       const DecodeControl& control)
 {
@@ -162,7 +166,24 @@ QImage DecodeJpegFile(const QString& path, const JpegMinSize& minSizeFor, QSize*
         return QImage();
     }
     qint64 size = file.size();
-    const uchar* data = size > 0 ? file.map(0, size) : nullptr;
+    // A photograph is read into memory this thread keeps: mapping it costs
+    // page faults, and unmapping it interrupts every other processor to
+    // flush its address cache, once per file.
+    thread_local std::vector<uchar> kept;
+    const uchar* data = nullptr;
+    if (size > 0 && size <= std::min(kKeptFileBytes, control.memoryBudget)) {
+        if (kept.size() < size_t(size))
+            kept.resize(size_t(size));
+        if (file.read(reinterpret_cast<char*>(kept.data()), size) != size) {
+            SetError(error, file.error() != QFileDevice::NoError
+                                ? file.errorString()
+                                : QStringLiteral("The file changed while it was read."));
+            return QImage();
+        }
+        data = kept.data();
+    } else if (size > 0) {
+        data = file.map(0, size);
+    }
     QByteArray bytes;
     if (!data) {
         // Not mappable (an empty file, some network file systems): read it.
