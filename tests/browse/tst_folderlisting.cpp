@@ -96,6 +96,8 @@ private slots:
     void sortEqualsInsertionSort();
     void awkwardNamesSortAsTheNameComparison_data();
     void awkwardNamesSortAsTheNameComparison();
+    void manyNamesSortAsTheNameComparison_data();
+    void manyNamesSortAsTheNameComparison();
 };
 
 void TestFolderListing::pictureKind_data()
@@ -495,6 +497,85 @@ void TestFolderListing::awkwardNamesSortAsTheNameComparison()
     QCOMPARE(got[0], expected[0]);
     QCOMPARE(got[1], expected[1]);
     QCOMPARE(got[0].size(), names.size());
+}
+
+// Folders of thousands of names, most sharing a long beginning: the order
+// is the program's name comparison (a plain stable sort on it here), equal
+// names keep their listed order, in both directions. The tails vary in the
+// first units after the shared part, only after eight of them, or carry
+// units wider than a byte there.
+void TestFolderListing::manyNamesSortAsTheNameComparison_data()
+{
+    QTest::addColumn<QString>("head");
+    QTest::addColumn<QStringList>("pieces");
+    const QStringList latin{"0", "1", "9", "a", "B", "b", "\u00e9", "\u00c9", "_", " ", ".jpg", "x.JPG"};
+    QStringList wide = latin;
+    wide << QStringLiteral("写") << QStringLiteral("ｱ") << QStringLiteral("\U0001f600");
+    QStringList late = latin;
+    late << QStringLiteral("aaaaaaaa") << QStringLiteral("AAAAAAAA") << QStringLiteral("aaaaaaa");
+    QTest::newRow("tails of bytes") << QStringLiteral("IMG_") << latin;
+    QTest::newRow("tails wider than a byte") << QStringLiteral("Holiday 2024 - ") << wide;
+    QTest::newRow("tails alike for eight units") << QStringLiteral("DSC") << late;
+    QTest::newRow("no shared beginning") << QString() << wide;
+}
+
+void TestFolderListing::manyNamesSortAsTheNameComparison()
+{
+    QFETCH(QString, head);
+    QFETCH(QStringList, pieces);
+    QRandomGenerator rng(7);
+    std::vector<ListingEntry> entries;
+    for (int i = 0; i < 3000; ++i) {
+        QString name = head;
+        for (int k = rng.bounded(5); k > 0; --k)
+            name += pieces[rng.bounded(int(pieces.size()))];
+        if (name.isEmpty())
+            name = QStringLiteral("e");
+        // Case variants of the same head, so that the shared part is what
+        // the folding leaves alike.
+        if (rng.bounded(3) == 0)
+            name = name.toUpper();
+        ListingEntry e = Entry(name, 1, 1000);
+        e.picWidth = i; // tells equal names apart
+        entries.push_back(e);
+    }
+    // Under the C locale, where names are ordered by their folded units;
+    // the collator is made per thread, so on a thread of its own.
+    std::vector<ListingEntry> got[2], want[2];
+    const QLocale saved;
+    QLocale::setDefault(QLocale::c());
+    QThread* worker = QThread::create([&] {
+        for (int o = 0; o < 2; ++o) {
+            FolderListing listing;
+            listing.entries = entries;
+            SortListing(listing, SortKey::Name, SortOrder(o));
+            got[o] = std::move(listing.entries);
+            want[o] = entries;
+            std::stable_sort(want[o].begin(), want[o].end(), [o](const ListingEntry& a, const ListingEntry& b) {
+                const int c = CompareNames(a.fileName, b.fileName);
+                return o == 0 ? c < 0 : c > 0;
+            });
+        }
+    });
+    worker->start();
+    QVERIFY(worker->wait(60000));
+    delete worker;
+    QLocale::setDefault(saved);
+    for (int o = 0; o < 2; ++o) {
+        const FolderListing listing{QString(), got[o]};
+        const std::vector<ListingEntry>& expected = want[o];
+        QCOMPARE(listing.entries.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            if (listing.entries[i].picWidth != expected[i].picWidth)
+                QFAIL(qPrintable(QStringLiteral("order %1, place %2: %3 (%4) where %5 (%6) belongs")
+                                     .arg(o)
+                                     .arg(i)
+                                     .arg(listing.entries[i].fileName)
+                                     .arg(listing.entries[i].picWidth)
+                                     .arg(expected[i].fileName)
+                                     .arg(expected[i].picWidth)));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestFolderListing)
