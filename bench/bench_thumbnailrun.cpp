@@ -220,9 +220,8 @@ Stages MeasureStages(const QStringList& files, const ThumbnailCell& cell, const 
         s.png += t.nsecsElapsed() / 1e9;
         ListingEntry e;
         e.fileName = QFileInfo(f).fileName();
-        e.fullPath = f;
         e.size = qint64(data.size());
-        e.date = QDateTime::currentDateTime();
+        e.SetDate(QDateTime::currentDateTime());
         rows.emplace_back(e, std::move(png));
         ++s.files;
     }

@@ -126,7 +126,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "need at least two pictures in %s\n", qPrintable(folder));
         return 1;
     }
-    const QString first = listing[0].fullPath;
+    const QString first = listing.FullPath(0);
     QFile file(first);
     file.open(QIODevice::ReadOnly);
     const QByteArray bytes = file.readAll();
@@ -159,7 +159,7 @@ int main(int argc, char** argv)
     //    picture for a moment, then steps on.
     Range ahead, cold;
     for (int i = 0; i < listing.Count() + 2; ++i) {
-        const QString next = listing[(viewer.ViewerIndex() + 1) % listing.Count()].fullPath;
+        const QString next = listing.FullPath((viewer.ViewerIndex() + 1) % listing.Count());
         QElapsedTimer wait;
         wait.start();
         while (!viewer.Pictures().IsReady(next) && wait.elapsed() < 5000)

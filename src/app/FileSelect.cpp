@@ -622,7 +622,7 @@ void FileSelect::OpenCell(int i)
         return;
     const int kind = PictureKindOf(listing[i].fileName);
     if (kind == 2)
-        Opener().Open(listing[i].fullPath);
+        Opener().Open(listing.FullPath(i));
     else if (kind == 1)
         for (GridParts* p : std::as_const(parts_))
             p->OpenPicture(i);
@@ -634,7 +634,7 @@ void FileSelect::ProgramJikkou()
     const int i = grid_->Label25() - 1;
     if (i < 0 || i >= listing.Count())
         return;
-    Opener().Open(listing[i].fullPath);
+    Opener().Open(listing.FullPath(i));
 }
 
 void FileSelect::OnCellsDropped(QTreeWidgetItem* item, bool copy)

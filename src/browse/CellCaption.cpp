@@ -25,7 +25,7 @@ QString CellCaption(const ListingEntry& entry, const CaptionItems& items)
     if (items.fileName)
         s = entry.fileName;
     if (items.fileDate)
-        AppendLine(s, FormatDateTime(entry.date));
+        AppendLine(s, FormatDateTime(entry.Date()));
     if (items.fileSize)
         AppendLine(s, FormatGrouped(entry.size, true) + QStringLiteral(" ﾊﾞｲﾄ"));
     if (items.picSize)
@@ -37,5 +37,5 @@ QString CellStatusText(const ListingEntry& entry)
 {
     const QString bar = QStringLiteral("│");
     return entry.fileName + bar + FormatGrouped(entry.size, true) + QStringLiteral(" ﾊﾞｲﾄ") + bar +
-           FormatDateTime(entry.date) + bar + PictureSizeText(entry) + QStringLiteral(" ﾋﾟｸｾﾙ");
+           FormatDateTime(entry.Date()) + bar + PictureSizeText(entry) + QStringLiteral(" ﾋﾟｸｾﾙ");
 }

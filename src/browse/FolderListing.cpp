@@ -24,9 +24,9 @@ void ListFolderFiles(FolderListing& listing, const QString& folder)
         if (f.kind != EntryKind::File && f.kind != EntryKind::BrokenLink)
             return;
         ListingEntry e;
-        e.fullPath = listing.folder + f.name;
         e.fileName = std::move(f.name);
-        e.date = LocalDateTime(f.modifiedSecs);
+        e.dateSecs = f.modifiedSecs;
+        e.dateOffset = LocalUtcOffset(f.modifiedSecs);
         e.size = f.size;
         listing.entries.push_back(std::move(e));
     });
@@ -50,7 +50,7 @@ void SortListing(FolderListing& listing, SortKey key, SortOrder order)
         std::vector<qint64> keys(n);
         for (size_t i = 0; i < n; ++i) {
             const ListingEntry& e = listing.entries[i];
-            keys[i] = key == SortKey::Size ? e.size : e.date.toSecsSinceEpoch();
+            keys[i] = key == SortKey::Size ? e.size : e.dateSecs;
         }
         std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) {
             return descending ? keys[size_t(a)] > keys[size_t(b)] : keys[size_t(a)] < keys[size_t(b)];

@@ -7,15 +7,26 @@
 #include <vector>
 
 // One file of the current folder; entry i is shown by grid cell i.
+// Kept small and with one block of its own (the name): a folder may list
+// a hundred thousand of them. The path is the listing's folder and the name.
 struct ListingEntry
 {
-    QString fullPath; // folder (ending in '/') + fileName
-    QString fileName; // as the folder listing gave it
-    QDateTime date;   // last modification, whole seconds, local wall-clock time
-                      // (offset from UTC: the local one at that instant)
-    qint64 size = 0;  // bytes
-    int picWidth = 0; // pixels; 0 until a thumbnail is made or read from the catalog
+    QString fileName;      // as the folder listing gave it
+    qint64 dateSecs = 0;   // last modification, whole seconds since the epoch
+    qint32 dateOffset = 0; // the local offset from UTC at that instant, seconds
+    int picWidth = 0;      // pixels; 0 until a thumbnail is made or read from the catalog
     int picHeight = 0;
+    qint64 size = 0; // bytes
+
+    // The modification as local wall-clock time with its offset.
+    QDateTime Date() const { return QDateTime::fromSecsSinceEpoch(dateSecs, Qt::OffsetFromUTC, dateOffset); }
+    // Whole seconds, rounded down (also before 1970), as a listing has them.
+    void SetDate(const QDateTime& date)
+    {
+        const qint64 ms = date.toMSecsSinceEpoch();
+        dateSecs = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+        dateOffset = date.offsetFromUtc();
+    }
 };
 
 // The current folder's picture and media files in display order.
@@ -31,6 +42,7 @@ public:
     bool IsEmpty() const { return entries.empty(); }
     ListingEntry& operator[](int i) { return entries[size_t(i)]; }
     const ListingEntry& operator[](int i) const { return entries[size_t(i)]; }
+    QString FullPath(int i) const { return folder + entries[size_t(i)].fileName; }
     void Clear()
     {
         folder.clear();

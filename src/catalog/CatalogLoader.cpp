@@ -83,16 +83,12 @@ bool WallSecondsOfText(QByteArrayView t, qint64& wall)
 // The row's stored date names the same wall-clock second as the file's
 // date: the texts would be equal. The hour repeated when daylight saving
 // ends has one text for two instants, and counts as one.
-bool SameWallClock(QByteArrayView stored, const QDateTime& date)
+bool SameWallClock(QByteArrayView stored, const ListingEntry& file)
 {
     qint64 wall = 0;
-    if (date.isValid() && WallSecondsOfText(stored, wall)) {
-        const qint64 msecs = date.toMSecsSinceEpoch() + qint64(date.offsetFromUtc()) * 1000;
-        // Whole seconds, rounded down, as the text shows them.
-        const qint64 secs = msecs >= 0 ? msecs / 1000 : -((-msecs + 999) / 1000);
-        return secs == wall;
-    }
-    return QString::fromUtf8(stored) == CatalogDb::DateText(date);
+    if (WallSecondsOfText(stored, wall))
+        return file.dateSecs + file.dateOffset == wall;
+    return QString::fromUtf8(stored) == CatalogDb::DateText(file.Date());
 }
 
 } // namespace
@@ -188,7 +184,7 @@ void CatalogThumbnails::Load(const QString& catalogPath, const QString& folder, 
         // The size it was made at; the decoded picture corrects it if the
         // cell size has changed since. The caption is due again.
         cells.SetLoaded(i, ThumbnailSize(QSize(row.width, row.height), cell),
-                        !(row.size == e.size && SameWallClock(row.dateText, e.date)));
+                        !(row.size == e.size && SameWallClock(row.dateText, e)));
     });
     show.Step(n);
 

@@ -21,18 +21,18 @@ ThumbnailRunResult MakeCellThumbnails(const QString& catalogPath, const QString&
                                       const ThumbnailRunFeedback& feedback)
 {
     ThumbnailRunResult result;
-    // Everything the rows are made of is taken now: each file's path, name,
-    // date and size as listed.
+    // Everything the rows are made of is taken now: the folder, and each
+    // file's name, date and size as listed.
+    const QString filesFolder = listing.folder;
     const std::vector<ListingEntry> files = listing.entries;
     const int n = int(files.size());
-    if (n == 0 || cells.Count() != n)
+    // Files of another folder are never stored under this one.
+    if (n == 0 || cells.Count() != n || filesFolder != folder)
         return result;
+    const auto pathOf = [&](int i) { return filesFolder + files[size_t(i)].fileName; };
 
     std::vector<int> todo;
     for (int i = 0; i < n; ++i) {
-        // A file of another folder is never stored under this one.
-        if (files[size_t(i)].fullPath != folder + files[size_t(i)].fileName)
-            continue;
         const bool wanted = pick == ThumbnailPick::Selected ? cells.IsSelected(i)
                                                             : (cells.IsStale(i) || !cells.HasPicture(i));
         if (wanted)
@@ -43,8 +43,8 @@ ThumbnailRunResult MakeCellThumbnails(const QString& catalogPath, const QString&
 
     // The cell still shows the file the run decoded.
     const auto sameCell = [&](int i) {
-        return i < listing.Count() && cells.Count() == listing.Count() &&
-               listing[i].fullPath == files[size_t(i)].fullPath;
+        return i < listing.Count() && cells.Count() == listing.Count() && listing.folder == filesFolder &&
+               listing[i].fileName == files[size_t(i)].fileName;
     };
 
     ThumbnailStore store(catalogPath, folder);
@@ -76,7 +76,7 @@ ThumbnailRunResult MakeCellThumbnails(const QString& catalogPath, const QString&
         while (requested < todo.size() && requested < from + size_t(ahead)) {
             const int i = todo[requested++];
             if (PictureKindOf(files[size_t(i)].fileName) == 1)
-                pipeline.Request(i, files[size_t(i)].fullPath, cell);
+                pipeline.Request(i, pathOf(i), cell);
         }
     };
 
@@ -96,7 +96,7 @@ ThumbnailRunResult MakeCellThumbnails(const QString& catalogPath, const QString&
                 break; // the program is ending
             r = pipeline.Take(i);
         } else {
-            r.made = MakeThumbnail(file.fullPath, cell);
+            r.made = MakeThumbnail(pathOf(i), cell);
             if (r.made.ok)
                 r.png = EncodeThumbnail(r.made.thumbnail);
         }
@@ -119,7 +119,7 @@ ThumbnailRunResult MakeCellThumbnails(const QString& catalogPath, const QString&
                 cells.InvalidateCaption(i);
         }
         if (!made)
-            fail(file.fullPath);
+            fail(pathOf(i));
         if (counted && feedback.progressed)
             feedback.progressed(i + 1, n);
         if (made) {
@@ -130,7 +130,7 @@ ThumbnailRunResult MakeCellThumbnails(const QString& catalogPath, const QString&
                     pending.push_back({i, id});
             } catch (const DbError& e) {
                 result.catalogError = e.Description();
-                fail(file.fullPath);
+                fail(pathOf(i));
                 break;
             }
         }
@@ -147,7 +147,7 @@ ThumbnailRunResult MakeCellThumbnails(const QString& catalogPath, const QString&
     }
     // Rows never committed were rolled back with their batch.
     for (const Pending& p : pending)
-        fail(files[size_t(p.cell)].fullPath);
+        fail(pathOf(p.cell));
     store.onCommitted = nullptr;
     return result;
 }

@@ -59,7 +59,7 @@ qint64 ThumbnailStore::Store(const ListingEntry& entry, const QByteArray& png, Q
         row.dirId = dirId_;
         row.fileName = entry.fileName;
         row.size = entry.size;
-        row.date = entry.date;
+        row.date = entry.Date();
         row.picture = png;
         row.width = pictureSize.width();
         row.height = pictureSize.height();

@@ -107,7 +107,7 @@ void FileCommands::FileSakujyo()
     try {
         for (int i = 0; i < count; ++i)
             if (grid->Cells().IsSelected(i))
-                RemoveFile(listing[i].fullPath);
+                RemoveFile(listing.FullPath(i));
     } catch (const TarnivoError& e) {
         Prompt().Message(QStringLiteral("ﾌｧｲﾙ削除  ") + e.Description());
         return;
@@ -134,7 +134,6 @@ void FileCommands::RenameCell(int cell, const QString& folder, const QString& ne
     // The picture served for the cell was read for the old name: the cell
     // keeps it as its own from now on.
     QImage picture = grid->Cells().HasPicture(cell) ? grid->ShownPicture(cell) : QImage();
-    entry.fullPath = folder + newName;
     entry.fileName = newName;
     grid->Cells().InvalidateCaption(cell);
     grid->UpdateCell(cell);

@@ -127,17 +127,18 @@ QString PropertyForm::PictureSizeText(int width, int height)
            QStringLiteral(" h ﾋﾟｸｾﾙ");
 }
 
-bool PropertyForm::ShowFile(const ListingEntry& entry, const QString& folder, const QImage& thumbnail)
+bool PropertyForm::ShowFile(const ListingEntry& entry, const QString& path, const QString& folder,
+                            const QImage& thumbnail)
 {
     FileFacts facts;
     try {
-        facts = FactsOfFile(entry.fullPath);
+        facts = FactsOfFile(path);
     } catch (const TarnivoError& e) {
         Prompt().Message(kFailure + e.Description());
         close();
         return false;
     }
-    path_ = entry.fullPath;
+    path_ = path;
     QLabel* image = Label("Image1");
     QPixmap picture = QPixmap::fromImage(thumbnail);
     if (!picture.isNull() && (picture.width() > image->width() || picture.height() > image->height()))
@@ -145,7 +146,7 @@ bool PropertyForm::ShowFile(const ListingEntry& entry, const QString& folder, co
     image->setPixmap(picture);
     Label("Label5")->setText(entry.fileName);
     Label("Label6")->setText(SizeText(entry.size));
-    Label("Label7")->setText(FormatDateTime(entry.date));
+    Label("Label7")->setText(FormatDateTime(entry.Date()));
     Label("Label8")->setText(PictureSizeText(entry.picWidth, entry.picHeight));
     Label("SSPanel1")->setText(folder);
     checks_[0]->setChecked(facts.readOnly);

@@ -7,6 +7,13 @@ void RefreshLocalTimeZone()
     tzset();
 }
 
+int LocalUtcOffset(qint64 secsSinceEpoch)
+{
+    const time_t secs = time_t(secsSinceEpoch);
+    struct tm local;
+    return localtime_r(&secs, &local) ? int(local.tm_gmtoff) : 0;
+}
+
 QDateTime LocalDateTime(qint64 secsSinceEpoch)
 {
     const time_t secs = time_t(secsSinceEpoch);

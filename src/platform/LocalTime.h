@@ -13,3 +13,7 @@ void RefreshLocalTimeZone();
 // conversion re-reads the time-zone file for every value, which costs more
 // than measuring the file the time belongs to.
 QDateTime LocalDateTime(qint64 secsSinceEpoch);
+
+// The local offset from UTC, in seconds, at a moment given in seconds since
+// the epoch (0 when the system cannot tell).
+int LocalUtcOffset(qint64 secsSinceEpoch);

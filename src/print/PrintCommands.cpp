@@ -65,7 +65,7 @@ void PrintCommands::PrtStyleSet()
         return;
     QString error;
     PrtForm* form = Form();
-    if (!form->LoadPicture(listing[i].fullPath, &error)) {
+    if (!form->LoadPicture(listing.FullPath(i), &error)) {
         Prompt().Message(QStringLiteral("印刷　") + error);
         return;
     }

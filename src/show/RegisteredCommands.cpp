@@ -125,9 +125,9 @@ bool RegisteredCommands::FillFromCurrentFolder()
     if (listing.IsEmpty())
         return false;
     QStringList pictures;
-    for (const ListingEntry& e : listing.entries)
-        if (PictureKindOf(e.fileName) == 1)
-            pictures.append(e.fullPath);
+    for (int i = 0; i < listing.Count(); ++i)
+        if (PictureKindOf(listing[i].fileName) == 1)
+            pictures.append(listing.FullPath(i));
     list_->Replace(pictures);
     panel_->ShowCount();
     return true;
@@ -147,7 +147,7 @@ void RegisteredCommands::TourokuFromGrid()
     QStringList paths;
     for (int i : selected)
         if (i >= 0 && i < listing.Count() && PictureKindOf(listing[i].fileName) == 1)
-            paths.append(listing[i].fullPath);
+            paths.append(listing.FullPath(i));
     list_->AddAll(paths);
     panel_->ShowCount();
 }

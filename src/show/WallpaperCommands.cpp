@@ -61,7 +61,7 @@ void WallpaperCommands::SetFromGrid(const QString& style)
         return;
     QImage picture;
     try {
-        picture = LoadPictureScaled(listing[i].fullPath, 1);
+        picture = LoadPictureScaled(listing.FullPath(i), 1);
     } catch (const TarnivoError& e) {
         Prompt().Message(QStringLiteral("壁紙設定  ") + e.Description());
         return;

@@ -118,7 +118,7 @@ int ViewerCommands::SourceCount() const
 QString ViewerCommands::SourcePath(int index) const
 {
     if (viewerSource_ == 1)
-        return window_.Listing()[index].fullPath;
+        return window_.Listing().FullPath(index);
     return window_.Registered()->Entries().at(index);
 }
 
@@ -147,7 +147,7 @@ void ViewerCommands::OpenPicture(int cell)
     if (cell < 0 || cell >= listing.Count() || PictureKindOf(listing[cell].fileName) != 1)
         return;
     viewerIndex_ = cell;
-    form_->setWindowTitle(listing[cell].fullPath);
+    form_->setWindowTitle(listing.FullPath(cell));
     viewerSource_ = 1;
     ShowPictureWindow();
 }
@@ -162,7 +162,7 @@ void ViewerCommands::GazouHyouji()
     if (kind == 1)
         OpenPicture(cell);
     else if (kind == 2)
-        Opener().Open(listing[cell].fullPath);
+        Opener().Open(listing.FullPath(cell));
 }
 
 void ViewerCommands::ShowRegistered(int index)

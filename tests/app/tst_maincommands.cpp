@@ -176,7 +176,7 @@ private slots:
         QVERIFY(opener.opened.isEmpty());
         f.window.Grid()->SetLabel25(3);
         f.window.Menus().Action("ProgramJikkou")->trigger();
-        QCOMPARE(opener.opened, QStringList({f.window.Listing()[2].fullPath}));
+        QCOMPARE(opener.opened, QStringList({f.window.Listing().FullPath(2)}));
     }
 
     void selectAllFromBothMenus()

@@ -10,9 +10,8 @@ ListingEntry Sample(qint64 size, const QDateTime& date, int w = 640, int h = 480
 {
     ListingEntry e;
     e.fileName = QStringLiteral("旅行 01.jpg");
-    e.fullPath = QStringLiteral("/pics/旅行 01.jpg");
     e.size = size;
-    e.date = date;
+    e.SetDate(date);
     e.picWidth = w;
     e.picHeight = h;
     return e;

@@ -40,9 +40,8 @@ ListingEntry Entry(const QString& name, qint64 size, qint64 secs)
 {
     ListingEntry e;
     e.fileName = name;
-    e.fullPath = QStringLiteral("/pics/") + name;
     e.size = size;
-    e.date = QDateTime::fromSecsSinceEpoch(secs);
+    e.SetDate(QDateTime::fromSecsSinceEpoch(secs));
     return e;
 }
 
@@ -56,7 +55,7 @@ std::vector<ListingEntry> InsertionSorted(std::vector<ListingEntry> v, SortKey k
         else if (key == SortKey::Size)
             c = earlier.size < taken.size ? -1 : earlier.size > taken.size ? 1 : 0;
         else
-            c = earlier.date < taken.date ? -1 : earlier.date > taken.date ? 1 : 0;
+            c = earlier.dateSecs < taken.dateSecs ? -1 : earlier.dateSecs > taken.dateSecs ? 1 : 0;
         return order == SortOrder::Ascending ? c > 0 : c < 0;
     };
     for (size_t i = 1; i < v.size(); ++i) {
@@ -151,8 +150,8 @@ void TestFolderListing::listsPictureAndMediaFilesOnly()
     QCOMPARE(names, QStringList({".hidden.gif", "PHOTO.JPG", "a.Bmp", "clip.AVI", "empty.jpg", "xbmp"}));
     QCOMPARE(listing.folder, d);
     QCOMPARE(listing.ListingCount(), 6);
+    QCOMPARE(listing.FullPath(0), d + listing[0].fileName);
     for (const ListingEntry& e : listing.entries) {
-        QCOMPARE(e.fullPath, d + e.fileName);
         QCOMPARE(e.size, e.fileName == QLatin1String("empty.jpg") ? 0 : 10);
         QCOMPARE(e.picWidth, 0);
         QCOMPARE(e.picHeight, 0);
@@ -235,10 +234,10 @@ void TestFolderListing::listingKeepsFileSystemOrderAndFacts()
         const int k = int(made.indexOf(e.fileName));
         QVERIFY(k >= 0);
         QCOMPARE(e.size, qint64(k * 3));
-        QCOMPARE(e.date, QDateTime(QDate(2021, 6, 1 + k % 28), QTime(10, k, 30)));
-        const QDateTime local = e.date.toLocalTime();
-        QCOMPARE(e.date.date(), local.date());
-        QCOMPARE(e.date.time(), local.time());
+        QCOMPARE(e.Date(), QDateTime(QDate(2021, 6, 1 + k % 28), QTime(10, k, 30)));
+        const QDateTime local = e.Date().toLocalTime();
+        QCOMPARE(e.Date().date(), local.date());
+        QCOMPARE(e.Date().time(), local.time());
     }
 }
 
@@ -263,9 +262,9 @@ void TestFolderListing::datesAreLocalWallClockInEverySeason()
     QCOMPARE(listing.Count(), 2);
     for (const ListingEntry& e : listing.entries) {
         const bool isWinter = e.fileName == QLatin1String("winter.jpg");
-        QCOMPARE(e.date.date(), (isWinter ? winter : summer).date());
-        QCOMPARE(e.date.time(), (isWinter ? winter : summer).time());
-        QCOMPARE(e.date.offsetFromUtc(), isWinter ? 3600 : 7200);
+        QCOMPARE(e.Date().date(), (isWinter ? winter : summer).date());
+        QCOMPARE(e.Date().time(), (isWinter ? winter : summer).time());
+        QCOMPARE(e.Date().offsetFromUtc(), isWinter ? 3600 : 7200);
     }
 }
 
@@ -399,8 +398,8 @@ void TestFolderListing::sortExamples()
         listing.entries.push_back(Entry(names[i], sizes.value(i), 1000));
     SortListing(listing, SortKey(key), SortOrder(order));
     QCOMPARE(Names(listing), expected);
-    for (const ListingEntry& e : listing.entries)
-        QCOMPARE(e.fullPath, QStringLiteral("/pics/") + e.fileName); // whole entries move
+    for (const ListingEntry& e : listing.entries) // whole entries move
+        QCOMPARE(e.size, sizes.value(int(names.indexOf(e.fileName))));
 }
 
 void TestFolderListing::sortEqualsInsertionSort_data()
@@ -429,7 +428,7 @@ void TestFolderListing::sortEqualsInsertionSort()
     for (int i = 0; i < 400; ++i) {
         ListingEntry e = Entry(stems[rng.bounded(int(stems.size()))] + QStringLiteral(".jpg"), rng.bounded(6),
                                1600000000 + rng.bounded(5) * 60);
-        e.fullPath = QString::number(i); // tells entries with equal keys apart
+        e.picWidth = i; // tells entries with equal keys apart
         entries.push_back(e);
     }
     FolderListing listing;
@@ -438,7 +437,7 @@ void TestFolderListing::sortEqualsInsertionSort()
     const std::vector<ListingEntry> expected = InsertionSorted(entries, SortKey(key), SortOrder(order));
     QCOMPARE(listing.entries.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
-        QCOMPARE(listing.entries[i].fullPath, expected[i].fullPath);
+        QCOMPARE(listing.entries[i].picWidth, expected[i].picWidth);
 }
 
 // Names that fold, compose, collate or encode in unusual ways, sorted under
@@ -473,7 +472,7 @@ void TestFolderListing::awkwardNamesSortAsTheNameComparison()
     std::vector<ListingEntry> entries;
     for (int i = 0; i < names.size(); ++i) {
         ListingEntry e = Entry(QString::fromUtf8(names[i].toUtf8()), 1, 1000);
-        e.fullPath = QString::number(i);
+        e.picWidth = i;
         entries.push_back(e);
     }
     const QLocale saved;

@@ -24,9 +24,8 @@ ListingEntry Entry(const QString& name, qint64 size, const QDateTime& date)
 {
     ListingEntry e;
     e.fileName = name;
-    e.fullPath = kFolder + name;
     e.size = size;
-    e.date = date;
+    e.SetDate(date);
     return e;
 }
 
@@ -478,8 +477,8 @@ private slots:
         s.folder = folder;
         ListFolderFiles(s.listing, folder);
         QCOMPARE(s.listing.Count(), 1);
-        QCOMPARE(s.listing[0].date.toSecsSinceEpoch(), utcSeconds);
-        QCOMPARE(CatalogDb::DateText(s.listing[0].date).left(13),
+        QCOMPARE(s.listing[0].dateSecs, utcSeconds);
+        QCOMPARE(CatalogDb::DateText(s.listing[0].Date()).left(13),
                  utcSeconds < QDateTime(QDate(2025, 10, 26), QTime(2, 0), Qt::UTC).toSecsSinceEpoch()
                      ? QString("2025-10-26 02")
                      : QString("2025-10-26 05"));

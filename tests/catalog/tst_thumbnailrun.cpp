@@ -116,7 +116,7 @@ private slots:
             QVERIFY(i >= 0);
             const ListingEntry& e = p.Listing()[i];
             QCOMPARE(r.size, e.size);
-            QCOMPARE(r.date, e.date);
+            QCOMPARE(r.date, e.Date());
             QCOMPARE(QSize(r.width, r.height), QSize(e.picWidth, e.picHeight));
             const QImage stored = DecodeThumbnail(r.picture);
             QCOMPARE(stored.size(), p.Grid().Cells().PictureSize(i));
@@ -360,7 +360,7 @@ private slots:
         QCOMPARE(prompter.shown[0].icon, Prompter::Icon::None);
         const QListWidget* list = p.commands->MsgForm3()->List1();
         QCOMPARE(list->count(), 1);
-        QCOMPARE(list->item(0)->text(), p.Listing()[0].fullPath);
+        QCOMPARE(list->item(0)->text(), p.Listing().FullPath(0));
         QVERIFY(p.commands->MsgForm3()->Command2()->isVisible());
         QVERIFY(p.CellsWithPictures() < p.Listing().Count());
         QVERIFY(!p.window.LongOps().Running());

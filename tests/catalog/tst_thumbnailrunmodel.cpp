@@ -161,11 +161,12 @@ private slots:
         r.Picture(QStringLiteral("here.bmp"));
         r.Picture(QStringLiteral("there.bmp"));
         r.List();
-        // The listing says a file lies elsewhere than the folder of the run.
-        r.listing[r.Of("there.bmp")].fullPath = r.env.Work(QStringLiteral("other")) + "/there.bmp";
+        // The listing is of another folder than the run's.
+        r.listing.folder = r.env.Work(QStringLiteral("other")) + "/";
         const ThumbnailRunResult result = r.Make();
-        QCOMPARE(result.made, 1);
-        QCOMPARE(r.StoredNames(), QStringList({"here.bmp"}));
+        QCOMPARE(result.made, 0);
+        QCOMPARE(r.StoredNames(), QStringList());
+        QVERIFY(!r.cells.HasPicture(0) && !r.cells.HasPicture(1));
     }
 
     void cellsOfAChangedListingAreLeftAlone()
@@ -178,7 +179,7 @@ private slots:
         r.feedback.yield = [&r] {
             if (r.started.size() == 1)
                 for (int i = 0; i < r.listing.Count(); ++i)
-                    r.listing[i].fullPath = r.folder + "renamed" + QString::number(i) + ".bmp";
+                    r.listing[i].fileName = "renamed" + QString::number(i) + ".bmp";
         };
         const ThumbnailRunResult result = r.Make();
         QCOMPARE(result.made, 4);

@@ -115,7 +115,7 @@ private slots:
         QCOMPARE(FileOpsScene::Entries(s.source), QStringList({"C.bmp", "b.bmp", "x.bmp"}));
         const FolderListing& listing = s.w.Listing();
         QCOMPARE(listing[0].fileName, QStringLiteral("x.bmp"));
-        QCOMPARE(listing[0].fullPath, s.source + "x.bmp");
+        QCOMPARE(listing.FullPath(0), s.source + "x.bmp");
         QCOMPARE(listing[2].fileName, QStringLiteral("C.bmp"));
         QVERIFY(s.w.Grid()->CaptionText(0).contains("x.bmp"));
         for (int i = 0; i < 3; ++i)

@@ -308,7 +308,7 @@ private slots:
         w.Grid()->SetLabel25(3);
         menu->trigger();
         QVERIFY(print.HasForm());
-        QCOMPARE(print.Form()->windowTitle(), w.Listing()[2].fullPath);
+        QCOMPARE(print.Form()->windowTitle(), w.Listing().FullPath(2));
         QCOMPARE(print.Form()->Picture3().size(), QSize(120, 60));
         QVERIFY(print.Form()->isVisible());
         print.Form()->Command2()->click();
@@ -316,7 +316,7 @@ private slots:
         w.Grid()->SetLabel25(1);
         w.ToolbarClick("btnPrint");
         QVERIFY(print.Form()->isVisible());
-        QCOMPARE(print.Form()->windowTitle(), w.Listing()[0].fullPath);
+        QCOMPARE(print.Form()->windowTitle(), w.Listing().FullPath(0));
         QVERIFY(fixture.Prompts().shown.isEmpty());
     }
 
