@@ -175,9 +175,7 @@ int main(int argc, char** argv)
         // Letting go of the last folder's listing and cells, which a node
         // click does first, timed on its own.
         t.restart();
-        listing.Clear();
-        p.Grid().LoadGridCells();
-        p.commands->Stored().Forget();
+        p.window.ReleaseFolder();
         release.Add(lap());
         if (round == 0)
             rssListed = ProcessStatusKb("VmRSS:");

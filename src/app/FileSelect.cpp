@@ -423,15 +423,22 @@ void FileSelect::ShowCurrentFolder()
     statusBar2_->SetText(2, navigation_.CurrentFolder());
 }
 
+void FileSelect::ReleaseFolder()
+{
+    // The cells' records first: the listing's names are freed last, in the
+    // order they were made.
+    grid_->ReleaseCells();
+    for (GridParts* p : parts_)
+        p->ReleaseCells();
+    navigation_.Listing().Clear();
+}
+
 void FileSelect::ListFolder(const QString& folder)
 {
     const auto status = [this](const QString& t) { statusBar1_->SetText(2, t); };
     // The last folder's entries and cells go first: the new listing then
     // takes their memory instead of fresh pages, which cost far more here.
-    grid_->ReleaseCells();
-    for (GridParts* p : parts_)
-        p->ReleaseCells();
-    navigation_.Listing().Clear();
+    ReleaseFolder();
     if (folder == navigation_.CurrentFolder()) {
         navigation_.Reread(status);
     } else {

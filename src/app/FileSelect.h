@@ -83,6 +83,9 @@ public:
     // Lists folder's files as the current listing: listing, sort, counts.
     // Throws.
     void ListFolder(const QString& folder);
+    // Lets go of the current folder's cells and entries, as a folder change
+    // does before the next folder is read.
+    void ReleaseFolder();
     // The grid's cells, layout and the catalog load for the current listing.
     void ShowListingInGrid();
     // The catalog load of the grid's cells (every grid part in turn). Throws DbError.

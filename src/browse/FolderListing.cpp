@@ -6,6 +6,24 @@
 
 #include <algorithm>
 
+void FolderListing::Clear()
+{
+    folder.clear();
+    const size_t n = entries.size();
+    byListedAt_.assign(n, -1);
+    bool listedOrder = true;
+    for (size_t i = 0; i < n && listedOrder; ++i) {
+        const quint32 at = entries[i].listedAt;
+        listedOrder = at < n && byListedAt_[at] < 0;
+        if (listedOrder)
+            byListedAt_[at] = int(i);
+    }
+    if (listedOrder)
+        for (const int i : byListedAt_)
+            entries[size_t(i)].fileName = QString();
+    entries.clear();
+}
+
 void ListFolderFiles(FolderListing& listing, const QString& folder)
 {
     listing.Clear();
@@ -25,6 +43,7 @@ void ListFolderFiles(FolderListing& listing, const QString& folder)
             return;
         ListingEntry e;
         e.fileName = std::move(f.name);
+        e.listedAt = quint32(listing.entries.size());
         e.dateSecs = f.modifiedSecs;
         e.dateOffset = LocalUtcOffset(f.modifiedSecs);
         e.size = f.size;
@@ -57,9 +76,21 @@ void SortListing(FolderListing& listing, SortKey key, SortOrder order)
         });
     }
 
-    std::vector<ListingEntry> sorted;
-    sorted.reserve(n);
-    for (int i : perm)
-        sorted.push_back(std::move(listing.entries[size_t(i)]));
-    listing.entries = std::move(sorted);
+    // Entries are moved into place along the permutation's cycles: a second
+    // array of a hundred thousand entries would be fresh memory each time.
+    std::vector<ListingEntry>& e = listing.entries;
+    for (size_t start = 0; start < n; ++start) {
+        if (perm[start] < 0 || size_t(perm[start]) == start)
+            continue;
+        ListingEntry first = std::move(e[start]);
+        size_t to = start;
+        while (size_t(perm[to]) != start) {
+            const size_t from = size_t(perm[to]);
+            e[to] = std::move(e[from]);
+            perm[to] = -1;
+            to = from;
+        }
+        e[to] = std::move(first);
+        perm[to] = -1;
+    }
 }

@@ -561,16 +561,16 @@ void TestFolderListing::manyNamesSortAsTheNameComparison()
     delete worker;
     QLocale::setDefault(saved);
     for (int o = 0; o < 2; ++o) {
-        const FolderListing listing{QString(), got[o]};
+        const std::vector<ListingEntry>& sorted = got[o];
         const std::vector<ListingEntry>& expected = want[o];
-        QCOMPARE(listing.entries.size(), expected.size());
+        QCOMPARE(sorted.size(), expected.size());
         for (size_t i = 0; i < expected.size(); ++i) {
-            if (listing.entries[i].picWidth != expected[i].picWidth)
+            if (sorted[i].picWidth != expected[i].picWidth)
                 QFAIL(qPrintable(QStringLiteral("order %1, place %2: %3 (%4) where %5 (%6) belongs")
                                      .arg(o)
                                      .arg(i)
-                                     .arg(listing.entries[i].fileName)
-                                     .arg(listing.entries[i].picWidth)
+                                     .arg(sorted[i].fileName)
+                                     .arg(sorted[i].picWidth)
                                      .arg(expected[i].fileName)
                                      .arg(expected[i].picWidth)));
         }
