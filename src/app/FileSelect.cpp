@@ -425,8 +425,7 @@ void FileSelect::ShowCurrentFolder()
 
 void FileSelect::ReleaseFolder()
 {
-    // The cells' records first: the listing's names are freed last, in the
-    // order they were made.
+    // The cells' records first, the entries their cells refer to last.
     grid_->ReleaseCells();
     for (GridParts* p : parts_)
         p->ReleaseCells();

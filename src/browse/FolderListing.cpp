@@ -6,24 +6,6 @@
 
 #include <algorithm>
 
-void FolderListing::Clear()
-{
-    folder.clear();
-    const size_t n = entries.size();
-    byListedAt_.assign(n, -1);
-    bool listedOrder = true;
-    for (size_t i = 0; i < n && listedOrder; ++i) {
-        const quint32 at = entries[i].listedAt;
-        listedOrder = at < n && byListedAt_[at] < 0;
-        if (listedOrder)
-            byListedAt_[at] = int(i);
-    }
-    if (listedOrder)
-        for (const int i : byListedAt_)
-            entries[size_t(i)].fileName = QString();
-    entries.clear();
-}
-
 void ListFolderFiles(FolderListing& listing, const QString& folder)
 {
     listing.Clear();
@@ -43,7 +25,6 @@ void ListFolderFiles(FolderListing& listing, const QString& folder)
             return;
         ListingEntry e;
         e.fileName = std::move(f.name);
-        e.listedAt = quint32(listing.entries.size());
         e.dateSecs = f.modifiedSecs;
         e.dateOffset = LocalUtcOffset(f.modifiedSecs);
         e.size = f.size;

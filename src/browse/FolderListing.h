@@ -16,8 +16,7 @@ struct ListingEntry
     qint32 dateOffset = 0; // the local offset from UTC at that instant, seconds
     int picWidth = 0;      // pixels; 0 until a thumbnail is made or read from the catalog
     int picHeight = 0;
-    quint32 listedAt = 0; // place in the folder's own order, which is the order names were made in
-    qint64 size = 0;      // bytes
+    qint64 size = 0; // bytes
 
     // The modification as local wall-clock time with its offset.
     QDateTime Date() const { return QDateTime::fromSecsSinceEpoch(dateSecs, Qt::OffsetFromUTC, dateOffset); }
@@ -44,12 +43,11 @@ public:
     ListingEntry& operator[](int i) { return entries[size_t(i)]; }
     const ListingEntry& operator[](int i) const { return entries[size_t(i)]; }
     QString FullPath(int i) const { return folder + entries[size_t(i)].fileName; }
-    // Lets go of the entries, their names in the order they were made:
-    // freeing them in the sorted order would visit scattered memory.
-    void Clear();
-
-private:
-    std::vector<int> byListedAt_; // kept, so that letting go allocates nothing
+    void Clear()
+    {
+        folder.clear();
+        entries.clear();
+    }
 };
 
 // Rebuilds the listing from the files of the folder (dot-files included)

@@ -81,7 +81,7 @@ void AppendFolded(std::vector<char16_t>& text, QStringView name)
 struct NameSlot
 {
     static constexpr int kHeadUnits = 12;
-    quint64 head[kHeadUnits / 4] = {}; // earlier units in higher bits, 0 past the end; all 0 when not set
+    quint64 head[kHeadUnits / 4] = {}; // earlier units in higher bits, 0 past the end
     quint32 start = 0;
     quint32 length = 0;
     qint32 index = 0;
@@ -112,54 +112,13 @@ struct SlotKey
     quint32 slot;
 };
 
-// For each name, the units after the longest head all names share, packed
-// into one word in their order (a unit past the end counts as 0): a larger
-// key means a later name, equal keys decide nothing. Eight units of a byte
-// each when every such unit fits one, else four of 16 bits. Inverted for a
-// descending order, so the sort by key stays stable.
-std::vector<SlotKey> KeysAfterCommonHead(const std::vector<NameSlot>& named, const std::vector<char16_t>& text,
-                                         bool descending)
-{
-    const size_t n = named.size();
-    const char16_t* first = text.data() + named[0].start;
-    size_t common = named[0].length;
-    for (size_t i = 1; i < n && common > 0; ++i) {
-        const char16_t* name = text.data() + named[i].start;
-        const size_t limit = std::min<size_t>(common, named[i].length);
-        size_t k = 0;
-        while (k < limit && name[k] == first[k])
-            ++k;
-        common = k;
-    }
-    bool bytes = true;
-    for (size_t i = 0; i < n && bytes; ++i) {
-        const char16_t* name = text.data() + named[i].start;
-        const size_t end = std::min<size_t>(named[i].length, common + 8);
-        for (size_t k = common; k < end; ++k)
-            bytes = bytes && name[k] < 0x100;
-    }
-    const int units = bytes ? 8 : 4;
-    const int bits = bytes ? 8 : 16;
-    std::vector<SlotKey> keyed(n);
-    for (size_t i = 0; i < n; ++i) {
-        const char16_t* name = text.data() + named[i].start;
-        quint64 key = 0;
-        for (int u = 0; u < units; ++u) {
-            const size_t k = common + size_t(u);
-            key = (key << bits) | (k < named[i].length ? quint64(name[k]) : 0);
-        }
-        keyed[i] = SlotKey{descending ? ~key : key, quint32(i)};
-    }
-    return keyed;
-}
-
 // Stable least-significant-digit radix sort by key, 11 bits at a time; a
 // digit every key shares costs one counting pass and no moves.
-void RadixSortByKey(std::vector<SlotKey>& keyed)
+void RadixSortByKey(std::vector<SlotKey>& keyed, std::vector<SlotKey>& other)
 {
     constexpr int kBits = 11;
     constexpr size_t kBuckets = size_t(1) << kBits;
-    std::vector<SlotKey> other(keyed.size());
+    other.resize(keyed.size());
     std::vector<quint32> counts(kBuckets);
     for (int shift = 0; shift < 64; shift += kBits) {
         std::fill(counts.begin(), counts.end(), 0);
@@ -179,18 +138,99 @@ void RadixSortByKey(std::vector<SlotKey>& keyed)
     }
 }
 
+// The plain order of many names: by a key of the units that follow what
+// every name begins with, in time linear in the count, then each run of
+// equal keys by comparing the folded names. Names are folded one at a time
+// into a small buffer rather than all into a block: a hundred thousand names
+// would otherwise need megabytes of fresh memory for every sort.
+std::vector<int> PlainOrderByKeys(size_t n, const std::function<QStringView(int)>& nameOf, bool descending)
+{
+    // Kept by the thread between sorts, so a large folder's sort writes into
+    // memory that is already there.
+    thread_local std::vector<SlotKey> keyed, other;
+    std::vector<char16_t> unit;
+    const auto fold = [&](size_t i) {
+        unit.clear();
+        AppendFolded(unit, nameOf(int(i)));
+        return QStringView(unit.data(), qsizetype(unit.size()));
+    };
+
+    fold(0);
+    const std::vector<char16_t> first = unit;
+    size_t common = first.size();
+    for (size_t i = 1; i < n && common > 0; ++i) {
+        const QStringView name = fold(i);
+        const size_t limit = std::min<size_t>(common, size_t(name.size()));
+        size_t k = 0;
+        while (k < limit && name[qsizetype(k)].unicode() == first[k])
+            ++k;
+        common = k;
+    }
+
+    // Each key packs the units after the shared head in their order, a unit
+    // past the end counting as 0: a larger key means a later name, equal keys
+    // decide nothing. Eight units of a byte each when every such unit fits
+    // one, else four of 16 bits. Inverted for a descending order, so the sort
+    // by key stays stable.
+    keyed.resize(n);
+    const auto makeKeys = [&](bool bytes) {
+        const int units = bytes ? 8 : 4;
+        const int bits = bytes ? 8 : 16;
+        for (size_t i = 0; i < n; ++i) {
+            const QStringView name = fold(i);
+            quint64 key = 0;
+            for (int u = 0; u < units; ++u) {
+                const qsizetype k = qsizetype(common) + u;
+                const quint64 v = k < name.size() ? name[k].unicode() : 0;
+                if (bytes && v >= 0x100)
+                    return false;
+                key = (key << bits) | v;
+            }
+            keyed[i] = SlotKey{descending ? ~key : key, quint32(i)};
+        }
+        return true;
+    };
+    if (!makeKeys(true))
+        makeKeys(false);
+    RadixSortByKey(keyed, other);
+
+    std::vector<int> order(n);
+    std::vector<std::pair<QString, int>> run;
+    for (size_t from = 0; from < n;) {
+        size_t to = from + 1;
+        while (to < n && keyed[to].key == keyed[from].key)
+            ++to;
+        if (to - from == 1) {
+            order[from] = int(keyed[from].slot);
+        } else {
+            run.clear();
+            for (size_t k = from; k < to; ++k) {
+                const QStringView name = fold(keyed[k].slot);
+                run.emplace_back(name.toString(), int(keyed[k].slot));
+            }
+            std::stable_sort(run.begin(), run.end(), [descending](const auto& a, const auto& b) {
+                const int c = QStringView(a.first).compare(QStringView(b.first), Qt::CaseSensitive);
+                return descending ? c > 0 : c < 0;
+            });
+            for (size_t k = from; k < to; ++k)
+                order[k] = run[k - from].second;
+        }
+        from = to;
+    }
+    return order;
+}
+
 } // namespace
 
 std::vector<int> StableOrderByName(int count, const std::function<QStringView(int)>& nameOf, bool descending)
 {
     const size_t n = size_t(std::max(0, count));
-    std::vector<char16_t> text;
-    text.reserve(n * 16);
-    // Many names in the plain order are sorted by keys, not compared one
-    // against another: their heads are not needed.
     QCollator& collator = Collator();
     const bool plain = collator.locale().language() == QLocale::C;
-    const bool byKeys = plain && n >= kRadixFrom;
+    if (plain && n >= kRadixFrom)
+        return PlainOrderByKeys(n, nameOf, descending);
+    std::vector<char16_t> text;
+    text.reserve(n * 16);
     std::vector<NameSlot> named(n);
     for (size_t i = 0; i < n; ++i) {
         const size_t from = text.size();
@@ -199,8 +239,7 @@ std::vector<int> StableOrderByName(int count, const std::function<QStringView(in
         slot.start = quint32(from);
         slot.length = quint32(text.size() - from);
         slot.index = qint32(i);
-        if (!byKeys)
-            slot.SetHead(QStringView(text.data() + from, qsizetype(slot.length)));
+        slot.SetHead(QStringView(text.data() + from, qsizetype(slot.length)));
     }
     const auto folded = [&text](const NameSlot& s) {
         return QStringView(text.data() + s.start, qsizetype(s.length));
@@ -231,39 +270,12 @@ std::vector<int> StableOrderByName(int count, const std::function<QStringView(in
             return c;
         return fa.compare(fb, Qt::CaseSensitive);
     };
-    const auto before = [&](const NameSlot& a, const NameSlot& b) {
+    std::stable_sort(named.begin(), named.end(), [&](const NameSlot& a, const NameSlot& b) {
         const int c = compare(a, b);
         return descending ? c > 0 : c < 0;
-    };
+    });
     std::vector<int> order(n);
-    if (!byKeys) {
-        std::stable_sort(named.begin(), named.end(), before);
-        for (size_t i = 0; i < n; ++i)
-            order[i] = named[i].index;
-        return order;
-    }
-
-    // The plain order of many names: by a key of the units that follow what
-    // every name begins with, in time linear in the count, then each run of
-    // equal keys by the comparison.
-    std::vector<SlotKey> keyed = KeysAfterCommonHead(named, text, descending);
-    RadixSortByKey(keyed);
-    std::vector<NameSlot> run;
-    for (size_t from = 0; from < n;) {
-        size_t to = from + 1;
-        while (to < n && keyed[to].key == keyed[from].key)
-            ++to;
-        if (to - from == 1) {
-            order[from] = int(keyed[from].slot);
-        } else {
-            run.clear();
-            for (size_t k = from; k < to; ++k)
-                run.push_back(named[keyed[k].slot]);
-            std::stable_sort(run.begin(), run.end(), before);
-            for (size_t k = from; k < to; ++k)
-                order[k] = run[k - from].index;
-        }
-        from = to;
-    }
+    for (size_t i = 0; i < n; ++i)
+        order[i] = named[i].index;
     return order;
 }

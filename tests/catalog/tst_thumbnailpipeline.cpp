@@ -48,6 +48,29 @@ private slots:
         QVERIFY(!pipeline.IsReady(3) && !pipeline.IsPending(3));
     }
 
+    // Results reach the user-interface thread by themselves, collected in
+    // batches, for a caller that only listens; each key once.
+    void resultsArriveWithoutWaiting()
+    {
+        const QString a = Path(QStringLiteral("w.jpg"));
+        QVERIFY(WritePicture(Pattern(QSize(320, 240), 40), a));
+        ThumbnailPipeline pipeline;
+        QSignalSpy delivered(&pipeline, &ThumbnailPipeline::resultReady);
+        for (int key = 0; key < 5; ++key)
+            pipeline.Request(key, a, CellPx(100, 100));
+        QTRY_COMPARE(delivered.count(), 5);
+        QList<int> keys;
+        for (const QList<QVariant>& d : delivered)
+            keys << d.at(0).toInt();
+        std::sort(keys.begin(), keys.end());
+        QCOMPARE(keys, QList<int>({0, 1, 2, 3, 4}));
+        for (int key = 0; key < 5; ++key) {
+            QVERIFY(pipeline.IsReady(key) && !pipeline.IsPending(key));
+            QVERIFY(pipeline.Take(key).made.ok);
+        }
+        QCOMPARE(pipeline.InFlight(), 0);
+    }
+
     // A cancel reaches the decodes in work through their token; nothing of
     // them is delivered, and requests made afterwards get a fresh token and
     // decode normally.
