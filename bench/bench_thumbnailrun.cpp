@@ -84,15 +84,26 @@ void ResetPeak()
 // buffer per thread; the file read into another.
 struct BareJpeg
 {
-    jpeg_decompress_struct info;
-    jpeg_error_mgr errors;
-    jmp_buf jump;
-};
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    jmp_buf jump{};
 
-[[noreturn]] void BareError(j_common_ptr common)
-{
-    longjmp(reinterpret_cast<BareJpeg*>(common)->jump, 1);
-}
+    BareJpeg()
+    {
+        info.err = jpeg_std_error(&errors);
+        errors.error_exit = Error;
+        jpeg_create_decompress(&info);
+    }
+    ~BareJpeg() { jpeg_destroy_decompress(&info); }
+    BareJpeg(const BareJpeg&) = delete;
+    BareJpeg& operator=(const BareJpeg&) = delete;
+
+    [[noreturn]] static void Error(j_common_ptr common)
+    {
+        // info is the first member: libjpeg hands back its address.
+        longjmp(reinterpret_cast<BareJpeg*>(common)->jump, 1);
+    }
+};
 
 bool BareDecode(BareJpeg& j, const std::vector<uchar>& data, std::vector<uchar>& pixels)
 {
@@ -125,15 +136,11 @@ double BareSeconds(const QStringList& files, int threads)
     std::vector<std::thread> workers;
     for (int k = 0; k < threads; ++k)
         workers.emplace_back([&] {
-            BareJpeg j{};
-            j.info.err = jpeg_std_error(&j.errors);
-            j.errors.error_exit = BareError;
-            jpeg_create_decompress(&j.info);
+            BareJpeg j;
             std::vector<uchar> data, pixels;
             for (int i = next++; i < files.size(); i = next++)
                 if (!ReadFile(files[i], data) || !BareDecode(j, data, pixels))
                     ++failed;
-            jpeg_destroy_decompress(&j.info);
         });
     for (std::thread& w : workers)
         w.join();
@@ -179,10 +186,7 @@ Stages MeasureStages(const QStringList& files, const ThumbnailCell& cell, const 
     std::vector<uchar> data, pixels;
     QElapsedTimer t;
     std::vector<std::pair<ListingEntry, QByteArray>> rows;
-    BareJpeg j{};
-    j.info.err = jpeg_std_error(&j.errors);
-    j.errors.error_exit = BareError;
-    jpeg_create_decompress(&j.info);
+    BareJpeg j;
     for (const QString& f : files) {
         t.start();
         if (!ReadFile(f, data))
@@ -225,7 +229,6 @@ Stages MeasureStages(const QStringList& files, const ThumbnailCell& cell, const 
         rows.emplace_back(e, std::move(png));
         ++s.files;
     }
-    jpeg_destroy_decompress(&j.info);
     CatalogDb::CreateCatalog(catalogPath);
     t.start();
     {

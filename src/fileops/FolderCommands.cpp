@@ -285,6 +285,6 @@ void FolderCommands::FileProperty()
         return;
     if (!properties_)
         properties_ = new PropertyForm(window_.Tpx(), window_.Tpy(), &window_);
-    if (!properties_->ShowFile(listing[i], listing.FullPath(i), window_.CurrentFolder(), grid->ShownPicture(i)))
+    if (!properties_->ShowFile(listing[i], window_.CurrentFolder(), grid->ShownPicture(i)))
         delete properties_.data();
 }

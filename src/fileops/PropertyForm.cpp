@@ -127,9 +127,9 @@ QString PropertyForm::PictureSizeText(int width, int height)
            QStringLiteral(" h ﾋﾟｸｾﾙ");
 }
 
-bool PropertyForm::ShowFile(const ListingEntry& entry, const QString& path, const QString& folder,
-                            const QImage& thumbnail)
+bool PropertyForm::ShowFile(const ListingEntry& entry, const QString& folder, const QImage& thumbnail)
 {
+    const QString path = folder + entry.fileName;
     FileFacts facts;
     try {
         facts = FactsOfFile(path);

@@ -28,7 +28,7 @@ public:
     // Fills the window for entry of folder (ending in '/') and shows it on
     // top. False, with the message shown and the window closed, when the
     // file cannot be looked at (gone since the listing).
-    bool ShowFile(const ListingEntry& entry, const QString& path, const QString& folder, const QImage& thumbnail);
+    bool ShowFile(const ListingEntry& entry, const QString& folder, const QImage& thumbnail);
 
     // The position its creation gives it: centred across, its top at a third
     // of the free height of a screen of that size (pixels).

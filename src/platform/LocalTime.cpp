@@ -7,18 +7,30 @@ void RefreshLocalTimeZone()
     tzset();
 }
 
-int LocalUtcOffset(qint64 secsSinceEpoch)
-{
-    const time_t secs = time_t(secsSinceEpoch);
-    struct tm local;
-    return localtime_r(&secs, &local) ? int(local.tm_gmtoff) : 0;
-}
+namespace {
 
-QDateTime LocalDateTime(qint64 secsSinceEpoch)
+bool OffsetAt(qint64 secsSinceEpoch, int* offset)
 {
     const time_t secs = time_t(secsSinceEpoch);
     struct tm local;
     if (!localtime_r(&secs, &local))
+        return false;
+    *offset = int(local.tm_gmtoff);
+    return true;
+}
+
+} // namespace
+
+int LocalUtcOffset(qint64 secsSinceEpoch)
+{
+    int offset = 0;
+    return OffsetAt(secsSinceEpoch, &offset) ? offset : 0;
+}
+
+QDateTime LocalDateTime(qint64 secsSinceEpoch)
+{
+    int offset = 0;
+    if (!OffsetAt(secsSinceEpoch, &offset))
         return QDateTime::fromSecsSinceEpoch(secsSinceEpoch, Qt::LocalTime);
-    return QDateTime::fromSecsSinceEpoch(secsSinceEpoch, Qt::OffsetFromUTC, int(local.tm_gmtoff));
+    return QDateTime::fromSecsSinceEpoch(secsSinceEpoch, Qt::OffsetFromUTC, offset);
 }

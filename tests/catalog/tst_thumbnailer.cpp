@@ -5,12 +5,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
+using TestPictures::CellPx;
 
-ThumbnailCell CellPx(int w, int h, double tpp = 15)
-{
-    return ThumbnailCell{w * tpp, h * tpp, tpp, tpp};
-}
+namespace {
 
 bool Near(QRgb a, QRgb b, int tolerance)
 {

@@ -8,15 +8,6 @@
 
 using namespace TestPictures;
 
-namespace {
-
-ThumbnailCell CellPx(int w, int h)
-{
-    return ThumbnailCell{w * 15.0, h * 15.0, 15, 15};
-}
-
-} // namespace
-
 class TestThumbnailPipeline : public QObject
 {
     Q_OBJECT

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalog/Thumbnailer.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
@@ -178,5 +180,11 @@ TestWmfLayout MakeTestWmfLayout(QSize pictureSize);
 // units per pixel) with the shapes and text of MakeTestWmfLayout; everything
 // else is white.
 QByteArray MakeTestWmf(QSize pictureSize = QSize(200, 150));
+
+// A thumbnail cell of w x h pixels, at twipsPerPixel twips a pixel each way.
+inline ThumbnailCell CellPx(int w, int h, double twipsPerPixel = 15)
+{
+    return ThumbnailCell{w * twipsPerPixel, h * twipsPerPixel, twipsPerPixel, twipsPerPixel};
+}
 
 } // namespace TestPictures

@@ -20,11 +20,6 @@ namespace {
 
 constexpr qint64 kPeakLimitKb = 600 * 1024;
 
-ThumbnailCell CellPx(int w, int h)
-{
-    return ThumbnailCell{w * 15.0, h * 15.0, 15, 15};
-}
-
 // The process's peak resident size (VmHWM) in kB, or -1.
 qint64 PeakKb()
 {

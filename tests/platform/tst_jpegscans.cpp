@@ -65,11 +65,6 @@ QVector<JpegScan> BandsAndBits()
             Scan({0}, 0, 0, 1, 0),  Scan({1}, 1, 63, 1, 0), Scan({2}, 1, 63, 1, 0), Scan({0}, 1, 63, 1, 0)};
 }
 
-ThumbnailCell CellPx(int w, int h)
-{
-    return ThumbnailCell{w * 15.0, h * 15.0, 15, 15};
-}
-
 } // namespace
 
 class TestJpegScans : public QObject
