@@ -180,7 +180,8 @@ int main(int argc, char** argv)
         if (round == 0)
             rssListed = ProcessStatusKb("VmRSS:");
         t.restart();
-        ListFolderFiles(listing, folder);
+        // As a folder change reads it: the names are made by the sort.
+        ReadFolderFiles(listing, folder);
         list.Add(lap());
         SortListing(listing, p.window.Navigation().Key(), p.window.Navigation().Order());
         sort.Add(lap());
@@ -211,8 +212,8 @@ int main(int argc, char** argv)
         << "  open (node click)                 " << opened.Text() << "\n"
         << "  open and first screen painted     " << painted.Text() << "\n"
         << "  stages: last folder let go        " << release.Text() << "\n"
-        << "          ListFolderFiles           " << list.Text() << "\n"
-        << "          SortListing               " << sort.Text() << "\n"
+        << "          ReadFolderFiles           " << list.Text() << "\n"
+        << "          SortListing, names made   " << sort.Text() << "\n"
         << "          LoadGridCells             " << cells.Text() << "\n"
         << "          LayoutGrid                " << layout.Text() << "\n"
         << "          catalog load              " << load.Text() << "\n"

@@ -101,7 +101,8 @@ int main(int argc, char** argv)
     for (int r = 0; r < rounds; ++r) {
         QElapsedTimer t;
         t.start();
-        ListFolderFiles(listing, folder);
+        // As a folder change reads it: the names are made by the sort.
+        ReadFolderFiles(listing, folder);
         listMs.push_back(t.nsecsElapsed() / 1e6);
         t.restart();
         SortListing(listing, SortKey::Name, SortOrder::Ascending);
@@ -148,8 +149,8 @@ int main(int argc, char** argv)
     out << "files                      " << listing.Count() << " ("
         << grid.LastVisibleCell() - grid.FirstVisibleCell() + 1 << " cells on a 1200 x 900 screen)\n";
     out << "median (min-max) of " << rounds << " rounds, ms:\n";
-    out << "  ListFolderFiles          " << Spread(listMs) << "\n";
-    out << "  SortListing by name      " << Spread(sortMs) << "\n";
+    out << "  ReadFolderFiles          " << Spread(listMs) << "\n";
+    out << "  SortListing by name, names made " << Spread(sortMs) << "\n";
     out << "  LoadGridCells            " << Spread(loadMs) << "\n";
     out << "  LayoutGrid               " << Spread(layoutMs) << "\n";
     out << "  together                 " << together << "\n";

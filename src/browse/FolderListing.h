@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringView>
 #include <vector>
 
 // One file of the current folder; entry i is shown by grid cell i.
@@ -29,12 +30,39 @@ struct ListingEntry
     }
 };
 
+// Names as a folder was read, one after another in one block, before they
+// become the entries' strings: name i is text[start[i]] up to start[i + 1].
+struct ReadNames
+{
+    std::vector<char16_t> text;
+    std::vector<quint32> start;
+
+    bool IsEmpty() const { return start.empty(); }
+    QStringView Name(size_t i) const
+    {
+        return QStringView(text.data() + start[i], qsizetype(start[i + 1] - start[i]));
+    }
+    void Clear()
+    {
+        text.clear();
+        start.clear();
+    }
+    void Swap(ReadNames& other)
+    {
+        text.swap(other.text);
+        start.swap(other.start);
+    }
+};
+
 // The current folder's picture and media files in display order.
 class FolderListing
 {
 public:
     QString folder; // ends in '/'
     std::vector<ListingEntry> entries;
+    // Between ReadFolderFiles and SortListing: the entries' names, whose
+    // fileName is still empty.
+    ReadNames readNames;
 
     int Count() const { return int(entries.size()); }
     // The name the rest of the program knows the count by.
@@ -47,6 +75,7 @@ public:
     {
         folder.clear();
         entries.clear();
+        readNames.Clear();
     }
 };
 
@@ -59,6 +88,12 @@ public:
 // or a file vanishes while it is measured; the listing then holds what was
 // built so far.
 void ListFolderFiles(FolderListing& listing, const QString& folder);
+// The same, but the names stay in the listing's readNames until SortListing
+// makes them, in display order: the names then lie in memory in the order
+// they are shown, looked up and let go, which in a folder of many thousands
+// costs far less than names scattered by the sort. On a failure the names
+// read so far are made as ListFolderFiles leaves them.
+void ReadFolderFiles(FolderListing& listing, const QString& folder);
 
 enum class SortKey
 {
@@ -75,4 +110,5 @@ enum class SortOrder
 // Stable sort in place: an entry passes an earlier one only when its key is
 // strictly smaller (ascending) or greater (descending), so ties keep the
 // listing order. Names compare case-blind with the program's one comparison.
+// Names still in readNames are made into the entries' strings in the new order.
 void SortListing(FolderListing& listing, SortKey key, SortOrder order);

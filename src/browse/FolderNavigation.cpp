@@ -14,7 +14,7 @@ void FolderNavigation::Open(const QString& folder, const std::function<void(cons
 
 void FolderNavigation::Reread(const std::function<void(const QString&)>& status)
 {
-    ListFolderFiles(listing_, currentFolder_);
+    ReadFolderFiles(listing_, currentFolder_);
     Sort(status);
 }
 

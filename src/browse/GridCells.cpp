@@ -4,8 +4,9 @@ void GridCells::Reset(int count)
 {
     const size_t n = size_t(std::max(0, count));
     ownPictures_.clear();
-    // A much smaller listing after a large one gives the memory back.
-    if (sizes_.capacity() > 2 * n + 1024) {
+    // A much smaller listing after a large one gives the memory back. Cells
+    // let go before the next folder's are made keep it for them.
+    if (n > 0 && sizes_.capacity() > 2 * n + 1024) {
         std::vector<Dimensions>().swap(sizes_);
         std::vector<quint8>().swap(flags_);
     }

@@ -110,22 +110,25 @@ int OpenFolder(const QString& folder)
     return fd;
 }
 
-} // namespace
-
-void ReadFolder(const QString& folder, const FolderReadOptions& options,
-                const std::function<void(FolderEntry&& entry)>& take)
+// Every entry the options let through, measured, with its name's bytes; the
+// name is decoded only when asked, before the entry is measured.
+template <typename Take>
+void ReadEntries(const QString& folder, const FolderReadOptions& options, bool decode, Take&& take)
 {
     FdCloser closer{OpenFolder(folder)};
     const int fd = closer.fd;
     ScanFolder(fd, [&](const char* n, unsigned char type) {
         if (options.foldersOnly && NotAFolderByType(type))
             return;
-        if (options.acceptNameBytes && !options.acceptNameBytes(QByteArrayView(n, qsizetype(strlen(n)))))
+        const QByteArrayView bytes(n, qsizetype(strlen(n)));
+        if (options.acceptNameBytes && !options.acceptNameBytes(bytes))
             return;
         FolderEntry e;
-        e.name = QFile::decodeName(n);
-        if (options.acceptName && !options.acceptName(e.name))
-            return;
+        if (decode) {
+            e.name = QFile::decodeName(n);
+            if (options.acceptName && !options.acceptName(e.name))
+                return;
+        }
         if (const int err = Measure(fd, n, e); err != 0) {
             if (err == ENOENT && !options.vanishedIsError)
                 return;
@@ -133,8 +136,22 @@ void ReadFolder(const QString& folder, const FolderReadOptions& options,
         }
         if (options.foldersOnly && !IsFolderKind(e.kind))
             return;
-        take(std::move(e));
+        take(bytes, std::move(e));
     });
+}
+
+} // namespace
+
+void ReadFolder(const QString& folder, const FolderReadOptions& options,
+                const std::function<void(FolderEntry&& entry)>& take)
+{
+    ReadEntries(folder, options, true, [&take](QByteArrayView, FolderEntry&& e) { take(std::move(e)); });
+}
+
+void ReadFolderBytes(const QString& folder, const FolderReadOptions& options,
+                     const std::function<void(QByteArrayView name, FolderEntry&& entry)>& take)
+{
+    ReadEntries(folder, options, false, take);
 }
 
 std::vector<FolderEntry> ReadFolder(const QString& folder, const FolderReadOptions& options)

@@ -61,6 +61,12 @@ std::vector<FolderEntry> ReadFolder(const QString& folder, const FolderReadOptio
 void ReadFolder(const QString& folder, const FolderReadOptions& options,
                 const std::function<void(FolderEntry&& entry)>& take);
 
+// The same, handing each entry's name undecoded, as the file system holds
+// it (valid during the call only; the entry's name is left empty), for a
+// caller that keeps many names in storage of its own. acceptName is not asked.
+void ReadFolderBytes(const QString& folder, const FolderReadOptions& options,
+                     const std::function<void(QByteArrayView name, FolderEntry&& entry)>& take);
+
 // Reads and measures every entry of folder as ReadFolder does and keeps
 // nothing: the least any listing of the folder costs. Returns the number of
 // entries measured; throws SystemError as ReadFolder does.

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -27,6 +29,22 @@ void WriteFile(const QString& path, qint64 bytes, const QDateTime& modified = QD
         QVERIFY(f.setFileTime(modified, QFileDevice::FileModificationTime));
     }
 }
+
+// A temporary folder that may hold names which are not UTF-8, which
+// QTemporaryDir cannot remove: its files are removed by their bytes first.
+struct ByteNamedDir
+{
+    QTemporaryDir dir;
+    ~ByteNamedDir()
+    {
+        if (DIR* h = opendir(QFile::encodeName(dir.path()).constData())) {
+            while (const dirent* e = readdir(h))
+                if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+                    unlinkat(dirfd(h), e->d_name, 0);
+            closedir(h);
+        }
+    }
+};
 
 QStringList Names(const FolderListing& listing)
 {
@@ -97,6 +115,8 @@ private slots:
     void awkwardNamesSortAsTheNameComparison();
     void manyNamesSortAsTheNameComparison_data();
     void manyNamesSortAsTheNameComparison();
+    void namesMadeBySortMatchTheirFiles_data();
+    void namesMadeBySortMatchTheirFiles();
 };
 
 void TestFolderListing::pictureKind_data()
@@ -190,7 +210,8 @@ void TestFolderListing::namesOnDiskListedByTheirKind()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, listed);
-    QTemporaryDir dir;
+    ByteNamedDir named;
+    const QTemporaryDir& dir = named.dir;
     const QByteArray path = QFile::encodeName(dir.path()) + '/' + bytes;
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
     QVERIFY2(fd >= 0, path.constData());
@@ -573,6 +594,58 @@ void TestFolderListing::manyNamesSortAsTheNameComparison()
                                      .arg(sorted[i].picWidth)
                                      .arg(expected[i].fileName)
                                      .arg(expected[i].picWidth)));
+        }
+    }
+}
+
+
+// A folder read with its names left in one block and sorted then lists the
+// same files in the same order, each with its own size and date, as one
+// whose names were made while reading; the block is empty afterwards.
+void TestFolderListing::namesMadeBySortMatchTheirFiles_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("none") << 0;
+    QTest::newRow("one") << 1;
+    QTest::newRow("some") << 40;
+    QTest::newRow("thousands") << 2500;
+}
+
+void TestFolderListing::namesMadeBySortMatchTheirFiles()
+{
+    QFETCH(int, count);
+    ByteNamedDir named;
+    const QTemporaryDir& dir = named.dir;
+    const QByteArray d = QFile::encodeName(dir.path()) + '/';
+    // Plain names in several cases, names that are not ASCII, and bytes that
+    // are not UTF-8; sizes and dates that tie and that differ.
+    const QByteArray kinds[] = {"IMG_%1.JPG", "img_%1.jpg", "\xe5\x86\x99\xe7\x9c\x9f%1.bmp", "b\xff%1.gif"};
+    QRandomGenerator rng(11);
+    for (int i = 0; i < count; ++i) {
+        const QByteArray name = QByteArray(kinds[i % 4]).replace("%1", QByteArray::number(rng.bounded(count)) + '_' + QByteArray::number(i));
+        const int fd = ::open((d + name).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY2(fd >= 0, name.constData());
+        const QByteArray body(rng.bounded(4), 'x');
+        QCOMPARE(::write(fd, body.constData(), size_t(body.size())), ssize_t(body.size()));
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {1600000000 + rng.bounded(3) * 86400, 0}};
+        QCOMPARE(::futimens(fd, times), 0);
+        ::close(fd);
+    }
+    for (const SortKey key : {SortKey::Name, SortKey::Size, SortKey::Date}) {
+        for (const SortOrder order : {SortOrder::Ascending, SortOrder::Descending}) {
+            FolderListing made, read;
+            ListFolderFiles(made, dir.path());
+            SortListing(made, key, order);
+            ReadFolderFiles(read, dir.path());
+            QCOMPARE(read.Count(), count);
+            SortListing(read, key, order);
+            QVERIFY(read.readNames.IsEmpty());
+            QCOMPARE(Names(read), Names(made));
+            for (int i = 0; i < count; ++i) {
+                QCOMPARE(read[i].size, made[i].size);
+                QCOMPARE(read[i].dateSecs, made[i].dateSecs);
+                QCOMPARE(read[i].dateOffset, made[i].dateOffset);
+            }
         }
     }
 }
