@@ -165,7 +165,7 @@ void CatalogThumbnails::Load(const QString& catalogPath, const QString& folder, 
     // Names are matched exactly: a.jpg and A.jpg are two files. Rows come in
     // no useful order; of rows with one name the lowest FileID (the first in
     // name order) wins, whichever comes first.
-    const ExactNameIndex index(n, [&listing](int i) -> const QString& { return listing[i].fileName; });
+    ExactNameIndex index(n, [&listing](int i) { return QStringView(listing[i].fileName); });
     GridCells& cells = grid_->Cells();
     int matched = 0;
     CatalogRows::ForEachListRow(*db, *dirId, [&](const CatalogRows::ListRowView& row) {
