@@ -57,8 +57,17 @@ void PermuteEntries(std::vector<ListingEntry>& e, std::vector<int>& perm)
             continue;
         ListingEntry first = std::move(e[start]);
         size_t to = start;
+        // The cycle is known ahead from perm, which is small: the entry a few
+        // steps on is asked for while this one moves.
+        size_t ahead = start;
+        for (int k = 0; k < 6 && size_t(perm[ahead]) != start; ++k)
+            ahead = size_t(perm[ahead]);
         while (size_t(perm[to]) != start) {
             const size_t from = size_t(perm[to]);
+            if (ahead != start) {
+                ahead = size_t(perm[ahead]);
+                __builtin_prefetch(&e[ahead]);
+            }
             e[to] = std::move(e[from]);
             perm[to] = ~perm[to];
             to = from;
