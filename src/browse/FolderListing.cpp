@@ -8,47 +8,83 @@
 
 #include <algorithm>
 
-namespace {
-
-// Appends a name as QFile::decodeName gives it; most names are plain ASCII,
-// which is widened without a string of its own.
-void AppendName(std::vector<char16_t>& text, QByteArrayView bytes)
+void ReadFiles::Append(QByteArrayView name, qint64 dateSecs, qint32 dateOffset, qint64 size)
 {
-    const size_t at = text.size();
-    text.resize(at + size_t(bytes.size()));
-    char16_t* out = text.data() + at;
-    for (const char c : bytes) {
+    if (start_.empty())
+        start_.push_back(0);
+    const size_t at = block_.size();
+    block_.resize(at + kFactUnits + size_t(name.size()));
+    char16_t* out = block_.data() + at;
+    std::memcpy(out, &dateSecs, sizeof dateSecs);
+    std::memcpy(out + 4, &size, sizeof size);
+    std::memcpy(out + 8, &dateOffset, sizeof dateOffset);
+    out += kFactUnits;
+    // Most names are plain ASCII, widened without a string of their own.
+    for (const char c : name) {
         if (static_cast<unsigned char>(c) >= 0x80) {
-            text.resize(at);
-            const QString decoded = QFile::decodeName(bytes.toByteArray());
-            text.insert(text.end(), decoded.utf16(), decoded.utf16() + decoded.size());
-            return;
+            block_.resize(at + kFactUnits);
+            const QString decoded = QFile::decodeName(name.toByteArray());
+            block_.insert(block_.end(), decoded.utf16(), decoded.utf16() + decoded.size());
+            break;
         }
         *out++ = char16_t(c);
     }
+    start_.push_back(quint32(block_.size()));
 }
 
-// Entry i gets the name at order[i] of the read names (its own when order is
-// empty). The names are made one after another, so they follow each other
-// in memory as the entries do.
-void MakeNames(FolderListing& listing, const std::vector<int>& order)
+ListingEntry ReadFiles::Entry(size_t i) const
 {
-    const ReadNames& names = listing.readNames;
-    const size_t n = listing.entries.size();
+    ListingEntry e;
+    const QStringView name = Name(i);
+    e.fileName = QString(reinterpret_cast<const QChar*>(name.utf16()), name.size());
+    e.dateSecs = DateSecs(i);
+    e.dateOffset = Fact<qint32>(i, 8);
+    e.size = Size(i);
+    return e;
+}
+
+namespace {
+
+// The read files become the entries, file order[i] (file i when order is
+// empty) at place i. The entries and their names are made one after
+// another, so the names follow each other in memory as the entries do.
+void TakeReadFiles(FolderListing& listing, const std::vector<int>& order)
+{
+    const ReadFiles& read = listing.readFiles;
+    const size_t n = read.Count();
+    listing.entries.clear();
+    listing.entries.reserve(n);
     for (size_t i = 0; i < n; ++i) {
-        const size_t from = order.empty() ? i : size_t(order[i]);
-        // The block is read out of order after a sort: ask for a name ahead.
+        // After a sort the records are read out of order: ask for one ahead.
         if (!order.empty() && i + 8 < n)
-            __builtin_prefetch(names.text.data() + names.start[size_t(order[i + 8])]);
-        const QStringView name = names.Name(from);
-        listing.entries[i].fileName = QString(reinterpret_cast<const QChar*>(name.utf16()), name.size());
+            __builtin_prefetch(read.At(size_t(order[i + 8])));
+        listing.entries.push_back(read.Entry(order.empty() ? i : size_t(order[i])));
     }
-    ReadNames().Swap(listing.readNames);
+    listing.readFiles.Clear();
+}
+
+// The positions 0 to n - 1 in display order, ties in their given order.
+std::vector<int> DisplayOrder(size_t n, SortKey key, SortOrder order, const std::function<QStringView(int)>& nameOf,
+                              const std::function<qint64(size_t)>& sizeOf,
+                              const std::function<qint64(size_t)>& dateOf)
+{
+    const bool descending = order == SortOrder::Descending;
+    if (key == SortKey::Name)
+        return StableOrderByName(int(n), nameOf, descending);
+    std::vector<int> perm(n);
+    for (size_t i = 0; i < n; ++i)
+        perm[i] = int(i);
+    std::vector<qint64> keys(n);
+    for (size_t i = 0; i < n; ++i)
+        keys[i] = key == SortKey::Size ? sizeOf(i) : dateOf(i);
+    std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) {
+        return descending ? keys[size_t(a)] > keys[size_t(b)] : keys[size_t(a)] < keys[size_t(b)];
+    });
+    return perm;
 }
 
 // Moves entry perm[i] to place i along the permutation's cycles: a second
-// array of a hundred thousand entries would be fresh memory each time. perm
-// is marked while walking and is as it was afterwards.
+// array of a hundred thousand entries would be fresh memory each time.
 void PermuteEntries(std::vector<ListingEntry>& e, std::vector<int>& perm)
 {
     const size_t n = e.size();
@@ -69,15 +105,12 @@ void PermuteEntries(std::vector<ListingEntry>& e, std::vector<int>& perm)
                 __builtin_prefetch(&e[ahead]);
             }
             e[to] = std::move(e[from]);
-            perm[to] = ~perm[to];
+            perm[to] = -1;
             to = from;
         }
         e[to] = std::move(first);
-        perm[to] = ~perm[to];
+        perm[to] = -1;
     }
-    for (int& p : perm)
-        if (p < 0)
-            p = ~p;
 }
 
 } // namespace
@@ -94,24 +127,17 @@ void ReadFolderFiles(FolderListing& listing, const QString& folder)
     options.acceptNameBytes = [](QByteArrayView name) { return PictureKindOf(name) != 0; };
     options.vanishedIsError = true;
     RefreshLocalTimeZone();
-    ReadNames& names = listing.readNames;
-    names.start.push_back(0);
+    ReadFiles& read = listing.readFiles;
     try {
-        ReadFolderBytes(listing.folder, options, [&listing, &names](QByteArrayView name, FolderEntry&& f) {
+        ReadFolderBytes(listing.folder, options, [&read](QByteArrayView name, FolderEntry&& f) {
             // Regular files only: opening a FIFO or a device would block a decode.
             // A broken link is listed with its own facts; it fails as a picture.
             if (f.kind != EntryKind::File && f.kind != EntryKind::BrokenLink)
                 return;
-            AppendName(names.text, name);
-            names.start.push_back(quint32(names.text.size()));
-            ListingEntry e;
-            e.dateSecs = f.modifiedSecs;
-            e.dateOffset = LocalUtcOffset(f.modifiedSecs);
-            e.size = f.size;
-            listing.entries.push_back(std::move(e));
+            read.Append(name, f.modifiedSecs, LocalUtcOffset(f.modifiedSecs), f.size);
         });
     } catch (...) {
-        MakeNames(listing, {});
+        TakeReadFiles(listing, {});
         throw;
     }
 }
@@ -119,39 +145,25 @@ void ReadFolderFiles(FolderListing& listing, const QString& folder)
 void ListFolderFiles(FolderListing& listing, const QString& folder)
 {
     ReadFolderFiles(listing, folder);
-    MakeNames(listing, {});
+    TakeReadFiles(listing, {});
 }
 
 void SortListing(FolderListing& listing, SortKey key, SortOrder order)
 {
-    const size_t n = listing.entries.size();
-    const bool namesRead = !listing.readNames.IsEmpty();
-    if (n < 2) {
-        if (namesRead)
-            MakeNames(listing, {});
+    const ReadFiles& read = listing.readFiles;
+    if (!read.IsEmpty()) {
+        const size_t n = read.Count();
+        const std::vector<int> perm = DisplayOrder(
+            n, key, order, [&read](int i) { return read.Name(size_t(i)); },
+            [&read](size_t i) { return read.Size(i); }, [&read](size_t i) { return read.DateSecs(i); });
+        TakeReadFiles(listing, perm);
         return;
     }
-    const bool descending = order == SortOrder::Descending;
-    std::vector<int> perm;
-    if (key == SortKey::Name) {
-        const auto nameOf = [&listing, namesRead](int i) {
-            return namesRead ? listing.readNames.Name(size_t(i)) : QStringView(listing.entries[size_t(i)].fileName);
-        };
-        perm = StableOrderByName(int(n), nameOf, descending);
-    } else {
-        perm.resize(n);
-        for (size_t i = 0; i < n; ++i)
-            perm[i] = int(i);
-        std::vector<qint64> keys(n);
-        for (size_t i = 0; i < n; ++i) {
-            const ListingEntry& e = listing.entries[i];
-            keys[i] = key == SortKey::Size ? e.size : e.dateSecs;
-        }
-        std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) {
-            return descending ? keys[size_t(a)] > keys[size_t(b)] : keys[size_t(a)] < keys[size_t(b)];
-        });
-    }
-    PermuteEntries(listing.entries, perm);
-    if (namesRead)
-        MakeNames(listing, perm);
+    std::vector<ListingEntry>& e = listing.entries;
+    if (e.size() < 2)
+        return;
+    std::vector<int> perm = DisplayOrder(
+        e.size(), key, order, [&e](int i) { return QStringView(e[size_t(i)].fileName); },
+        [&e](size_t i) { return e[i].size; }, [&e](size_t i) { return e[i].dateSecs; });
+    PermuteEntries(e, perm);
 }

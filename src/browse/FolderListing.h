@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringView>
+#include <cstring>
 #include <vector>
 
 // One file of the current folder; entry i is shown by grid cell i.
@@ -30,28 +31,48 @@ struct ListingEntry
     }
 };
 
-// Names as a folder was read, one after another in one block, before they
-// become the entries' strings: name i is text[start[i]] up to start[i + 1].
-struct ReadNames
+// Files as a folder was read, before they are put in display order: each
+// one's facts and name in a record, the records one after another in one
+// block, so that reading a folder makes no string per file and the sort
+// that follows finds a file's facts and name in one place.
+class ReadFiles
 {
-    std::vector<char16_t> text;
-    std::vector<quint32> start;
-
-    bool IsEmpty() const { return start.empty(); }
+public:
+    bool IsEmpty() const { return start_.empty(); }
+    size_t Count() const { return start_.empty() ? 0 : start_.size() - 1; }
+    // The name as QFile::decodeName gives it.
+    void Append(QByteArrayView name, qint64 dateSecs, qint32 dateOffset, qint64 size);
     QStringView Name(size_t i) const
     {
-        return QStringView(text.data() + start[i], qsizetype(start[i + 1] - start[i]));
+        return QStringView(block_.data() + start_[i] + kFactUnits,
+                           qsizetype(start_[i + 1] - start_[i] - kFactUnits));
     }
+    qint64 DateSecs(size_t i) const { return Fact<qint64>(i, 0); }
+    qint64 Size(size_t i) const { return Fact<qint64>(i, 4); }
+    // File i as a listing entry, its name made.
+    ListingEntry Entry(size_t i) const;
+    // Where file i's record lies, to ask for it ahead of its use.
+    const void* At(size_t i) const { return block_.data() + start_[i]; }
+    // Emptied, the memory given back.
     void Clear()
     {
-        text.clear();
-        start.clear();
+        std::vector<char16_t>().swap(block_);
+        std::vector<quint32>().swap(start_);
     }
-    void Swap(ReadNames& other)
+
+private:
+    // A record: the date's seconds, the size (four units each), the date's
+    // offset (two units), then the name.
+    static constexpr quint32 kFactUnits = 10;
+    template <typename T> T Fact(size_t i, quint32 unit) const
     {
-        text.swap(other.text);
-        start.swap(other.start);
+        T v;
+        std::memcpy(&v, block_.data() + start_[i] + unit, sizeof v);
+        return v;
     }
+
+    std::vector<char16_t> block_;
+    std::vector<quint32> start_; // where record i begins; one more at the end
 };
 
 // The current folder's picture and media files in display order.
@@ -60,9 +81,9 @@ class FolderListing
 public:
     QString folder; // ends in '/'
     std::vector<ListingEntry> entries;
-    // Between ReadFolderFiles and SortListing: the entries' names, whose
-    // fileName is still empty.
-    ReadNames readNames;
+    // Between ReadFolderFiles and SortListing: the files read, which are
+    // not yet entries.
+    ReadFiles readFiles;
 
     int Count() const { return int(entries.size()); }
     // The name the rest of the program knows the count by.
@@ -75,7 +96,7 @@ public:
     {
         folder.clear();
         entries.clear();
-        readNames.Clear();
+        readFiles.Clear();
     }
 };
 
@@ -88,11 +109,12 @@ public:
 // or a file vanishes while it is measured; the listing then holds what was
 // built so far.
 void ListFolderFiles(FolderListing& listing, const QString& folder);
-// The same, but the names stay in the listing's readNames until SortListing
-// makes them, in display order: the names then lie in memory in the order
-// they are shown, looked up and let go, which in a folder of many thousands
-// costs far less than names scattered by the sort. On a failure the names
-// read so far are made as ListFolderFiles leaves them.
+// The same, but the files stay in the listing's readFiles, and entries is
+// empty, until SortListing makes the entries in display order: their names
+// then lie in memory in the order they are shown, looked up and let go,
+// which in a folder of many thousands costs far less than names scattered
+// by the sort. On a failure the files read so far are made entries as
+// ListFolderFiles leaves them.
 void ReadFolderFiles(FolderListing& listing, const QString& folder);
 
 enum class SortKey
@@ -110,5 +132,5 @@ enum class SortOrder
 // Stable sort in place: an entry passes an earlier one only when its key is
 // strictly smaller (ascending) or greater (descending), so ties keep the
 // listing order. Names compare case-blind with the program's one comparison.
-// Names still in readNames are made into the entries' strings in the new order.
+// Files still in readFiles are made the entries, in the new order.
 void SortListing(FolderListing& listing, SortKey key, SortOrder order);

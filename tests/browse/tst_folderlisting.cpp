@@ -599,9 +599,9 @@ void TestFolderListing::manyNamesSortAsTheNameComparison()
 }
 
 
-// A folder read with its names left in one block and sorted then lists the
-// same files in the same order, each with its own size and date, as one
-// whose names were made while reading; the block is empty afterwards.
+// A folder read into one block of records and then sorted lists the same
+// files in the same order, each with its own size and date, as one whose
+// entries were made while reading; the block is empty afterwards.
 void TestFolderListing::namesMadeBySortMatchTheirFiles_data()
 {
     QTest::addColumn<int>("count");
@@ -637,9 +637,9 @@ void TestFolderListing::namesMadeBySortMatchTheirFiles()
             ListFolderFiles(made, dir.path());
             SortListing(made, key, order);
             ReadFolderFiles(read, dir.path());
-            QCOMPARE(read.Count(), count);
+            QCOMPARE(int(read.readFiles.Count()), count);
             SortListing(read, key, order);
-            QVERIFY(read.readNames.IsEmpty());
+            QVERIFY(read.readFiles.IsEmpty());
             QCOMPARE(Names(read), Names(made));
             for (int i = 0; i < count; ++i) {
                 QCOMPARE(read[i].size, made[i].size);
