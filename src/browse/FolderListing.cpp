@@ -56,8 +56,12 @@ void TakeReadFiles(FolderListing& listing, const std::vector<int>& order)
     listing.entries.reserve(n);
     for (size_t i = 0; i < n; ++i) {
         // After a sort the records are read out of order: ask for one ahead.
-        if (!order.empty() && i + 8 < n)
-            __builtin_prefetch(read.At(size_t(order[i + 8])));
+        if (!order.empty() && i + 8 < n) {
+            // A record most often spans two cache lines.
+            const char* ahead = static_cast<const char*>(read.At(size_t(order[i + 8])));
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 63);
+        }
         listing.entries.push_back(read.Entry(order.empty() ? i : size_t(order[i])));
     }
     listing.readFiles.Clear();
