@@ -162,9 +162,10 @@ void CatalogThumbnails::Load(const QString& catalogPath, const QString& folder, 
     const auto dirId = CatalogRows::FindDir(*db, folder);
     if (!dirId)
         return;
-    // Names are matched exactly: a.jpg and A.jpg are two files. Rows come in
-    // no useful order; of rows with one name the lowest FileID (the first in
-    // name order) wins, whichever comes first.
+    // Names are matched exactly: a.jpg and A.jpg are two files. Rows mostly
+    // come in the byte order of their names, but nothing promises it; of rows
+    // with one name the lowest FileID (the first in name order) wins,
+    // whichever comes first.
     ExactNameIndex index(n, [&listing](int i) { return QStringView(listing[i].fileName); });
     GridCells& cells = grid_->Cells();
     int matched = 0;
