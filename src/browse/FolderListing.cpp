@@ -55,12 +55,15 @@ void TakeReadFiles(FolderListing& listing, const std::vector<int>& order)
     listing.entries.clear();
     listing.entries.reserve(n);
     for (size_t i = 0; i < n; ++i) {
-        // After a sort the records are read out of order: ask for one ahead.
-        if (!order.empty() && i + 8 < n) {
-            // A record most often spans two cache lines.
-            const char* ahead = static_cast<const char*>(read.At(size_t(order[i + 8])));
-            __builtin_prefetch(ahead);
-            __builtin_prefetch(ahead + 63);
+        // After a sort the records are read out of order. Where a record
+        // begins is asked for before the record, so that neither is waited
+        // for once a folder's records outgrow the processor's cache.
+        if (!order.empty()) {
+            constexpr size_t kAhead = 8;
+            if (i + 2 * kAhead < n)
+                read.PrefetchStart(size_t(order[i + 2 * kAhead]));
+            if (i + kAhead < n)
+                read.Prefetch(size_t(order[i + kAhead]));
         }
         listing.entries.push_back(read.Entry(order.empty() ? i : size_t(order[i])));
     }

@@ -51,8 +51,16 @@ public:
     qint64 Size(size_t i) const { return Fact<qint64>(i, 4); }
     // File i as a listing entry, its name made.
     ListingEntry Entry(size_t i) const;
-    // Where file i's record lies, to ask for it ahead of its use.
-    const void* At(size_t i) const { return block_.data() + start_[i]; }
+    // Asks for file i's record ahead of its use; it most often spans two
+    // cache lines.
+    void Prefetch(size_t i) const
+    {
+        const char* at = reinterpret_cast<const char*>(block_.data() + start_[i]);
+        __builtin_prefetch(at);
+        __builtin_prefetch(at + 63);
+    }
+    // Asks for where file i's record begins, a step before Prefetch(i).
+    void PrefetchStart(size_t i) const { __builtin_prefetch(&start_[i]); }
     // Emptied, the memory given back.
     void Clear()
     {
