@@ -1,6 +1,7 @@
 #include "browse/FolderListing.h"
 
 #include "platform/FolderReader.h"
+#include "platform/KeyOrder.h"
 #include "platform/LocalTime.h"
 #include "platform/TextCompare.h"
 
@@ -78,16 +79,7 @@ std::vector<int> DisplayOrder(size_t n, SortKey key, SortOrder order, const std:
     const bool descending = order == SortOrder::Descending;
     if (key == SortKey::Name)
         return StableOrderByName(int(n), nameOf, descending);
-    std::vector<int> perm(n);
-    for (size_t i = 0; i < n; ++i)
-        perm[i] = int(i);
-    std::vector<qint64> keys(n);
-    for (size_t i = 0; i < n; ++i)
-        keys[i] = key == SortKey::Size ? sizeOf(i) : dateOf(i);
-    std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) {
-        return descending ? keys[size_t(a)] > keys[size_t(b)] : keys[size_t(a)] < keys[size_t(b)];
-    });
-    return perm;
+    return StableOrderByValue(n, key == SortKey::Size ? sizeOf : dateOf, descending);
 }
 
 // Moves entry perm[i] to place i along the permutation's cycles: a second

@@ -1,5 +1,7 @@
 #include "platform/TextCompare.h"
 
+#include "platform/KeyOrder.h"
+
 #include <QCollator>
 #include <QLocale>
 
@@ -106,38 +108,6 @@ struct NameSlot
 // Below this many names a comparison sort is as quick.
 constexpr size_t kRadixFrom = 2048;
 
-struct SlotKey
-{
-    quint64 key;
-    quint32 slot;
-};
-
-// Stable least-significant-digit radix sort by key, 11 bits at a time; a
-// digit every key shares costs one counting pass and no moves.
-void RadixSortByKey(std::vector<SlotKey>& keyed, std::vector<SlotKey>& other)
-{
-    constexpr int kBits = 11;
-    constexpr size_t kBuckets = size_t(1) << kBits;
-    other.resize(keyed.size());
-    std::vector<quint32> counts(kBuckets);
-    for (int shift = 0; shift < 64; shift += kBits) {
-        std::fill(counts.begin(), counts.end(), 0);
-        for (const SlotKey& k : keyed)
-            ++counts[(k.key >> shift) & (kBuckets - 1)];
-        if (counts[(keyed[0].key >> shift) & (kBuckets - 1)] == keyed.size())
-            continue;
-        quint32 sum = 0;
-        for (quint32& c : counts) {
-            const quint32 here = c;
-            c = sum;
-            sum += here;
-        }
-        for (const SlotKey& k : keyed)
-            other[counts[(k.key >> shift) & (kBuckets - 1)]++] = k;
-        keyed.swap(other);
-    }
-}
-
 // The plain order of many names: by a key of the units that follow what
 // every name begins with, in time linear in the count, then each run of
 // equal keys by comparing the folded names. Names are folded one at a time
@@ -145,9 +115,8 @@ void RadixSortByKey(std::vector<SlotKey>& keyed, std::vector<SlotKey>& other)
 // would otherwise need megabytes of fresh memory for every sort.
 std::vector<int> PlainOrderByKeys(size_t n, const std::function<QStringView(int)>& nameOf, bool descending)
 {
-    // Kept by the thread between sorts, so a large folder's sort writes into
-    // memory that is already there.
-    thread_local std::vector<SlotKey> keyed, other;
+    KeyedSlots& scratch = ThreadKeyedSlots();
+    std::vector<SlotKey>& keyed = scratch.keyed;
     std::vector<char16_t> unit;
     const auto fold = [&](size_t i) {
         unit.clear();
@@ -192,7 +161,7 @@ std::vector<int> PlainOrderByKeys(size_t n, const std::function<QStringView(int)
     };
     if (!makeKeys(true))
         makeKeys(false);
-    RadixSortByKey(keyed, other);
+    RadixSortByKey(keyed, scratch.other);
 
     std::vector<int> order(n);
     std::vector<std::pair<QString, int>> run;

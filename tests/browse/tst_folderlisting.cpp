@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+
+#include <iterator>
+#include <limits>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -428,13 +431,22 @@ void TestFolderListing::sortEqualsInsertionSort_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("order");
     QTest::addColumn<quint32>("seed");
+    QTest::addColumn<bool>("wide");
     for (int k = 0; k < 3; ++k)
         for (int o = 0; o < 2; ++o)
             for (quint32 seed : {1u, 77u}) {
                 const QByteArray name = QByteArray("key ") + QByteArray::number(k) + " order " +
                                         QByteArray::number(o) + " seed " + QByteArray::number(seed);
-                QTest::newRow(name.constData()) << k << o << seed;
+                QTest::newRow(name.constData()) << k << o << seed << false;
             }
+    // Sizes and dates across the whole range of their type: dates before
+    // 1970, sizes past 32 bits, the extremes.
+    for (const SortKey k : {SortKey::Size, SortKey::Date})
+        for (int o = 0; o < 2; ++o) {
+            const QByteArray name = QByteArray("wide values, key ") + QByteArray::number(int(k)) + " order " +
+                                    QByteArray::number(o);
+            QTest::newRow(name.constData()) << int(k) << o << 5u << true;
+        }
 }
 
 void TestFolderListing::sortEqualsInsertionSort()
@@ -442,13 +454,22 @@ void TestFolderListing::sortEqualsInsertionSort()
     QFETCH(int, key);
     QFETCH(int, order);
     QFETCH(quint32, seed);
+    QFETCH(bool, wide);
     QRandomGenerator rng(seed);
     // Few distinct keys, so that ties and case variants are common.
     const QStringList stems{"a", "B", "b", "ä", "Z", "z", "10", "9", "ab", "Ab", "写真", "ｱ"};
+    const qint64 wideValues[] = {std::numeric_limits<qint64>::min(), Q_INT64_C(-2208988800), -1, 0, 1,
+                                 Q_INT64_C(2147483648), Q_INT64_C(4294967301), Q_INT64_C(1) << 40,
+                                 std::numeric_limits<qint64>::max()};
+    const auto wideValue = [&] { return wideValues[rng.bounded(int(std::size(wideValues)))]; };
     std::vector<ListingEntry> entries;
     for (int i = 0; i < 400; ++i) {
         ListingEntry e = Entry(stems[rng.bounded(int(stems.size()))] + QStringLiteral(".jpg"), rng.bounded(6),
                                1600000000 + rng.bounded(5) * 60);
+        if (wide) {
+            e.size = wideValue();
+            e.dateSecs = wideValue();
+        }
         e.picWidth = i; // tells entries with equal keys apart
         entries.push_back(e);
     }
