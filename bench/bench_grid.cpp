@@ -76,6 +76,10 @@ int main(int argc, char** argv)
         if (!f.open(QIODevice::WriteOnly))
             return 1;
         f.write(QByteArray(i % 97, 'x'));
+        // Dates in another order than the names, so that sorting by date
+        // moves every entry as it would in a folder of photographs.
+        const qint64 secs = 1500000000 + qint64((quint64(i) * 104729u) % quint64(fileCount)) * 37;
+        f.setFileTime(QDateTime::fromSecsSinceEpoch(secs), QFileDevice::FileModificationTime);
     }
 
     {
