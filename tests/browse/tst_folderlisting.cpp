@@ -10,9 +10,9 @@
 #include <QThread>
 #include <QtTest>
 
+#include <cstring>
 #include <iterator>
 #include <limits>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
