@@ -71,45 +71,54 @@ void TakeReadFiles(FolderListing& listing, const std::vector<int>& order)
     listing.readFiles.Clear();
 }
 
-// The positions 0 to n - 1 in display order, ties in their given order.
-std::vector<int> DisplayOrder(size_t n, SortKey key, SortOrder order, const std::function<QStringView(int)>& nameOf,
-                              const std::function<qint64(size_t)>& sizeOf,
-                              const std::function<qint64(size_t)>& dateOf)
+// The facts of listing entries as a sort asks for them; ReadFiles answers
+// the same questions for files not yet made entries.
+struct EntryFacts
+{
+    const std::vector<ListingEntry>& e;
+    QStringView Name(size_t i) const { return e[i].fileName; }
+    qint64 Size(size_t i) const { return e[i].size; }
+    qint64 DateSecs(size_t i) const { return e[i].dateSecs; }
+};
+
+// The positions 0 to n - 1 of facts in display order, ties in their given
+// order.
+template <typename Facts>
+std::vector<int> DisplayOrder(size_t n, SortKey key, SortOrder order, const Facts& facts)
 {
     const bool descending = order == SortOrder::Descending;
     if (key == SortKey::Name)
-        return StableOrderByName(int(n), nameOf, descending);
-    return StableOrderByValue(n, key == SortKey::Size ? sizeOf : dateOf, descending);
+        return StableOrderByName(
+            int(n), [&facts](int i) { return facts.Name(size_t(i)); }, descending);
+    if (key == SortKey::Size)
+        return StableOrderByValue(
+            n, [&facts](size_t i) { return facts.Size(i); }, descending);
+    return StableOrderByValue(
+        n, [&facts](size_t i) { return facts.DateSecs(i); }, descending);
 }
 
-// Moves entry perm[i] to place i along the permutation's cycles: a second
-// array of a hundred thousand entries would be fresh memory each time.
-void PermuteEntries(std::vector<ListingEntry>& e, std::vector<int>& perm)
+// Puts entry perm[i] at place i. The entries are gathered into the
+// listing's sort space, which then becomes the entries: the gather's reads
+// do not depend on each other, so they overlap where moving entries along
+// the permutation's cycles waits on each in turn. What the gather leaves
+// behind are entries without names, kept as the next sort's space.
+void PermuteEntries(FolderListing& listing, const std::vector<int>& perm)
 {
+    std::vector<ListingEntry>& e = listing.entries;
+    std::vector<ListingEntry>& out = listing.sortSpace;
     const size_t n = e.size();
-    for (size_t start = 0; start < n; ++start) {
-        if (perm[start] < 0 || size_t(perm[start]) == start)
-            continue;
-        ListingEntry first = std::move(e[start]);
-        size_t to = start;
-        // The cycle is known ahead from perm, which is small: the entry a few
-        // steps on is asked for while this one moves.
-        size_t ahead = start;
-        for (int k = 0; k < 6 && size_t(perm[ahead]) != start; ++k)
-            ahead = size_t(perm[ahead]);
-        while (size_t(perm[to]) != start) {
-            const size_t from = size_t(perm[to]);
-            if (ahead != start) {
-                ahead = size_t(perm[ahead]);
-                __builtin_prefetch(&e[ahead]);
-            }
-            e[to] = std::move(e[from]);
-            perm[to] = -1;
-            to = from;
+    out.resize(n);
+    constexpr size_t kAhead = 16;
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) {
+            // An entry most often spans two cache lines.
+            const char* ahead = reinterpret_cast<const char*>(&e[size_t(perm[i + kAhead])]);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + sizeof(ListingEntry) - 1);
         }
-        e[to] = std::move(first);
-        perm[to] = -1;
+        out[i] = std::move(e[size_t(perm[i])]);
     }
+    e.swap(out);
 }
 
 } // namespace
@@ -152,17 +161,11 @@ void SortListing(FolderListing& listing, SortKey key, SortOrder order)
     const ReadFiles& read = listing.readFiles;
     if (!read.IsEmpty()) {
         const size_t n = read.Count();
-        const std::vector<int> perm = DisplayOrder(
-            n, key, order, [&read](int i) { return read.Name(size_t(i)); },
-            [&read](size_t i) { return read.Size(i); }, [&read](size_t i) { return read.DateSecs(i); });
-        TakeReadFiles(listing, perm);
+        TakeReadFiles(listing, DisplayOrder(n, key, order, read));
         return;
     }
     std::vector<ListingEntry>& e = listing.entries;
     if (e.size() < 2)
         return;
-    std::vector<int> perm = DisplayOrder(
-        e.size(), key, order, [&e](int i) { return QStringView(e[size_t(i)].fileName); },
-        [&e](size_t i) { return e[i].size; }, [&e](size_t i) { return e[i].dateSecs; });
-    PermuteEntries(e, perm);
+    PermuteEntries(listing, DisplayOrder(e.size(), key, order, EntryFacts{e}));
 }

@@ -92,6 +92,10 @@ public:
     // Between ReadFolderFiles and SortListing: the files read, which are
     // not yet entries.
     ReadFiles readFiles;
+    // Where a sort puts the entries in their new order before the two
+    // swap; kept, its entries without names, so that the next sort finds
+    // its memory ready.
+    std::vector<ListingEntry> sortSpace;
 
     int Count() const { return int(entries.size()); }
     // The name the rest of the program knows the count by.
@@ -105,6 +109,7 @@ public:
         folder.clear();
         entries.clear();
         readFiles.Clear();
+        std::vector<ListingEntry>().swap(sortSpace);
     }
 };
 

@@ -431,22 +431,40 @@ void TestFolderListing::sortEqualsInsertionSort_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("order");
     QTest::addColumn<quint32>("seed");
-    QTest::addColumn<bool>("wide");
+    // Sizes and dates are drawn from these, when there are any.
+    QTest::addColumn<QList<qint64>>("values");
     for (int k = 0; k < 3; ++k)
         for (int o = 0; o < 2; ++o)
             for (quint32 seed : {1u, 77u}) {
                 const QByteArray name = QByteArray("key ") + QByteArray::number(k) + " order " +
                                         QByteArray::number(o) + " seed " + QByteArray::number(seed);
-                QTest::newRow(name.constData()) << k << o << seed << false;
+                QTest::newRow(name.constData()) << k << o << seed << QList<qint64>{};
             }
-    // Sizes and dates across the whole range of their type: dates before
-    // 1970, sizes past 32 bits, the extremes.
-    for (const SortKey k : {SortKey::Size, SortKey::Date})
-        for (int o = 0; o < 2; ++o) {
-            const QByteArray name = QByteArray("wide values, key ") + QByteArray::number(int(k)) + " order " +
-                                    QByteArray::number(o);
-            QTest::newRow(name.constData()) << int(k) << o << 5u << true;
-        }
+    // Values that differ in few bits or many, wherever they differ: dates
+    // over years, values that differ in exactly their low 32 bits or 33,
+    // or in one high bit alone; the whole range of the type (dates before
+    // 1970, sizes past 32 bits, the extremes).
+    QList<qint64> years;
+    QRandomGenerator spread(9);
+    for (int i = 0; i < 24; ++i)
+        years << 1300000000 + qint64(spread.bounded(1 << 28));
+    const qint64 low32 = Q_INT64_C(5) << 32;
+    const qint64 low33 = Q_INT64_C(5) << 33;
+    const QList<QPair<const char*, QList<qint64>>> pools{
+        {"dates over years", years},
+        {"differ in 32 bits", {low32, low32 | 0xffffffffLL, low32 | 0x12345678LL, low32 | 0x80000000LL}},
+        {"differ in 33 bits", {low33, low33 | 0x1ffffffffLL, low33 | 0x12345678LL, low33 | 0x100000000LL}},
+        {"one high bit", {7, 7 + (Q_INT64_C(1) << 40)}},
+        {"wide values",
+         {std::numeric_limits<qint64>::min(), Q_INT64_C(-2208988800), -1, 0, 1, Q_INT64_C(2147483648),
+          Q_INT64_C(4294967301), Q_INT64_C(1) << 40, std::numeric_limits<qint64>::max()}}};
+    for (const auto& [what, pool] : pools)
+        for (const SortKey k : {SortKey::Size, SortKey::Date})
+            for (int o = 0; o < 2; ++o) {
+                const QByteArray name = QByteArray(what) + ", key " + QByteArray::number(int(k)) + " order " +
+                                        QByteArray::number(o);
+                QTest::newRow(name.constData()) << int(k) << o << 5u << pool;
+            }
 }
 
 void TestFolderListing::sortEqualsInsertionSort()
@@ -454,21 +472,17 @@ void TestFolderListing::sortEqualsInsertionSort()
     QFETCH(int, key);
     QFETCH(int, order);
     QFETCH(quint32, seed);
-    QFETCH(bool, wide);
+    QFETCH(QList<qint64>, values);
     QRandomGenerator rng(seed);
     // Few distinct keys, so that ties and case variants are common.
     const QStringList stems{"a", "B", "b", "ä", "Z", "z", "10", "9", "ab", "Ab", "写真", "ｱ"};
-    const qint64 wideValues[] = {std::numeric_limits<qint64>::min(), Q_INT64_C(-2208988800), -1, 0, 1,
-                                 Q_INT64_C(2147483648), Q_INT64_C(4294967301), Q_INT64_C(1) << 40,
-                                 std::numeric_limits<qint64>::max()};
-    const auto wideValue = [&] { return wideValues[rng.bounded(int(std::size(wideValues)))]; };
     std::vector<ListingEntry> entries;
     for (int i = 0; i < 400; ++i) {
         ListingEntry e = Entry(stems[rng.bounded(int(stems.size()))] + QStringLiteral(".jpg"), rng.bounded(6),
                                1600000000 + rng.bounded(5) * 60);
-        if (wide) {
-            e.size = wideValue();
-            e.dateSecs = wideValue();
+        if (!values.isEmpty()) {
+            e.size = values[rng.bounded(int(values.size()))];
+            e.dateSecs = values[rng.bounded(int(values.size()))];
         }
         e.picWidth = i; // tells entries with equal keys apart
         entries.push_back(e);
@@ -480,6 +494,17 @@ void TestFolderListing::sortEqualsInsertionSort()
     QCOMPARE(listing.entries.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
         QCOMPARE(listing.entries[i].picWidth, expected[i].picWidth);
+    // Sorted again, from the order the first sort left: the entries moved
+    // then are whole, and so are those moved now.
+    SortListing(listing, SortKey(key), SortOrder(order == 0 ? 1 : 0));
+    const std::vector<ListingEntry> again =
+        InsertionSorted(expected, SortKey(key), SortOrder(order == 0 ? 1 : 0));
+    for (size_t i = 0; i < again.size(); ++i) {
+        QCOMPARE(listing.entries[i].picWidth, again[i].picWidth);
+        QCOMPARE(listing.entries[i].fileName, again[i].fileName);
+        QCOMPARE(listing.entries[i].size, again[i].size);
+        QCOMPARE(listing.entries[i].dateSecs, again[i].dateSecs);
+    }
 }
 
 // Names that fold, compose, collate or encode in unusual ways, sorted under
