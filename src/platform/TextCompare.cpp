@@ -65,6 +65,8 @@ namespace {
 void AppendFolded(std::vector<char16_t>& text, QStringView name)
 {
     const size_t from = text.size();
+    text.resize(from + size_t(name.size()));
+    char16_t* out = text.data() + from;
     for (const QChar c : name) {
         const char16_t u = c.unicode();
         if (u >= 0x80) {
@@ -73,7 +75,7 @@ void AppendFolded(std::vector<char16_t>& text, QStringView name)
             text.insert(text.end(), folded.utf16(), folded.utf16() + folded.size());
             return;
         }
-        text.push_back(u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u);
+        *out++ = u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u;
     }
 }
 
