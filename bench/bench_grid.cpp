@@ -2,7 +2,13 @@
 // listing and sorting, building and placing the cells, painting one screen of
 // them, and the memory the listing and the cells take. Prints figures;
 // asserts nothing.
-//   build/bench/bench_grid [count] [rounds]
+//   build/bench/bench_grid [count[,count...]] [rounds]
+// With several counts, e.g. 30000,100000, each folder is timed in turn, and
+// then their open listings are sorted again by size and by date with the
+// rounds of the folders taking turns, so that the growth of those short
+// sorts from the first count to the last is taken under one load. A later
+// folder's memory is measured where the earlier ones' was let go, which it
+// reuses: give one count alone for its memory.
 #include "browse/FolderListing.h"
 #include "browse/ThumbnailGrid.h"
 
@@ -14,6 +20,7 @@
 #include <QTextStream>
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 #include <vector>
 
@@ -37,13 +44,13 @@ double Median(std::vector<double> v)
 }
 
 // "median (min-max)"
-QString Spread(std::vector<double> v)
+QString Spread(std::vector<double> v, int decimals = 1)
 {
     std::sort(v.begin(), v.end());
     return QStringLiteral("%1 (%2-%3)")
-        .arg(v[v.size() / 2], 0, 'f', 1)
-        .arg(v.front(), 0, 'f', 1)
-        .arg(v.back(), 0, 'f', 1);
+        .arg(v[v.size() / 2], 0, 'f', decimals)
+        .arg(v.front(), 0, 'f', decimals)
+        .arg(v.back(), 0, 'f', decimals);
 }
 
 double PeakMegabytes()
@@ -57,35 +64,32 @@ double PeakMegabytes()
     return -1;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// A folder of count small files named like pictures, their names and
+// modification dates in two other orders than the files were made.
+bool MakeFolder(const QString& folder, int count)
 {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    const int fileCount = argc > 1 ? atoi(argv[1]) : 30000;
-    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
-
-    QTemporaryDir dir;
-    const QString folder = dir.path() + QLatin1Char('/');
-    for (int i = 0; i < fileCount; ++i) {
+    for (int i = 0; i < count; ++i) {
         // Names in no particular order, a few bytes each.
-        const int k = int((quint64(i) * 7919u) % quint64(fileCount));
+        const int k = int((quint64(i) * 7919u) % quint64(count));
         QFile f(folder + QStringLiteral("Photo_%1.jpg").arg(k, 6, 10, QLatin1Char('0')));
         if (!f.open(QIODevice::WriteOnly))
-            return 1;
+            return false;
         f.write(QByteArray(i % 97, 'x'));
         // Dates in another order than the names, so that sorting by date
-        // moves every entry as it would in a folder of photographs.
-        const qint64 secs = 1500000000 + qint64((quint64(i) * 104729u) % quint64(fileCount)) * 37;
+        // moves every entry as it would in a folder of photographs; spread
+        // over four years whatever the count, as a photographer's folder
+        // of any size may be.
+        constexpr qint64 kSpan = 4 * 365 * 86400;
+        const qint64 secs = 1500000000 + qint64((quint64(i) * 104729u) % quint64(count)) * (kSpan / count);
         f.setFileTime(QDateTime::fromSecsSinceEpoch(secs), QFileDevice::FileModificationTime);
     }
+    return true;
+}
 
-    {
-        QTextStream ready(stdout);
-        ready << "folder of " << fileCount << " files ready\n";
-    }
+// Listing, sort by name, cells, layout and one screen, rounds times, and the
+// memory they take; the listing is left empty.
+void TimeBrowsing(QApplication& app, const QString& folder, int rounds, QTextStream& out)
+{
     ThumbnailGrid grid;
     GridStyle style;
     style.captionItems = CaptionItems{true, true, true, false};
@@ -137,19 +141,7 @@ int main(int argc, char** argv)
     app.processEvents();
     const double fullMb = ResidentMegabytes();
 
-    std::vector<double> sizeSortMs, dateSortMs;
-    for (int r = 0; r < rounds; ++r) {
-        QElapsedTimer t;
-        t.start();
-        SortListing(listing, SortKey::Size, SortOrder::Descending);
-        sizeSortMs.push_back(t.nsecsElapsed() / 1e6);
-        t.restart();
-        SortListing(listing, SortKey::Date, SortOrder::Ascending);
-        dateSortMs.push_back(t.nsecsElapsed() / 1e6);
-    }
-
     const double together = Median(listMs) + Median(sortMs) + Median(loadMs) + Median(layoutMs);
-    QTextStream out(stdout);
     out << "files                      " << listing.Count() << " ("
         << grid.LastVisibleCell() - grid.FirstVisibleCell() + 1 << " cells on a 1200 x 900 screen)\n";
     out << "median (min-max) of " << rounds << " rounds, ms:\n";
@@ -159,10 +151,68 @@ int main(int argc, char** argv)
     out << "  LayoutGrid               " << Spread(layoutMs) << "\n";
     out << "  together                 " << together << "\n";
     out << "  paint one screen         " << Spread(paintMs) << "\n";
-    out << "  SortListing by size      " << Spread(sizeSortMs) << "\n";
-    out << "  SortListing by date      " << Spread(dateSortMs) << "\n";
     out << "resident memory, MB: empty folder " << emptyMb << "; listing of " << listing.Count() << " "
         << listedMb - emptyMb << "; its cells alone " << cellsMb - listedMb << "; after all rounds "
-        << fullMb - emptyMb << " above the empty folder; peak " << PeakMegabytes() << "\n";
+        << fullMb - emptyMb << " above the empty folder; peak " << PeakMegabytes() << "\n\n";
+    out.flush();
+    grid.SetListing(nullptr);
+}
+
+// The larger folder's median over the smaller one's.
+QString Growth(const std::vector<double>& small, const std::vector<double>& large)
+{
+    return QString::number(Median(large) / std::max(1e-9, Median(small)), 'f', 2);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    std::vector<int> counts;
+    for (const QString& part : QString(argc > 1 ? argv[1] : "30000").split(QLatin1Char(',')))
+        counts.push_back(std::max(1, part.toInt()));
+    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
+    QTextStream out(stdout);
+
+    std::vector<std::unique_ptr<QTemporaryDir>> dirs;
+    for (const int count : counts) {
+        dirs.push_back(std::make_unique<QTemporaryDir>());
+        if (!MakeFolder(dirs.back()->path() + QLatin1Char('/'), count))
+            return 1;
+        out << "folder of " << count << " files ready\n";
+    }
+    out << "\n";
+    for (const auto& dir : dirs)
+        TimeBrowsing(app, dir->path() + QLatin1Char('/'), rounds, out);
+
+    // An open listing sorted again, as a click on the sort buttons does.
+    std::vector<FolderListing> listings(counts.size());
+    for (size_t k = 0; k < counts.size(); ++k) {
+        ReadFolderFiles(listings[k], dirs[k]->path() + QLatin1Char('/'));
+        SortListing(listings[k], SortKey::Name, SortOrder::Ascending);
+    }
+    std::vector<std::vector<double>> sizeSortMs(counts.size()), dateSortMs(counts.size());
+    for (int r = 0; r < rounds; ++r) {
+        for (size_t k = 0; k < counts.size(); ++k) {
+            QElapsedTimer t;
+            t.start();
+            SortListing(listings[k], SortKey::Size, SortOrder::Descending);
+            sizeSortMs[k].push_back(t.nsecsElapsed() / 1e6);
+            t.restart();
+            SortListing(listings[k], SortKey::Date, SortOrder::Ascending);
+            dateSortMs[k].push_back(t.nsecsElapsed() / 1e6);
+        }
+    }
+    out << "an open listing sorted again, median (min-max) of " << rounds << " rounds, ms:\n";
+    for (size_t k = 0; k < counts.size(); ++k)
+        out << "  " << counts[k] << " files: by size " << Spread(sizeSortMs[k], 2) << ", by date "
+            << Spread(dateSortMs[k], 2) << "\n";
+    if (counts.size() > 1)
+        out << "  growth from " << counts.front() << " to " << counts.back() << " files: by size "
+            << Growth(sizeSortMs.front(), sizeSortMs.back()) << " x, by date "
+            << Growth(dateSortMs.front(), dateSortMs.back()) << " x\n";
     return 0;
 }
