@@ -1,5 +1,7 @@
 #include "app/MainMenus.h"
 
+#include "app/ToolButtonAccessible.h"
+
 #include <QAction>
 #include <QIcon>
 #include <QMainWindow>
@@ -163,6 +165,8 @@ MainMenus BuildMainMenus(QMainWindow* window)
     b.Add(m.menu3, QStringLiteral("FolderNameHenkou"), QStringLiteral("ﾌｫﾙﾀﾞの名前変更"));
 
     // The toolbar lives in the window's own client area (placed by the layout).
+    // Its buttons answer the accessibility bus as clicks do.
+    ToolButtonAccessible::Install();
     m.toolbar = new QToolBar(window);
     m.toolbar->setObjectName(QStringLiteral("Toolbar1"));
     m.toolbar->setAccessibleDescription(QStringLiteral("Toolbar1"));

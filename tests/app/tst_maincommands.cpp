@@ -11,9 +11,11 @@
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QListWidget>
 #include <QPushButton>
+#include <QToolBar>
 #include <QtTest>
 
 namespace {
@@ -135,6 +137,61 @@ private slots:
         f.window.Menus().Button("btnSortDown")->trigger();
         QCOMPARE(Names(f.window.Listing()).first(), QString("c.jpg"));
         QVERIFY(f.window.Menus().Action("SortJyun(1)")->isChecked());
+    }
+
+    // A screen reader presses or toggles a toolbar button through its
+    // accessible object: the command runs as it does for a click, and the
+    // pressed states are the command's.
+    void accessibleToolbarButtonsRunTheirCommand()
+    {
+        Fixture f;
+        const auto accessible = [&f](const char* key) {
+            QWidget* w = f.window.Menus().toolbar->widgetForAction(f.window.Menus().Button(key));
+            QAccessibleInterface* iface = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
+            return iface && iface->actionInterface() ? iface : nullptr;
+        };
+        const auto pressed = [&f](const char* key) { return f.window.Menus().Button(key)->isChecked(); };
+        QAccessibleInterface* size = accessible("btnSortFilesize");
+        QVERIFY(size);
+        QCOMPARE(size->text(QAccessible::Name), QString("ﾌｧｲﾙｻｲｽﾞで並べ替えをします。"));
+        QCOMPARE(size->text(QAccessible::Description), QString("btnSortFilesize"));
+        QCOMPARE(size->role(), QAccessible::CheckBox);
+        QVERIFY(size->state().checkable);
+        QVERIFY(!size->state().checked);
+        QVERIFY(size->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+
+        size->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QCOMPARE(Names(f.window.Listing()), QStringList({"clip.wav", "B.bmp", "a.gif", "c.jpg"}));
+        QVERIFY(f.window.Menus().Action("SortJikkou(1)")->isChecked());
+        QVERIFY(pressed("btnSortFilesize") && !pressed("btnSortFilename") && !pressed("btnSortFiledate"));
+        QVERIFY(size->state().checked);
+
+        // Toggling the pressed button again leaves it pressed, as a click does.
+        size->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(pressed("btnSortFilesize"));
+        QVERIFY(f.window.Menus().Action("SortJikkou(1)")->isChecked());
+
+        QAccessibleInterface* down = accessible("btnSortDown");
+        QVERIFY(down);
+        down->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QCOMPARE(Names(f.window.Listing()), QStringList({"c.jpg", "a.gif", "B.bmp", "clip.wav"}));
+        QVERIFY(pressed("btnSortDown") && !pressed("btnSortUp"));
+
+        // A button that is not checkable is pressed, and a disabled one does nothing.
+        QAccessibleInterface* thumbs = accessible("btnThumbSakusei");
+        QVERIFY(thumbs);
+        QCOMPARE(thumbs->role(), QAccessible::Button);
+        QVERIFY(!thumbs->state().checkable);
+        QAction* command = f.window.Menus().Action("ThumbSakusei");
+        QSignalSpy runs(command, &QAction::triggered);
+        QVERIFY(thumbs->actionInterface()->actionNames().isEmpty() ||
+                !thumbs->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        thumbs->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(runs.count(), 0);
+        command->setEnabled(true);
+        QVERIFY(thumbs->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        thumbs->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(runs.count(), 1);
     }
 
     void sharedToolbarButtonsFollowTheirMenuCommand()

@@ -5,7 +5,9 @@ import sys
 import time
 
 
-from check_atspi_common import by_description, by_name, check, click_folder_node, failures, find_app, walk
+import pyatspi
+
+from check_atspi_common import by_description, by_name, check, click_folder_node, failures, find_app, wait_for, walk
 
 HOME = sys.argv[1]
 
@@ -32,6 +34,23 @@ if panel is not None:
     cells = [n for n in walk(by_description(app, "SSPanel2")) if n.description.startswith("gazounamebox(")]
     names = sorted(c.name for c in cells)
     check(names == ["a.jpg", "b.bmp", "c.gif"], "the grid's cells are %r" % names)
+
+    # A screen reader's "Toggle" on the size button sorts as a click does.
+    def shown_order():
+        cells = [n for n in walk(by_description(app, "SSPanel2")) if n.description.startswith("gazounamebox(")]
+        return [c.name for c in sorted(cells, key=lambda c: int(c.description[len("gazounamebox("):-1]))]
+
+    size = by_description(app, "btnSortFilesize")
+    actions = size.queryAction()
+    names = [actions.getName(i) for i in range(actions.nActions)]
+    check("Toggle" in names, "btnSortFilesize offers the actions %r" % names)
+    if "Toggle" in names:
+        actions.doAction(names.index("Toggle"))
+        order = wait_for(lambda: shown_order() == ["c.gif", "a.jpg", "b.bmp"] or None, 10)
+        check(order is not None, "after Toggle on btnSortFilesize the grid shows %r" % shown_order())
+        check(size.getState().contains(pyatspi.STATE_CHECKED), "btnSortFilesize is not pressed after Toggle")
+        check(not by_description(app, "btnSortFilename").getState().contains(pyatspi.STATE_CHECKED),
+              "btnSortFilename is still pressed after Toggle on btnSortFilesize")
 
 for f in failures:
     print("FAIL: " + f)
