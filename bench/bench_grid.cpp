@@ -195,7 +195,11 @@ int main(int argc, char** argv)
         SortListing(listings[k], SortKey::Name, SortOrder::Ascending);
     }
     std::vector<std::vector<double>> sizeSortMs(counts.size()), dateSortMs(counts.size());
-    for (int r = 0; r < rounds; ++r) {
+    // These sorts take a millisecond or two: many more rounds of them, so
+    // that a change of the machine's pace during a few does not move the
+    // medians.
+    const int sortRounds = rounds * 20;
+    for (int r = 0; r < sortRounds; ++r) {
         for (size_t k = 0; k < counts.size(); ++k) {
             QElapsedTimer t;
             t.start();
@@ -206,7 +210,7 @@ int main(int argc, char** argv)
             dateSortMs[k].push_back(t.nsecsElapsed() / 1e6);
         }
     }
-    out << "an open listing sorted again, median (min-max) of " << rounds << " rounds, ms:\n";
+    out << "an open listing sorted again, median (min-max) of " << sortRounds << " rounds, ms:\n";
     for (size_t k = 0; k < counts.size(); ++k)
         out << "  " << counts[k] << " files: by size " << Spread(sizeSortMs[k], 2) << ", by date "
             << Spread(dateSortMs[k], 2) << "\n";
