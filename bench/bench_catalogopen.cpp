@@ -1,6 +1,7 @@
 // Opening a catalogued folder: listing, sort, grid, catalog load and the
-// first screen painted, each stage timed, beside the floor measured in the
-// same run (every entry of the folder read and measured, and one query of
+// first screen painted, each stage timed, then the open folder sorted by size
+// and by name again as the sort commands do it, beside the floor measured in
+// the same run (every entry of the folder read and measured, and one query of
 // the folder's rows without their pictures through the list index), with the
 // process's memory.
 //
@@ -111,7 +112,7 @@ struct Case
     long rssCells = 0;
     long rssOpened = 0;
     Range floorList, floorQuery, floorTotal, opened, painted, release, list, sort, cells, layout, load, screen,
-        staged;
+        staged, sortBySize, sortByName;
 };
 
 void MakeFolder(Program& p, const QByteArray& png, const Case& c)
@@ -195,6 +196,15 @@ void RunRound(Program& p, Case& c, int round, QTextStream& out)
     if (round == 0)
         c.rssCells = ProcessStatusKb("VmRSS:");
 
+    // A click on the size button and one back on the name button: each
+    // sorts the open listing, rewrites the captions and loads the catalog
+    // again.
+    t.restart();
+    p.window.Menus().Action(QStringLiteral("SortJikkou(1)"))->trigger();
+    c.sortBySize.Add(lap());
+    p.window.Menus().Action(QStringLiteral("SortJikkou(0)"))->trigger();
+    c.sortByName.Add(lap());
+
     out << c.count << " files, round " << round + 1 << ": floor " << f.listMs + f.queryMs << " ms (" << f.files
         << " measured, " << f.rows << " rows), opened " << openMs << " ms, first screen painted at " << paintMs
         << " ms (" << shown << " cells on screen with pictures, " << listing.Count() << " listed, "
@@ -268,7 +278,9 @@ int main(int argc, char** argv)
             << "          LayoutGrid                " << c.layout.Text() << "\n"
             << "          catalog load              " << c.load.Text() << "\n"
             << "          first screen              " << c.screen.Text() << "\n"
-            << "          together                  " << c.staged.Text() << "\n";
+            << "          together                  " << c.staged.Text() << "\n"
+            << "  sort command, by size             " << c.sortBySize.Text() << "\n"
+            << "  sort command, by name again       " << c.sortByName.Text() << "\n";
         out << "memory, MB: after the first open " << c.rssOpened / 1024.0 << "; listing and cells of the staged open "
             << (c.rssCells - c.rssListed) / 1024.0 << "\n";
     }
@@ -285,7 +297,9 @@ int main(int argc, char** argv)
             << "          ReadFolderFiles           " << Growth(s.list, l.list) << "\n"
             << "          SortListing, names made   " << Growth(s.sort, l.sort) << "\n"
             << "          catalog load              " << Growth(s.load, l.load) << "\n"
-            << "          together                  " << Growth(s.staged, l.staged) << "\n";
+            << "          together                  " << Growth(s.staged, l.staged) << "\n"
+            << "  sort command, by size             " << Growth(s.sortBySize, l.sortBySize) << "\n"
+            << "  sort command, by name again       " << Growth(s.sortByName, l.sortByName) << "\n";
     }
     SetPrompter(nullptr);
     return 0;
