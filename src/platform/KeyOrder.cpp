@@ -2,8 +2,6 @@
 
 #include <QtAlgorithms>
 
-#include <algorithm>
-
 namespace {
 
 // Which bits of keys need sorting on: the span in which some differ.
@@ -78,6 +76,15 @@ void RadixPasses(std::vector<Item>& items, std::vector<Item>& other, RadixDigits
     }
 }
 
+// Sorts keyed by the bits of span, the only bits in which keys differ.
+void SortKeyedBySpan(std::vector<SlotKey>& keyed, std::vector<SlotKey>& other, KeySpan span)
+{
+    RadixDigits digits(span);
+    for (const SlotKey& k : keyed)
+        digits.Count(k.key);
+    RadixPasses(keyed, other, digits, digits.Passes(), [](const SlotKey& k) { return k.key; });
+}
+
 } // namespace
 
 void RadixSortByKey(std::vector<SlotKey>& keyed, std::vector<SlotKey>& other)
@@ -88,10 +95,7 @@ void RadixSortByKey(std::vector<SlotKey>& keyed, std::vector<SlotKey>& other)
     const quint64 first = keyed[0].key;
     for (const SlotKey& k : keyed)
         differ |= k.key ^ first;
-    RadixDigits digits(SpanOfDiffering(differ));
-    for (const SlotKey& k : keyed)
-        digits.Count(k.key);
-    RadixPasses(keyed, other, digits, digits.Passes(), [](const SlotKey& k) { return k.key; });
+    SortKeyedBySpan(keyed, other, SpanOfDiffering(differ));
 }
 
 KeyedSlots& ThreadKeyedSlots()
@@ -116,7 +120,7 @@ std::vector<int> StableOrderOfKeys(std::vector<quint64>& keys, quint64 differ)
         keyed.resize(n);
         for (size_t i = 0; i < n; ++i)
             keyed[i] = SlotKey{keys[i], quint32(i)};
-        RadixSortByKey(keyed, scratch.other);
+        SortKeyedBySpan(keyed, scratch.other, span);
         for (size_t i = 0; i < n; ++i)
             order[i] = int(keyed[i].slot);
         return order;
