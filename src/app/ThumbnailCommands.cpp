@@ -165,6 +165,7 @@ bool ThumbnailCommands::MakeCells(ThumbnailPick pick, const LongOperation* opera
     feedback.progressed = [this, progress](int done, int count) {
         Status(QStringLiteral("サムネイル作成中．．．  %1 / %2").arg(done).arg(count));
         progress->SetPercent1(double(done) / count * 100.0);
+        emit fileDone(done, count);
     };
     feedback.failed = [progress](const QString& path) { progress->AddFailedFile(path); };
     feedback.committed = [this](int cell, qint64 fileId, const QImage& picture) {

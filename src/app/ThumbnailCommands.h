@@ -53,6 +53,12 @@ public:
     // Files made by the last run (for the benchmark's and tests' figures).
     int LastRunMade() const { return lastMade_; }
 
+signals:
+    // A counted run finished a file (made or failed): cell cellDone - 1 of
+    // count. Sent from inside the run, so a stop asked for here ends it after
+    // this file.
+    void fileDone(int cellDone, int count);
+
 private:
     // The current folder's cells of the pick; false when the run must end
     // (the catalog cannot be written).

@@ -197,13 +197,14 @@ private slots:
         MakeJpegFolder(folder, count);
         QVERIFY(p.Open(folder));
 
-        QTimer watch;
-        watch.setInterval(1);
+        // Stopped from inside the run once five pictures are made, so the
+        // result does not hang on how fast the workers are.
         int seenWhenStopped = -1;
-        QObject::connect(&watch, &QTimer::timeout, [&] {
+        QMetaObject::Connection hook;
+        hook = QObject::connect(p.commands.get(), &ThumbnailCommands::fileDone, [&] {
             if (p.CellsWithPictures() < 5)
                 return;
-            watch.stop();
+            QObject::disconnect(hook);
             seenWhenStopped = p.CellsWithPictures();
             QVERIFY(p.window.LongOps().StopButtonRunning());
             if (useStopButton)
@@ -211,7 +212,6 @@ private slots:
             else
                 QTest::mouseClick(p.commands->MsgForm3()->Command1(), Qt::LeftButton);
         });
-        watch.start();
         Trigger(p, "ThumbSakusei");
 
         QVERIFY(seenWhenStopped >= 5);
