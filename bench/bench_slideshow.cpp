@@ -7,7 +7,7 @@
 #include "common/ProcessMemory.h"
 #include "common/TestPictures.h"
 #include "show/RecordingRunner.h"
-#include "show/RegisteredList.h"
+#include "app/RegisteredList.h"
 #include "show/ShowCommands.h"
 #include "show/Slideshow.h"
 

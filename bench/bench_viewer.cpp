@@ -8,7 +8,7 @@
 // Without a folder it makes photo-like JPEGs of its own; with one (for
 // example from bench/prepare-photos) it steps through that folder's JPEGs.
 #include "app/FileSelect.h"
-#include "app/StartUp.h"
+#include "StartUp.h"
 #include "common/MainWindowFixture.h"
 #include "common/TestPictures.h"
 #include "platform/Error.h"

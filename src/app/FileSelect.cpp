@@ -13,8 +13,8 @@
 #include "platform/NumberText.h"
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
-#include "show/RegisteredList.h"
-#include "show/RegisteredPanel.h"
+#include "app/RegisteredList.h"
+#include "app/RegisteredPanel.h"
 
 #include <QApplication>
 #include <QCloseEvent>

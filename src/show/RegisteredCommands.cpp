@@ -8,8 +8,8 @@
 #include "platform/FileKind.h"
 #include "platform/Prompter.h"
 #include "platform/WalkBounds.h"
-#include "show/RegisteredList.h"
-#include "show/RegisteredPanel.h"
+#include "app/RegisteredList.h"
+#include "app/RegisteredPanel.h"
 
 #include <QAction>
 #include <QLabel>

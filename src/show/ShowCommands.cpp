@@ -3,7 +3,7 @@
 #include "app/FileSelect.h"
 #include "platform/SettingsStore.h"
 #include "show/RegisteredCommands.h"
-#include "show/RegisteredPanel.h"
+#include "app/RegisteredPanel.h"
 #include "show/Slideshow.h"
 #include "show/WallpaperCommands.h"
 #include "show/WallpaperSetter.h"
@@ -28,8 +28,6 @@ ShowCommands::ShowCommands(FileSelect& window, std::shared_ptr<CommandRunner> ru
     registered_ = new RegisteredCommands(window);
     slideshow_ = new Slideshow(window, *registered_, *setter_);
     wallpapers_ = new WallpaperCommands(window, *registered_, *setter_);
-    if (ViewerCommands* viewer = window.findChild<ViewerCommands*>())
-        AttachViewer(*viewer);
 }
 
 ShowCommands::~ShowCommands()

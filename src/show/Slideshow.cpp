@@ -6,7 +6,7 @@
 #include "platform/NumberText.h"
 #include "platform/Prompter.h"
 #include "show/RegisteredCommands.h"
-#include "show/RegisteredList.h"
+#include "app/RegisteredList.h"
 #include "show/Slide.h"
 #include "show/WallpaperSetter.h"
 #include "viewer/PictureLoad.h"

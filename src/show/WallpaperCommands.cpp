@@ -7,7 +7,7 @@
 #include "platform/FileKind.h"
 #include "platform/Prompter.h"
 #include "show/RegisteredCommands.h"
-#include "show/RegisteredList.h"
+#include "app/RegisteredList.h"
 #include "show/WallpaperSetter.h"
 #include "viewer/PictureLoad.h"
 

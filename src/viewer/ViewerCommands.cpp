@@ -9,7 +9,7 @@
 #include "platform/FileOpener.h"
 #include "platform/Pictures.h"
 #include "platform/Prompter.h"
-#include "show/RegisteredList.h"
+#include "app/RegisteredList.h"
 #include "viewer/PictureForm.h"
 #include "viewer/PictureLoad.h"
 #include "viewer/PictureTransforms.h"

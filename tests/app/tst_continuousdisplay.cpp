@@ -7,7 +7,7 @@
 #include "app/PanelBar.h"
 #include "browse/FolderTree.h"
 #include "browse/ThumbnailGrid.h"
-#include "show/RegisteredPanel.h"
+#include "app/RegisteredPanel.h"
 
 #include <QAction>
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "app/LongOperation.h"
 #include "app/PanelBar.h"
 #include "app/ProgressWindow.h"
-#include "app/StartUp.h"
+#include "StartUp.h"
 #include "browse/FolderTree.h"
 #include "browse/ThumbnailGrid.h"
 #include "platform/FileOpener.h"

@@ -2,7 +2,7 @@
 #include "app/FileSelect.h"
 #include "app/MainLayout.h"
 #include "app/PanelBar.h"
-#include "app/StartUp.h"
+#include "StartUp.h"
 #include "browse/FolderTree.h"
 #include "browse/ThumbnailGrid.h"
 #include "platform/SettingsStore.h"

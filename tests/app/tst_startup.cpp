@@ -4,12 +4,12 @@
 #include "app/FileSelect.h"
 #include "app/LongOperation.h"
 #include "app/PanelBar.h"
-#include "app/StartUp.h"
+#include "StartUp.h"
 #include "catalog/CatalogDb.h"
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
-#include "show/RegisteredList.h"
-#include "show/RegisteredPanel.h"
+#include "app/RegisteredList.h"
+#include "app/RegisteredPanel.h"
 
 #include <QAction>
 #include <QLabel>

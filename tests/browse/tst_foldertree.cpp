@@ -1,13 +1,13 @@
 #include "TestEnv.h"
 #include "app/FileSelect.h"
 #include "app/PanelBar.h"
-#include "app/StartUp.h"
+#include "StartUp.h"
 #include "browse/FolderTree.h"
 #include "browse/ThumbnailGrid.h"
 #include "platform/FolderReader.h"
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
-#include "show/RegisteredPanel.h"
+#include "app/RegisteredPanel.h"
 
 #include <QLabel>
 #include <QtTest>

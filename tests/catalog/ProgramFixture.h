@@ -8,7 +8,7 @@
 #include "TestPictures.h"
 #include "app/FileSelect.h"
 #include "app/LongOperation.h"
-#include "app/StartUp.h"
+#include "StartUp.h"
 #include "app/ThumbnailCommands.h"
 #include "browse/FolderTree.h"
 #include "browse/ThumbnailGrid.h"

@@ -1,7 +1,7 @@
 #include "MainWindowFixture.h"
 
 #include "app/FileSelect.h"
-#include "app/StartUp.h"
+#include "StartUp.h"
 #include "browse/FolderTree.h"
 #include "catalog/CatalogDb.h"
 #include "catalog/CatalogRows.h"

@@ -5,8 +5,8 @@
 #include "browse/ThumbnailGrid.h"
 #include "show/RecordingRunner.h"
 #include "show/RegisteredCommands.h"
-#include "show/RegisteredList.h"
-#include "show/RegisteredPanel.h"
+#include "app/RegisteredList.h"
+#include "app/RegisteredPanel.h"
 #include "show/ShowCommands.h"
 
 #include <QAction>

@@ -2,8 +2,8 @@
 #include "common/MainWindowFixture.h"
 #include "common/TestPictures.h"
 #include "show/RecordingRunner.h"
-#include "show/RegisteredList.h"
-#include "show/RegisteredPanel.h"
+#include "app/RegisteredList.h"
+#include "app/RegisteredPanel.h"
 #include "show/ShowCommands.h"
 #include "show/WallpaperSetter.h"
 #include "viewer/PictureForm.h"
@@ -39,6 +39,7 @@ struct ShowAndViewer
             WritePicture(picture, folder + name);
         viewer = std::make_unique<ViewerCommands>(fx.Window());
         show = std::make_unique<ShowCommands>(fx.Window(), runner, Desktop::Gnome);
+        show->AttachViewer(*viewer);
         fx.Window().ListFolder(folder);
         fx.Window().ShowListingInGrid();
     }
@@ -87,7 +88,7 @@ class TestShowViewer : public QObject
 
 private slots:
     // Without the show's commands the viewer's wallpaper and Touroku items
-    // stay off; made after the viewer, they turn them on.
+    // stay off; attached to the viewer, they turn them on.
     void itemsOnlyWithTheShow()
     {
         MainWindowFixture fx;
@@ -96,6 +97,7 @@ private slots:
         for (const QString& item : items)
             QVERIFY(!viewer.Form()->MenuAction(item)->isEnabled());
         ShowCommands show(fx.Window(), std::make_shared<RecordingRunner>(), Desktop::Gnome);
+        show.AttachViewer(viewer);
         for (const QString& item : items)
             QVERIFY2(viewer.Form()->MenuAction(item)->isEnabled(), qPrintable(item));
     }

@@ -2,12 +2,12 @@
 #include "TestPictures.h"
 #include "app/FileSelect.h"
 #include "app/LongOperation.h"
-#include "app/StartUp.h"
+#include "StartUp.h"
 #include "platform/ColorNumber.h"
 #include "show/RecordingRunner.h"
 #include "show/RegisteredCommands.h"
-#include "show/RegisteredList.h"
-#include "show/RegisteredPanel.h"
+#include "app/RegisteredList.h"
+#include "app/RegisteredPanel.h"
 #include "show/ShowCommands.h"
 #include "show/Slide.h"
 #include "show/Slideshow.h"
@@ -443,7 +443,7 @@ private slots:
         FileSelect w(&store);
         auto runner = std::make_shared<RecordingRunner>();
         ShowCommands commands(w, runner, Desktop::Gnome);
-        RunStartUp(w, store);
+        RunStartUp(w, store, [&commands](int f) { commands.StartFunction(f); });
         w.show();
         QCOMPARE(w.Panel3()->isVisible(), startFunc != 0);
         QCOMPARE(w.Registered()->Count(), withList ? 2 : 0);

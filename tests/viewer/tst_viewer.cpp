@@ -3,7 +3,7 @@
 #include "common/MainWindowFixture.h"
 #include "common/TestPictures.h"
 #include "platform/FileOpener.h"
-#include "show/RegisteredList.h"
+#include "app/RegisteredList.h"
 #include "viewer/PictureForm.h"
 #include "viewer/PictureLoad.h"
 #include "viewer/ViewerCommands.h"

@@ -1,6 +1,6 @@
 #include "TestEnv.h"
 #include "app/FileSelect.h"
-#include "app/StartUp.h"
+#include "StartUp.h"
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
 

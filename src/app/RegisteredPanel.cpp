@@ -1,6 +1,6 @@
-#include "show/RegisteredPanel.h"
+#include "app/RegisteredPanel.h"
 
-#include "show/RegisteredList.h"
+#include "app/RegisteredList.h"
 
 #include <QGroupBox>
 #include <QLabel>

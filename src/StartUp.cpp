@@ -1,4 +1,4 @@
-#include "app/StartUp.h"
+#include "StartUp.h"
 
 #include "app/CatalogCommands.h"
 #include "app/FileSelect.h"
@@ -14,8 +14,8 @@
 #include "settings/SetteiForm.h"
 #include "show/Playback.h"
 #include "print/PrintCommands.h"
-#include "show/RegisteredList.h"
-#include "show/RegisteredPanel.h"
+#include "app/RegisteredList.h"
+#include "app/RegisteredPanel.h"
 #include "show/ShowCommands.h"
 #include "viewer/ViewerCommands.h"
 
@@ -73,7 +73,8 @@ QIcon ProgramIcon()
 
 } // namespace
 
-StartUpPaths RunStartUp(FileSelect& w, SettingsStore& store)
+StartUpPaths RunStartUp(FileSelect& w, SettingsStore& store,
+                        const std::function<void(int startFunc)>& startFunction)
 {
     StartUpPaths paths;
     w.Timer1()->stop();
@@ -109,8 +110,8 @@ StartUpPaths RunStartUp(FileSelect& w, SettingsStore& store)
         w.SetFormWindowState(2);
 
     w.Paths() = paths;
-    if (ShowCommands* show = w.findChild<ShowCommands*>())
-        show->StartFunction(s.startFunc);
+    if (startFunction)
+        startFunction(s.startFunc);
     w.PlaceSplitter();
     return paths;
 }
@@ -135,9 +136,9 @@ int RunProgram(int argc, char** argv)
     FileCommands fileCommands(window);
     SearchCommands searchCommands(window);
     SetteiForm setteiForm(window, catalogCommands);
-    // Before the show's commands, which wire the viewer's popup.
     ViewerCommands viewerCommands(window);
     ShowCommands showCommands(window);
+    showCommands.AttachViewer(viewerCommands);
     PrintCommands printCommands(window);
     FolderCommands folderCommands(window);
     QtPrompter prompter(&window);
@@ -146,7 +147,7 @@ int RunProgram(int argc, char** argv)
         QApplication::closeAllWindows();
         app.quit();
     });
-    RunStartUp(window, store);
+    RunStartUp(window, store, [&showCommands](int startFunc) { showCommands.StartFunction(startFunc); });
     window.show();
     const int rc = app.exec();
     SetPrompter(nullptr);

@@ -1,4 +1,4 @@
-#include "show/RegisteredList.h"
+#include "app/RegisteredList.h"
 
 #include "platform/AtomicFile.h"
 #include "platform/Error.h"

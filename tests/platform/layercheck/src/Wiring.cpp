@@ -1,0 +1,3 @@
+#include "show/Show.h"
+#include "viewer/Viewer.h"
+#include "Wiring.h"

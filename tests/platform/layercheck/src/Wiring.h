@@ -1,0 +1,2 @@
+#pragma once
+#include "viewer/Viewer.h"

@@ -1,0 +1,2 @@
+#include "browse/Grid.h"
+#include "app/Climbs.h"

@@ -1,0 +1,3 @@
+#include "platform/Service.h"
+#include "browse/Grid.h"
+#include <QString>

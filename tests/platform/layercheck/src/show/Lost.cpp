@@ -1,0 +1,2 @@
+#include "Show.h"
+#include "Wiring.h"

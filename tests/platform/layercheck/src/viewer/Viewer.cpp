@@ -1,0 +1,3 @@
+#include "app/Climbs.h"
+#include "browse/Grid.h"
+#include "settings/Later.h"
