@@ -16,7 +16,7 @@
 #include "ProcessMemory.h"
 #include "catalog/ProgramFixture.h"
 #include "catalog/ThumbnailStore.h"
-#include "platform/JpegDecoder.h"
+#include "codecs/JpegDecoder.h"
 #include "platform/Prompter.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 // libFuzzer entry for the Windows Metafile player: any input must give a
 // picture or an error text, never a crash, a hang or a sanitizer report.
-#include "platform/WmfDecoder.h"
+#include "codecs/WmfDecoder.h"
 
 #include <QByteArray>
 #include <QGuiApplication>

@@ -2,7 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Error.h"
-#include "platform/FileKind.h"
+#include "codecs/FileKind.h"
 #include "platform/FolderReader.h"
 
 #include <QFile>

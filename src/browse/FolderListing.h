@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/FileKind.h"
+#include "codecs/FileKind.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,8 +1,9 @@
 #include "catalog/Thumbnailer.h"
 
-#include "platform/FileKind.h"
-#include "platform/PictureFitting.h"
-#include "platform/Pictures.h"
+#include "codecs/FileKind.h"
+#include "codecs/PictureFitting.h"
+#include "codecs/Pictures.h"
+#include "platform/Icons.h"
 
 #include <QBuffer>
 #include <QImageWriter>

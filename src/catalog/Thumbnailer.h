@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/DecodeControl.h"
+#include "codecs/DecodeControl.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "platform/Environment.h"
 
-#include "platform/Pictures.h"
+#include "platform/Icons.h"
 
 #include <QDir>
 #include <QFont>

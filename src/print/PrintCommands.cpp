@@ -3,7 +3,7 @@
 #include "app/FileSelect.h"
 #include "browse/ThumbnailGrid.h"
 #include "platform/Error.h"
-#include "platform/FileKind.h"
+#include "codecs/FileKind.h"
 #include "platform/Prompter.h"
 #include "print/PrinterAccess.h"
 #include "print/PrtForm.h"

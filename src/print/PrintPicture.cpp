@@ -1,7 +1,7 @@
 #include "print/PrintPicture.h"
 
 #include "platform/Error.h"
-#include "platform/Pictures.h"
+#include "codecs/Pictures.h"
 #include "viewer/PictureLoad.h"
 
 QImage LoadPrintPicture(const QString& path, QString* error)

@@ -5,7 +5,7 @@
 #include "browse/FolderTree.h"
 #include "browse/ThumbnailGrid.h"
 #include "platform/Error.h"
-#include "platform/FileKind.h"
+#include "codecs/FileKind.h"
 #include "platform/Prompter.h"
 #include "platform/WalkBounds.h"
 #include "app/RegisteredList.h"

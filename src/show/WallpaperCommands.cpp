@@ -4,7 +4,7 @@
 #include "app/LongOperation.h"
 #include "browse/ThumbnailGrid.h"
 #include "platform/Error.h"
-#include "platform/FileKind.h"
+#include "codecs/FileKind.h"
 #include "platform/Prompter.h"
 #include "show/RegisteredCommands.h"
 #include "app/RegisteredList.h"

@@ -1,8 +1,8 @@
 #include "viewer/PictureReadAhead.h"
 
 #include "platform/Error.h"
-#include "platform/FileKind.h"
-#include "platform/Pictures.h"
+#include "codecs/FileKind.h"
+#include "codecs/Pictures.h"
 #include "viewer/PictureLoad.h"
 
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "viewer/PictureTransforms.h"
 
-#include "platform/Pictures.h"
+#include "codecs/Pictures.h"
 
 #include <algorithm>
 

@@ -14,7 +14,8 @@
 #include "browse/ThumbnailGrid.h"
 #include "catalog/CatalogDb.h"
 #include "catalog/CatalogRows.h"
-#include "platform/Pictures.h"
+#include "codecs/Pictures.h"
+#include "platform/Icons.h"
 #include "platform/SettingsStore.h"
 
 #include <QDir>

@@ -1,6 +1,7 @@
 #include "TestPictures.h"
 #include "catalog/Thumbnailer.h"
-#include "platform/Pictures.h"
+#include "codecs/Pictures.h"
+#include "platform/Icons.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,6 +1,7 @@
 # Fails, naming each file, when a source under SRC (src/) outside
-# src/platform/ includes a system header: the operating system, the engine
-# and the decoders are reached through platform/ only.
+# src/platform/ includes a system header: the operating system and the
+# engine are reached through platform/ only. The one exception is libjpeg's
+# header in src/codecs/, which drives the library directly.
 #   cmake -DSRC=<src folder> -P check_includes.cmake
 get_filename_component(SRC "${SRC}" ABSOLUTE)
 if(NOT IS_DIRECTORY "${SRC}")
@@ -24,10 +25,18 @@ foreach(rel ${sources})
   if(rel MATCHES "^platform/")
     continue()
   endif()
+  set(allowed "")
+  if(rel MATCHES "^codecs/")
+    set(allowed "^(jpeglib\\.h|jerror\\.h)$")
+  endif()
   file(STRINGS "${SRC}/${rel}" lines REGEX "^[ \t]*#[ \t]*include")
   foreach(line IN LISTS lines)
     if(line MATCHES "${pattern}")
-      message("src/${rel}: system header <${CMAKE_MATCH_1}> outside src/platform/")
+      set(header "${CMAKE_MATCH_1}")
+      if(allowed AND header MATCHES "${allowed}")
+        continue()
+      endif()
+      message("src/${rel}: system header <${header}> outside src/platform/")
       math(EXPR found "${found} + 1")
     endif()
   endforeach()

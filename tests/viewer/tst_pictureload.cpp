@@ -1,6 +1,6 @@
 #include "common/TestPictures.h"
 #include "platform/Error.h"
-#include "platform/Pictures.h"
+#include "codecs/Pictures.h"
 #include "viewer/PictureLoad.h"
 
 #include <QFile>

@@ -1,0 +1,418 @@
+#include "codecs/JpegDecoder.h"
+
+#include "codecs/JpegScans.h"
+#include "platform/PictureMemory.h"
+#include "codecs/Pictures.h"
+
+#include <QByteArray>
+#include <QSysInfo>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <jerror.h>
+#include <jpeglib.h>
+#include <vector>
+
+// libjpeg's coefficient buffer of a multi-scan file, as this decoder keeps it
+// (libjpeg leaves the type to its memory manager).
+struct jvirt_barray_control
+{
+    JBLOCKARRAY rows; // set when the arrays are realized
+    JDIMENSION blocksPerRow;
+    JDIMENSION rowCount;
+    bool zero;
+    jvirt_barray_control* next;
+};
+
+namespace {
+
+// No encoder's script comes near this; a file with more scans is built to
+// make the decoder walk its whole coefficient buffer again and again.
+constexpr int kMaxScans = 500;
+
+// libjpeg reports fatal errors through a callback that must not return: it
+// jumps back here. Only plain data lives across the jump, and no C++ object
+// with a destructor lives in a frame the jump leaves.
+struct Decoder
+{
+    jpeg_decompress_struct info; // first: the callbacks find the Decoder from it
+    jpeg_error_mgr errors;
+    jpeg_progress_mgr progress;
+    jmp_buf jump;
+    const DecodeControl* control;
+    char message[JMSG_LENGTH_MAX];
+
+    // The coefficient buffers of this picture, in the order libjpeg asked
+    // for them (one per component), placed in one block of memory that the
+    // thread keeps from picture to picture.
+    jvirt_barray_control* arrays;
+    jvirt_barray_control** lastArray;
+    int arrayCount;
+    uchar* block;
+    size_t blockBytes;
+    void (*realizeOthers)(j_common_ptr);
+    // Components whose AC coefficients are never read (their AC scans were
+    // left out and their IDCT is 1 x 1): their buffers need not be zeroed.
+    bool unreadAc[MAX_COMPONENTS];
+};
+
+Decoder* DecoderOf(j_common_ptr common)
+{
+    return reinterpret_cast<Decoder*>(common);
+}
+
+[[noreturn]] void Fail(Decoder* d, const char* text)
+{
+    qstrncpy(d->message, text, sizeof d->message);
+    longjmp(d->jump, 1);
+}
+
+[[noreturn]] void OnError(j_common_ptr common)
+{
+    Decoder* d = DecoderOf(common);
+    (*common->err->format_message)(common, d->message);
+    longjmp(d->jump, 1);
+}
+
+void OnMessage(j_common_ptr common, int level)
+{
+    if (level >= 0)
+        return; // trace messages
+    // When a scan's coded data ends early, libjpeg finishes the picture with
+    // zeros, a grey remainder: that file is damaged, not decoded. Arithmetic
+    // decoding runs out silently, so there the early end of the file tells.
+    // Other warnings (stray bytes before a marker, a missing end marker after
+    // complete data) leave a whole picture.
+    const int code = common->err->msg_code;
+    if (code == JWRN_HIT_MARKER || (code == JWRN_JPEG_EOF && DecoderOf(common)->info.arith_code))
+        OnError(common);
+}
+
+// Called by libjpeg once per row of blocks while a multi-scan file is read
+// in, and once per jpeg_read_scanlines call.
+void OnProgress(j_common_ptr common)
+{
+    Decoder* d = DecoderOf(common);
+    if (d->control->Cancelled())
+        Fail(d, "The decode was cancelled.");
+    if (d->info.input_scan_number > kMaxScans)
+        Fail(d, "The file has too many scans.");
+}
+
+// The kept block is picture memory, so that even its first touch costs few
+// page faults.
+void ReleaseBlock(Decoder& d)
+{
+    UnmapPictureMemory(d.block, d.blockBytes);
+    d.block = nullptr;
+    d.blockBytes = 0;
+}
+
+bool EnsureBlock(Decoder& d, size_t bytes)
+{
+    if (d.block && d.blockBytes >= bytes)
+        return true;
+    ReleaseBlock(d);
+    size_t length = 0;
+    uchar* p = MapPictureMemory(bytes, &length);
+    if (!p)
+        return false;
+    d.block = p;
+    d.blockBytes = length;
+    return true;
+}
+
+jvirt_barray_ptr RequestBlockArray(j_common_ptr common, int poolId, boolean /*preZero*/,
+                                   JDIMENSION blocksPerRow, JDIMENSION rowCount, JDIMENSION /*maxAccess*/)
+{
+    Decoder* d = DecoderOf(common);
+    auto* a = static_cast<jvirt_barray_control*>(
+        (*common->mem->alloc_small)(common, poolId, sizeof(jvirt_barray_control)));
+    a->rows = nullptr;
+    a->blocksPerRow = blocksPerRow;
+    a->rowCount = rowCount;
+    // libjpeg asks for one buffer per component, in component order.
+    const int component = d->arrayCount++;
+    a->zero = !(component < MAX_COMPONENTS && d->unreadAc[component]);
+    a->next = nullptr;
+    *d->lastArray = a;
+    d->lastArray = &a->next;
+    return a;
+}
+
+void RealizeArrays(j_common_ptr common)
+{
+    Decoder* d = DecoderOf(common);
+    (*d->realizeOthers)(common); // libjpeg's own sample arrays
+    size_t total = 0;
+    for (const jvirt_barray_control* a = d->arrays; a; a = a->next)
+        total += size_t(a->blocksPerRow) * a->rowCount * sizeof(JBLOCK);
+    if (total == 0)
+        return;
+    if (!EnsureBlock(*d, total))
+        Fail(d, "Not enough memory for the picture's coefficients.");
+    uchar* at = d->block;
+    for (jvirt_barray_control* a = d->arrays; a; a = a->next) {
+        a->rows = static_cast<JBLOCKARRAY>((*common->mem->alloc_small)(
+            common, JPOOL_IMAGE, sizeof(JBLOCKROW) * std::max<JDIMENSION>(1, a->rowCount)));
+        const size_t rowBytes = size_t(a->blocksPerRow) * sizeof(JBLOCK);
+        for (JDIMENSION r = 0; r < a->rowCount; ++r)
+            a->rows[r] = reinterpret_cast<JBLOCKROW>(at + r * rowBytes);
+        // Scans fill in only the coefficients they carry.
+        if (a->zero)
+            std::memset(at, 0, rowBytes * a->rowCount);
+        at += rowBytes * a->rowCount;
+    }
+}
+
+JBLOCKARRAY AccessBlockArray(j_common_ptr common, jvirt_barray_ptr a, JDIMENSION startRow,
+                             JDIMENSION rowCount, boolean /*writable*/)
+{
+    if (!a->rows || startRow + rowCount > a->rowCount || startRow + rowCount < startRow)
+        Fail(DecoderOf(common), "The decoder read outside the picture's coefficients.");
+    return a->rows + startRow;
+}
+
+bool IsCmyk(const jpeg_decompress_struct& info)
+{
+    return info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+}
+
+// What the decode will allocate: the picture, the decoder's row buffers and,
+// when the file has more than one scan, a coefficient block for every block
+// of every component at full size, whatever the output scale.
+qint64 BytesNeeded(jpeg_decompress_struct& info)
+{
+    qint64 need = qint64(info.output_width) * info.output_height * 4;
+    if (jpeg_has_multiple_scans(&info)) {
+        for (int c = 0; c < info.num_components; ++c) {
+            const jpeg_component_info& comp = info.comp_info[c];
+            const qint64 h = comp.h_samp_factor, v = comp.v_samp_factor;
+            const qint64 across = (qint64(comp.width_in_blocks) + h - 1) / h * h;
+            const qint64 down = (qint64(comp.height_in_blocks) + v - 1) / v * v;
+            need += across * down * qint64(sizeof(JBLOCK));
+        }
+    }
+    // Sample rows of every component for a few block rows (with the context
+    // rows of smooth upsampling) and the colour converter's rows.
+    need += (qint64(info.output_width) + 64) * info.num_components * info.max_v_samp_factor * DCTSIZE * 4;
+    return need;
+}
+
+// Reads the header and sets the scale for *minSize, which minSizeFor works out
+// from the full size when given.
+bool ReadHeader(Decoder& d, const uchar* data, qsizetype size, const JpegMinSize& minSizeFor, QSize* minSize)
+{
+    if (setjmp(d.jump))
+        return false;
+    jpeg_mem_src(&d.info, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&d.info, TRUE);
+    const QSize full(int(d.info.image_width), int(d.info.image_height));
+    if (minSizeFor)
+        *minSize = minSizeFor(full);
+    const int n = minSize->isValid() ? JpegReduction(full, *minSize) : 1;
+    d.info.scale_num = 1;
+    d.info.scale_denom = static_cast<unsigned int>(n);
+    // libjpeg turns YCCK into CMYK; everything else it turns into the
+    // picture's own byte order of RGB32 itself.
+    if (IsCmyk(d.info))
+        d.info.out_color_space = JCS_CMYK;
+    else
+        d.info.out_color_space = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+    jpeg_calc_output_dimensions(&d.info);
+    return true;
+}
+
+// CMYK JPEGs come from Adobe's programs, which store every ink inverted
+// (255 for none); a file without their marker is read the same way, as Qt's
+// reader does.
+void CmykToRgb32(const JSAMPLE* in, QRgb* out, int width)
+{
+    for (int x = 0; x < width; ++x, in += 4) {
+        const int k = in[3];
+        out[x] = qRgb(in[0] * k / 255, in[1] * k / 255, in[2] * k / 255);
+    }
+}
+
+bool ReadPixels(Decoder& d, uchar* bits, qsizetype bytesPerLine)
+{
+    if (setjmp(d.jump))
+        return false;
+    jpeg_start_decompress(&d.info);
+    const bool cmyk = d.info.out_color_space == JCS_CMYK;
+    const int width = int(d.info.output_width);
+    // Freed with the decompressor, also when an error jumps out.
+    JSAMPARRAY cmykRow = cmyk ? (*d.info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&d.info),
+                                                            JPOOL_IMAGE, d.info.output_width * 4, 1)
+                              : nullptr;
+    while (d.info.output_scanline < d.info.output_height) {
+        if (d.control->Cancelled())
+            Fail(&d, "The decode was cancelled.");
+        uchar* line = bits + qsizetype(d.info.output_scanline) * bytesPerLine;
+        JSAMPROW row = cmyk ? cmykRow[0] : line;
+        if (jpeg_read_scanlines(&d.info, &row, 1) != 1)
+            Fail(&d, "The picture's data ends early.");
+        if (cmyk)
+            CmykToRgb32(cmykRow[0], reinterpret_cast<QRgb*>(line), width);
+    }
+    jpeg_finish_decompress(&d.info);
+    return true;
+}
+
+QString MegaBytes(qint64 bytes)
+{
+    return QString::number((bytes + (1 << 20) - 1) >> 20);
+}
+
+// The components libjpeg decodes with its 1 x 1 IDCT at the scale set: their
+// DC coefficients are all they use.
+JpegScanFilter DcOnlyComponents(const jpeg_decompress_struct& info)
+{
+    JpegScanFilter filter;
+    filter.maxScans = kMaxScans;
+    for (int c = 0; c < info.num_components; ++c)
+        if (info.comp_info[c].DCT_scaled_size == 1)
+            filter.dcOnlyIds.set(size_t(info.comp_info[c].component_id & 0xFF));
+    return filter;
+}
+
+// Each thread keeps its decompressor and the buffer of the shortened stream
+// from file to file: a thumbnail run decodes hundreds of files on each worker.
+struct ThreadDecoder
+{
+    Decoder d{};
+    std::vector<uchar> scans;
+
+    ThreadDecoder()
+    {
+        d.info.err = jpeg_std_error(&d.errors);
+        d.errors.error_exit = OnError;
+        d.errors.emit_message = OnMessage;
+        jpeg_create_decompress(&d.info);
+        d.progress.progress_monitor = OnProgress;
+        d.info.progress = &d.progress;
+        d.realizeOthers = d.info.mem->realize_virt_arrays;
+        d.info.mem->request_virt_barray = RequestBlockArray;
+        d.info.mem->realize_virt_arrays = RealizeArrays;
+        d.info.mem->access_virt_barray = AccessBlockArray;
+        ForgetArrays();
+    }
+    ~ThreadDecoder()
+    {
+        jpeg_destroy_decompress(&d.info);
+        ReleaseBlock(d);
+    }
+    ThreadDecoder(const ThreadDecoder&) = delete;
+    ThreadDecoder& operator=(const ThreadDecoder&) = delete;
+
+    // Ready for the next file; a stream buffer grown by a very large file
+    // goes back to the system.
+    void Reset()
+    {
+        jpeg_abort_decompress(&d.info); // frees the descriptors with the picture's pool
+        ForgetArrays();
+        if (d.blockBytes > kKeptBlockBytes)
+            ReleaseBlock(d);
+        d.message[0] = 0;
+        if (scans.capacity() > kKeptScanBytes)
+            std::vector<uchar>().swap(scans);
+        else
+            scans.clear();
+    }
+
+    void ForgetArrays()
+    {
+        d.arrays = nullptr;
+        d.lastArray = &d.arrays;
+        d.arrayCount = 0;
+        std::fill(std::begin(d.unreadAc), std::end(d.unreadAc), false);
+    }
+
+    static constexpr size_t kKeptScanBytes = 32u << 20;
+    // Enough for a 12-megapixel 4:4:4 or a 24-megapixel 4:2:0 photograph;
+    // the buffers of a larger file go back to the system after it.
+    static constexpr size_t kKeptBlockBytes = 96u << 20;
+};
+
+ThreadDecoder& DecoderOfThisThread()
+{
+    thread_local ThreadDecoder decoder;
+    return decoder;
+}
+
+} // namespace
+
+JpegDecodeResult DecodeJpegAtLeast(const uchar* data, qsizetype size, QSize minSize,
+                                   const DecodeControl& control, JpegScans scans)
+{
+    return DecodeJpegFitting(
+        data, size, [minSize](QSize) { return minSize; }, control, scans);
+}
+
+JpegDecodeResult DecodeJpegFitting(const uchar* data, qsizetype size, const JpegMinSize& minSizeFor,
+                                   const DecodeControl& control, JpegScans scans)
+{
+    QSize minSize;
+    JpegDecodeResult result;
+    ThreadDecoder& td = DecoderOfThisThread();
+    Decoder& d = td.d;
+    d.control = &control;
+    qint64 streamBytes = 0; // the shortened stream, when there is one
+    if (control.Cancelled()) {
+        result.error = QStringLiteral("The decode was cancelled.");
+    } else if (!ReadHeader(d, data, size, minSizeFor, &minSize)) {
+        result.error = QString::fromLocal8Bit(d.message);
+    } else {
+        if (scans == JpegScans::Needed && d.info.progressive_mode) {
+            const JpegScanFilter filter = DcOnlyComponents(d.info);
+            const int leftOut = filter.dcOnlyIds.any() ? WithoutAcScans(data, size, filter, &td.scans) : 0;
+            if (leftOut > 0) {
+                // The same frame, so the same scale and output; block
+                // smoothing would invent AC coefficients for the scans left
+                // out, which the full stream's decode never does.
+                jpeg_abort_decompress(&d.info);
+                if (ReadHeader(d, td.scans.data(), qsizetype(td.scans.size()), nullptr, &minSize)) {
+                    d.info.do_block_smoothing = FALSE;
+                    for (int c = 0; c < d.info.num_components && c < MAX_COMPONENTS; ++c)
+                        d.unreadAc[c] =
+                            filter.dcOnlyIds.test(size_t(d.info.comp_info[c].component_id & 0xFF));
+                    result.scansLeftOut = leftOut;
+                    streamBytes = qint64(td.scans.capacity());
+                } else {
+                    jpeg_abort_decompress(&d.info);
+                    ReadHeader(d, data, size, nullptr, &minSize);
+                }
+            }
+        }
+        result.fullSize = QSize(int(d.info.image_width), int(d.info.image_height));
+        const int w = int(d.info.output_width), h = int(d.info.output_height);
+        const qint64 need = BytesNeeded(d.info) + streamBytes;
+        const qint64 pictureBytes = qint64(w) * h * 4;
+        if (need > control.memoryBudget) {
+            result.error =
+                QStringLiteral("Decoding this %1 x %2 picture needs about %3 MB, more than the %4 MB "
+                               "allowed.")
+                    .arg(result.fullSize.width())
+                    .arg(result.fullSize.height())
+                    .arg(MegaBytes(need), MegaBytes(control.memoryBudget));
+        } else {
+            // libjpeg's own limit, for what it allocates besides the picture:
+            // past it, it would want temporary files, which it refuses.
+            d.info.mem->max_memory_to_use =
+                long(std::max<qint64>(1, control.memoryBudget - pictureBytes - streamBytes));
+            QImage image = NewPicture(QSize(w, h), QImage::Format_RGB32);
+            if (image.isNull())
+                result.error = QStringLiteral("Not enough memory for a %1 x %2 picture.").arg(w).arg(h);
+            else if (!ReadPixels(d, image.bits(), image.bytesPerLine()))
+                result.error = QString::fromLocal8Bit(d.message);
+            else
+                result.image = std::move(image);
+        }
+    }
+    td.Reset();
+    if (result.image.isNull() && result.error.isEmpty())
+        result.error = QStringLiteral("The picture cannot be decoded.");
+    return result;
+}

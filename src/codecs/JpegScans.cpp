@@ -1,0 +1,99 @@
+#include "codecs/JpegScans.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr uchar kSoi = 0xD8, kEoi = 0xD9, kSos = 0xDA, kTem = 0x01;
+
+bool IsRestart(uchar marker)
+{
+    return marker >= 0xD0 && marker <= 0xD7;
+}
+
+// The end of a scan's coded data that starts at p: the first byte 0xFF that
+// begins a marker other than a restart (a coded 0xFF is followed by 0x00).
+// -1 when the data runs to the end of the stream.
+qsizetype EndOfCodedData(const uchar* data, qsizetype size, qsizetype p)
+{
+    while (p < size) {
+        const void* ff = std::memchr(data + p, 0xFF, size_t(size - p));
+        if (!ff)
+            return -1;
+        p = static_cast<const uchar*>(ff) - data;
+        if (p + 1 >= size)
+            return -1;
+        const uchar next = data[p + 1];
+        if (next == 0x00 || IsRestart(next)) {
+            p += 2;
+            continue;
+        }
+        return p; // a marker, or fill bytes before one
+    }
+    return -1;
+}
+
+} // namespace
+
+int WithoutAcScans(const uchar* data, qsizetype size, const JpegScanFilter& filter, std::vector<uchar>* out)
+{
+    out->clear();
+    if (size < 4 || data[0] != 0xFF || data[1] != kSoi || filter.dcOnlyIds.none())
+        return 0;
+    out->reserve(size_t(size));
+    const auto append = [out, data](qsizetype from, qsizetype to) {
+        out->insert(out->end(), data + from, data + to);
+    };
+    append(0, 2);
+    qsizetype pos = 2;
+    int scans = 0, dropped = 0;
+    for (;;) {
+        if (pos >= size || data[pos] != 0xFF)
+            return 0; // stray bytes or no end marker: the decoder's business
+        while (pos < size && data[pos] == 0xFF)
+            ++pos; // fill bytes
+        if (pos >= size)
+            return 0;
+        const uchar marker = data[pos++];
+        if (marker == kEoi) {
+            out->push_back(0xFF);
+            out->push_back(kEoi);
+            return dropped;
+        }
+        if (marker == 0x00 || marker == kSoi)
+            return 0;
+        if (IsRestart(marker) || marker == kTem) {
+            out->push_back(0xFF);
+            out->push_back(marker);
+            continue;
+        }
+        if (pos + 2 > size)
+            return 0;
+        const qsizetype length = (qsizetype(data[pos]) << 8) | data[pos + 1];
+        if (length < 2 || pos + length > size)
+            return 0;
+        const qsizetype segment = pos - 2, segmentEnd = pos + length;
+        if (marker != kSos) {
+            append(segment, segmentEnd);
+            pos = segmentEnd;
+            continue;
+        }
+        // Scan header: component count, (id, tables) per component, then
+        // spectral start, spectral end and the approximation bits.
+        const int count = length >= 3 ? data[pos + 2] : 0;
+        if (count < 1 || length != 6 + 2 * count)
+            return 0;
+        const int spectralStart = data[pos + 3 + 2 * count];
+        bool allDcOnly = true;
+        for (int c = 0; c < count; ++c)
+            allDcOnly = allDcOnly && filter.dcOnlyIds.test(data[pos + 3 + 2 * c]);
+        const qsizetype end = EndOfCodedData(data, size, segmentEnd);
+        if (end < 0 || ++scans > filter.maxScans)
+            return 0;
+        if (spectralStart > 0 && allDcOnly)
+            ++dropped;
+        else
+            append(segment, end);
+        pos = end;
+    }
+}

@@ -1,0 +1,580 @@
+#include "codecs/Pictures.h"
+
+#include "codecs/FileKind.h"
+#include "codecs/JpegDecoder.h"
+#include "codecs/PictureFitting.h"
+#include "platform/PictureMemory.h"
+#include "codecs/WmfDecoder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QSaveFile>
+#include <QTransform>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// The largest WMF file read into memory.
+constexpr qint64 kMaxWmfFileBytes = 256LL * 1024 * 1024;
+
+using Kind = PictureFormat;
+
+QByteArray ReaderFormat(Kind kind)
+{
+    switch (kind) {
+    case Kind::Bmp:
+        return "bmp";
+    case Kind::Gif:
+        return "gif";
+    case Kind::Ico:
+        return "ico";
+    default:
+        return QByteArray();
+    }
+}
+
+void SetError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+QString CancelledText()
+{
+    return QStringLiteral("The decode was cancelled.");
+}
+
+QString OverBudgetText(QSize size, qint64 need, qint64 budget)
+{
+    const auto mb = [](qint64 bytes) { return QString::number((bytes + (1 << 20) - 1) >> 20); };
+    return QStringLiteral("Decoding this %1 x %2 picture needs about %3 MB, more than the %4 MB allowed.")
+        .arg(size.width())
+        .arg(size.height())
+        .arg(mb(need), mb(budget));
+}
+
+// Transparent parts show the white surface behind them.
+QImage OnWhite(QImage image)
+{
+    if (image.isNull() || !image.hasAlphaChannel())
+        return image;
+    QImage out(image.size(), QImage::Format_RGB32);
+    if (out.isNull())
+        return out;
+    out.fill(Qt::white);
+    QPainter p(&out);
+    p.drawImage(0, 0, image);
+    p.end();
+    return out;
+}
+
+// A file whose reads fail once the decode is cancelled: Qt's readers pull
+// their data in pieces, so a cancel ends them at the next piece.
+class CancellableFile : public QFile
+{
+public:
+    CancellableFile(const QString& path, const DecodeControl& control) : QFile(path), control_(control) {}
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        if (control_.Cancelled())
+            return -1;
+        return QFile::readData(data, maxSize);
+    }
+
+private:
+    const DecodeControl& control_;
+};
+
+// Qt's readers check each picture they allocate against one process-wide
+// limit. It is set once, to what a single picture may take under the default
+// budget (the estimate below counts two); the budget of each decode is
+// checked here before Qt is asked to read.
+void LimitQtAllocations()
+{
+    static std::once_flag once;
+    std::call_once(
+        once, [] { QImageReader::setAllocationLimit(int(DecodeControl::kDefaultMemoryBudget / 2 >> 20)); });
+}
+
+QImage DecodeWithQt(const QString& path, Kind kind, QSize* fullSize, QString* error,
+                    const DecodeControl& control)
+{
+    LimitQtAllocations();
+    CancellableFile file(path, control);
+    if (!file.open(QIODevice::ReadOnly)) {
+        SetError(error, file.errorString());
+        return QImage();
+    }
+    QImageReader reader(&file, ReaderFormat(kind));
+    // Pictures are shown as stored, like the sizes recorded for them.
+    reader.setAutoTransform(false);
+    const QSize size = reader.size();
+    if (size.isValid()) {
+        // The decoded picture and one more of its size: the copy drawn on
+        // white, or a conversion of the reader's own.
+        const qint64 need = qint64(size.width()) * size.height() * 4 * 2;
+        if (need > control.memoryBudget) {
+            SetError(error, OverBudgetText(size, need, control.memoryBudget));
+            return QImage();
+        }
+    }
+    QImage image;
+    const bool read = reader.read(&image);
+    if (control.Cancelled()) {
+        SetError(error, CancelledText());
+        return QImage();
+    }
+    if (!read) {
+        QString text = reader.errorString();
+        if (text.isEmpty())
+            text = QStringLiteral("The picture cannot be decoded.");
+        SetError(error, text);
+        return QImage();
+    }
+    if (fullSize)
+        *fullSize = size.isValid() ? size : image.size();
+    image = OnWhite(std::move(image));
+    if (image.isNull())
+        SetError(error, QStringLiteral("Not enough memory for the picture."));
+    return image;
+}
+
+// Files up to this size are read into a buffer each thread keeps; larger
+// ones are mapped.
+constexpr qint64 kKeptFileBytes = 16 << 20;
+
+QImage DecodeJpegFile(const QString& path, const JpegMinSize& minSizeFor, QSize* fullSize, QString* error,
+                      const DecodeControl& control)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        SetError(error, file.errorString());
+        return QImage();
+    }
+    qint64 size = file.size();
+    // A photograph is read into memory this thread keeps: mapping it costs
+    // page faults, and unmapping it interrupts every other processor to
+    // flush its address cache, once per file.
+    thread_local std::vector<uchar> kept;
+    const uchar* data = nullptr;
+    if (size > 0 && size <= std::min(kKeptFileBytes, control.memoryBudget)) {
+        if (kept.size() < size_t(size))
+            kept.resize(size_t(size));
+        if (file.read(reinterpret_cast<char*>(kept.data()), size) != size) {
+            SetError(error, file.error() != QFileDevice::NoError
+                                ? file.errorString()
+                                : QStringLiteral("The file changed while it was read."));
+            return QImage();
+        }
+        data = kept.data();
+    } else if (size > 0) {
+        data = file.map(0, size);
+    }
+    QByteArray bytes;
+    if (!data) {
+        // Not mappable (an empty file, some network file systems): read it.
+        if (size > control.memoryBudget) {
+            SetError(error, QStringLiteral("The file is too large to read (%1 bytes).").arg(size));
+            return QImage();
+        }
+        bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            SetError(error, file.errorString());
+            return QImage();
+        }
+        data = reinterpret_cast<const uchar*>(bytes.constData());
+        size = bytes.size();
+    }
+    JpegDecodeResult r = DecodeJpegFitting(data, size, minSizeFor, control);
+    if (r.image.isNull()) {
+        SetError(error, r.error);
+        return QImage();
+    }
+    if (fullSize)
+        *fullSize = r.fullSize;
+    return std::move(r.image);
+}
+
+QImage DecodeWmfFile(const QString& path, QSize* fullSize, QString* error, const DecodeControl& control)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        SetError(error, file.errorString());
+        return QImage();
+    }
+    if (file.size() > std::min(kMaxWmfFileBytes, control.memoryBudget)) {
+        SetError(error, QStringLiteral("The metafile is too large (%1 bytes).").arg(file.size()));
+        return QImage();
+    }
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        SetError(error, file.errorString());
+        return QImage();
+    }
+    const QSize size = WmfPictureSize(data, error);
+    if (!size.isValid())
+        return QImage();
+    const qint64 need = data.size() + qint64(size.width()) * size.height() * 4;
+    if (need > control.memoryBudget) {
+        SetError(error, OverBudgetText(size, need, control.memoryBudget));
+        return QImage();
+    }
+    QImage image = DecodeWmf(data, error, control);
+    if (control.Cancelled()) {
+        SetError(error, CancelledText());
+        return QImage();
+    }
+    if (fullSize)
+        *fullSize = image.size();
+    return image;
+}
+
+QImage Decode(const QString& path, const JpegMinSize& minSizeFor, QSize* fullSize, QString* error,
+              const DecodeControl& control)
+{
+    if (fullSize)
+        *fullSize = QSize();
+    const Kind kind = PictureFormatOf(path);
+    if (kind == Kind::None) {
+        SetError(error, QStringLiteral("Not a picture file this program decodes: %1").arg(path));
+        return QImage();
+    }
+    if (!QFileInfo(path).isFile()) {
+        SetError(error, QStringLiteral("File not found: %1").arg(path));
+        return QImage();
+    }
+    if (control.Cancelled()) {
+        SetError(error, CancelledText());
+        return QImage();
+    }
+    switch (kind) {
+    case Kind::Wmf:
+        return DecodeWmfFile(path, fullSize, error, control);
+    case Kind::Jpg:
+        // Every JPEG goes through the one decoder that checks its budget,
+        // looks at the cancel between scanlines and refuses a file whose data
+        // runs out; minSize invalid decodes at full size.
+        return DecodeJpegFile(path, minSizeFor, fullSize, error, control);
+    default:
+        return DecodeWithQt(path, kind, fullSize, error, control);
+    }
+}
+
+// Large pictures are made in buffers that are kept, when the last QImage
+// of one goes, for the next picture of about the same size: stepping through
+// photographs then writes into pages that are already there, instead of
+// touching tens of megabytes of fresh memory for every picture. Buffers can
+// also be readied ahead on a worker (Prepare), and a picture of a size being
+// readied waits for that buffer rather than mapping another. At most two
+// buffers wait, 384 MB together (a 200 % photograph and its neighbour); the
+// pool is never destroyed, so a picture that outlives everything else still
+// has somewhere to go back to.
+class RecycledBuffers
+{
+public:
+    static RecycledBuffers& Instance()
+    {
+        static RecycledBuffers* pool = new RecycledBuffers;
+        return *pool;
+    }
+
+    static constexpr size_t kSmallest = 8u << 20;
+
+    // A 32-bit picture; null when there is no memory for it.
+    QImage MakeImage(int w, int h, QImage::Format format)
+    {
+        const size_t bytes = size_t(w) * size_t(h) * 4;
+        if (bytes < kSmallest)
+            return QImage(w, h, format);
+        Block* block = Take(bytes);
+        if (!block) {
+            size_t capacity = 0;
+            uchar* data = MapPictureMemory(bytes, &capacity);
+            if (!data)
+                return QImage();
+            block = new Block{this, capacity, data};
+        }
+        return QImage(block->data, w, h, qsizetype(w) * 4, format, &RecycledBuffers::Release, block);
+    }
+
+    void Prepare(size_t bytes)
+    {
+        if (bytes < kSmallest)
+            return;
+        const size_t capacity = PictureMemoryLength(bytes);
+        if (capacity > kMaxKeptBytes)
+            return;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (FindFree(bytes) != free_.end() || FindPending(bytes) != pending_.end())
+                return;
+            pending_.push_back(capacity);
+        }
+        size_t mapped = 0;
+        uchar* data = MapPictureMemory(bytes, &mapped);
+        // Writing a byte of every page makes the system supply it now.
+        if (data)
+            for (size_t i = 0; i < mapped; i += 4096)
+                data[i] = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            pending_.erase(std::find(pending_.begin(), pending_.end(), capacity));
+        }
+        if (data)
+            Keep(new Block{this, mapped, data});
+        readied_.notify_all();
+    }
+
+    void DropSpare()
+    {
+        std::vector<Block*> dropped;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            dropped.swap(free_);
+        }
+        Unmap(dropped);
+    }
+
+private:
+    static constexpr size_t kMaxKeptBytes = 384u << 20;
+    static constexpr size_t kMaxKept = 2;
+
+    struct Block
+    {
+        RecycledBuffers* owner;
+        size_t capacity;
+        uchar* data;
+    };
+
+    // A buffer serves a picture it holds without wasting half of itself.
+    static bool Serves(size_t capacity, size_t bytes) { return capacity >= bytes && capacity / 2 <= bytes; }
+
+    // The smallest kept buffer that serves bytes.
+    std::vector<Block*>::iterator FindFree(size_t bytes)
+    {
+        auto best = free_.end();
+        for (auto it = free_.begin(); it != free_.end(); ++it)
+            if (Serves((*it)->capacity, bytes) &&
+                (best == free_.end() || (*it)->capacity < (*best)->capacity))
+                best = it;
+        return best;
+    }
+    std::vector<size_t>::iterator FindPending(size_t bytes)
+    {
+        return std::find_if(pending_.begin(), pending_.end(), [bytes](size_t c) { return Serves(c, bytes); });
+    }
+
+    Block* Take(size_t bytes)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            if (auto best = FindFree(bytes); best != free_.end()) {
+                Block* b = *best;
+                free_.erase(best);
+                return b;
+            }
+            if (FindPending(bytes) == pending_.end())
+                return nullptr;
+            readied_.wait(lock);
+        }
+    }
+
+    static void Release(void* info)
+    {
+        auto* block = static_cast<Block*>(info);
+        block->owner->Keep(block);
+    }
+
+    void Keep(Block* block)
+    {
+        std::vector<Block*> dropped;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            free_.push_back(block);
+            size_t kept = 0;
+            for (const Block* b : free_)
+                kept += b->capacity;
+            // The oldest go first.
+            while (!free_.empty() && (free_.size() > kMaxKept || kept > kMaxKeptBytes)) {
+                kept -= free_.front()->capacity;
+                dropped.push_back(free_.front());
+                free_.erase(free_.begin());
+            }
+        }
+        Unmap(dropped);
+    }
+
+    static void Unmap(const std::vector<Block*>& blocks)
+    {
+        for (Block* b : blocks) {
+            UnmapPictureMemory(b->data, b->capacity);
+            delete b;
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable readied_;
+    std::vector<Block*> free_;
+    std::vector<size_t> pending_; // capacities being readied
+};
+
+} // namespace
+
+QImage NewPicture(QSize size, QImage::Format format)
+{
+    if (size.isEmpty())
+        return QImage();
+    if (QImage::toPixelFormat(format).bitsPerPixel() != 32)
+        return QImage(size, format);
+    return RecycledBuffers::Instance().MakeImage(size.width(), size.height(), format);
+}
+
+void PreparePictureBuffer(QSize size)
+{
+    if (!size.isEmpty())
+        RecycledBuffers::Instance().Prepare(size_t(size.width()) * size_t(size.height()) * 4);
+}
+
+void DropSparePictureBuffers()
+{
+    RecycledBuffers::Instance().DropSpare();
+}
+
+int JpegReduction(QSize fullSize, QSize minSize)
+{
+    for (int n = 8; n > 1; n /= 2) {
+        const int w = (fullSize.width() + n - 1) / n;
+        const int h = (fullSize.height() + n - 1) / n;
+        if (w >= minSize.width() && h >= minSize.height())
+            return n;
+    }
+    return 1;
+}
+
+QImage DecodePicture(const QString& path, QString* error, const DecodeControl& control)
+{
+    return Decode(path, nullptr, nullptr, error, control);
+}
+
+QImage DecodePictureAtLeast(const QString& path, QSize minSize, QSize* fullSize, QString* error,
+                            const DecodeControl& control)
+{
+    return Decode(
+        path, [minSize](QSize) { return minSize; }, fullSize, error, control);
+}
+
+QImage DecodePictureFitting(const QString& path, const std::function<QSize(QSize fullSize)>& minSizeFor,
+                            QSize* fullSize, QString* error, const DecodeControl& control)
+{
+    return Decode(path, minSizeFor, fullSize, error, control);
+}
+
+QImage StretchCopy(const QImage& src, QRect srcRect, QSize dstSize)
+{
+    srcRect = srcRect.intersected(src.rect());
+    const int dw = std::abs(dstSize.width()), dh = std::abs(dstSize.height());
+    if (srcRect.isEmpty() || dw == 0 || dh == 0)
+        return QImage();
+    const bool mirrorX = dstSize.width() < 0, mirrorY = dstSize.height() < 0;
+    QImage from = src;
+    if (from.depth() < 8 || from.depth() % 8 != 0)
+        from = from.convertToFormat(from.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    QImage out = NewPicture(QSize(dw, dh), from.format());
+    if (out.isNull())
+        return QImage();
+    out.setColorTable(from.colorTable());
+    const int bytes = from.depth() / 8;
+    const int sw = srcRect.width(), sh = srcRect.height();
+    // Source column for each target column: the pixel under its centre.
+    std::vector<int> columns(static_cast<size_t>(dw));
+    for (int x = 0; x < dw; ++x) {
+        const int tx = mirrorX ? dw - 1 - x : x;
+        columns[size_t(x)] = srcRect.x() + int((qint64(2 * tx + 1) * sw) / (2 * qint64(dw)));
+    }
+    const size_t rowBytes = size_t(dw) * size_t(bytes);
+    int previousSy = -1;
+    for (int y = 0; y < dh; ++y) {
+        const int ty = mirrorY ? dh - 1 - y : y;
+        const int sy = srcRect.y() + int((qint64(2 * ty + 1) * sh) / (2 * qint64(dh)));
+        uchar* dst = out.scanLine(y);
+        // An enlargement repeats source rows: the row just made is copied.
+        if (sy == previousSy) {
+            std::memcpy(dst, out.constScanLine(y - 1), rowBytes);
+            continue;
+        }
+        previousSy = sy;
+        const uchar* line = from.constScanLine(sy);
+        switch (bytes) {
+        case 4: {
+            const auto* s = reinterpret_cast<const quint32*>(line);
+            auto* d = reinterpret_cast<quint32*>(dst);
+            for (int x = 0; x < dw; ++x)
+                d[x] = s[columns[size_t(x)]];
+            break;
+        }
+        case 1:
+            for (int x = 0; x < dw; ++x)
+                dst[x] = line[columns[size_t(x)]];
+            break;
+        default:
+            for (int x = 0; x < dw; ++x)
+                std::memcpy(dst + x * bytes, line + columns[size_t(x)] * bytes, size_t(bytes));
+            break;
+        }
+    }
+    return out;
+}
+
+QImage MirroredCopy(const QImage& src, bool horizontal, bool vertical)
+{
+    return src.mirrored(horizontal, vertical);
+}
+
+QImage RotatedCopy(const QImage& src, int degreesClockwise)
+{
+    const int d = ((degreesClockwise % 360) + 360) % 360;
+    if (d == 0)
+        return src;
+    if (d == 180)
+        return src.mirrored(true, true);
+    if (d != 90 && d != 270)
+        return QImage();
+    // Qt rotates by whole quarter turns exactly, without sampling.
+    return src.transformed(QTransform().rotate(d), Qt::FastTransformation);
+}
+
+bool SaveAsBmp(const QImage& image, const QString& path, QString* error)
+{
+    if (image.isNull()) {
+        SetError(error, QStringLiteral("There is no picture to save."));
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        SetError(error, file.errorString());
+        return false;
+    }
+    QImageWriter writer(&file, "bmp");
+    if (!writer.write(OnWhite(image))) {
+        SetError(error, writer.errorString());
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        SetError(error, file.errorString());
+        return false;
+    }
+    return true;
+}

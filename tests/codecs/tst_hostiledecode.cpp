@@ -1,0 +1,333 @@
+// Decodes of damaged and hostile files stay within their memory budget and
+// fail; normal files of every JPEG kind still decode; a cancel ends a decode.
+#include "ProcessMemory.h"
+#include "catalog/Thumbnailer.h"
+#include "common/TestPictures.h"
+#include "codecs/Pictures.h"
+
+#include <QFile>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QtConcurrent>
+
+#include <atomic>
+
+using namespace TestPictures;
+
+namespace {
+
+constexpr qint64 kPeakLimitKb = 600 * 1024;
+
+// The process's peak resident size (VmHWM) in kB, or -1.
+qint64 PeakKb()
+{
+    return ProcessStatusKb("VmHWM:");
+}
+
+// Starts the peak over from the present size (Linux 4.0 and later); when
+// that is refused the peak stays the whole process's, which is stricter.
+void ResetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+QByteArray Jpeg(QSize size, JpegOptions options, int cell = 0)
+{
+    return EncodeJpeg(cell > 0 ? Pattern(size, cell) : Gradient(size), options);
+}
+
+JpegOptions Progressive(int quality = 90)
+{
+    JpegOptions o;
+    o.progressive = true;
+    o.quality = quality;
+    return o;
+}
+
+QByteArray Claiming(QByteArray jpeg, QSize size)
+{
+    if (!PatchJpegSize(jpeg, size))
+        return QByteArray();
+    return jpeg;
+}
+
+bool Near(QRgb a, QRgb b, int tolerance)
+{
+    return qAbs(qRed(a) - qRed(b)) <= tolerance && qAbs(qGreen(a) - qGreen(b)) <= tolerance &&
+           qAbs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+} // namespace
+
+class TestHostileDecode : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir dir_;
+    QString Path(const QString& name) const { return dir_.filePath(name); }
+
+private slots:
+    void initTestCase() { QVERIFY(dir_.isValid()); }
+
+    // Each file fails by the rule that should stop it, as a thumbnail and as
+    // a full decode, and the process never grows past 600 MB doing it.
+    void hostileFilesFail_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("thumbnailError"); // a part of the error each way
+        QTest::addColumn<QString>("fullError");
+
+        const QString budget = QStringLiteral("MB allowed");
+        const QString dataEnds = QStringLiteral("premature end of data segment");
+
+        // A few scans of a small picture under a header claiming a huge one:
+        // the coefficient buffers alone would take gigabytes.
+        QTest::newRow("progressive, 65000 x 65000 claimed by an 8 x 8 file")
+            << Claiming(Jpeg({8, 8}, Progressive(50)), {65000, 65000}) << budget << budget;
+        QTest::newRow("progressive, 30000 x 30000 claimed")
+            << Claiming(Jpeg({400, 300}, Progressive()), {30000, 30000}) << budget << budget;
+        JpegOptions cmyk = Progressive(95);
+        cmyk.cmyk = true;
+        QTest::newRow("progressive CMYK, 30000 x 30000 claimed")
+            << Claiming(Jpeg({300, 225}, cmyk), {30000, 30000}) << budget << budget;
+        // Within the budget at 1/8, but its data covers only a corner.
+        QTest::newRow("baseline, 65000 x 65000 claimed")
+            << Claiming(Jpeg({8, 8}, JpegOptions{50}), {65000, 65000}) << dataEnds << budget;
+        QTest::newRow("progressive, 4000 x 4000 claimed by a 160 x 120 file")
+            << Claiming(Jpeg({160, 120}, Progressive()), {4000, 4000}) << dataEnds << dataEnds;
+
+        // Cut short: the rest would come out grey.
+        const QByteArray progressive = Jpeg({640, 480}, Progressive(), 16);
+        QTest::newRow("progressive cut in half")
+            << progressive.left(progressive.size() / 2) << dataEnds << dataEnds;
+        const QByteArray baseline = Jpeg({640, 480}, JpegOptions{}, 16);
+        QTest::newRow("baseline cut at two thirds")
+            << baseline.left(baseline.size() * 2 / 3) << dataEnds << dataEnds;
+        JpegOptions restarts;
+        restarts.restartInterval = 4;
+        const QByteArray restarted = Jpeg({640, 480}, restarts, 16);
+        QTest::newRow("restart markers, cut in half")
+            << restarted.left(restarted.size() / 2) << dataEnds << dataEnds;
+        JpegOptions arithmetic;
+        arithmetic.arithmetic = true;
+        const QByteArray coded = Jpeg({640, 480}, arithmetic, 16);
+        const QString fileEnds = QStringLiteral("Premature end of JPEG file");
+        QTest::newRow("arithmetic coding, cut in half")
+            << coded.left(coded.size() / 2) << fileEnds << fileEnds;
+
+        JpegOptions manyScans;
+        manyScans.scanPerBit = true;
+        const QString scans = QStringLiteral("too many scans");
+        QTest::newRow("640 scans") << Jpeg({64, 64}, manyScans) << scans << scans;
+    }
+    void hostileFilesFail()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, thumbnailError);
+        QFETCH(QString, fullError);
+        QVERIFY(!bytes.isEmpty());
+        const QString path = Path(QStringLiteral("hostile.jpg"));
+        QVERIFY(WriteFile(path, bytes));
+
+        ResetPeak();
+        const ThumbnailResult thumbnail = MakeThumbnail(path, CellPx(100, 100));
+        QString error;
+        const QImage full = DecodePicture(path, &error);
+        const qint64 peak = PeakKb();
+
+        QVERIFY(!thumbnail.ok);
+        QVERIFY(thumbnail.thumbnail.isNull());
+        QVERIFY2(thumbnail.error.contains(thumbnailError), qPrintable(thumbnail.error));
+        QVERIFY(full.isNull());
+        QVERIFY2(error.contains(fullError), qPrintable(error));
+        if (peak < 0)
+            QSKIP("no /proc/self/status here to read the peak from");
+        QVERIFY2(peak < kPeakLimitKb, qPrintable(QStringLiteral("peak %1 kB").arg(peak)));
+    }
+
+    // A picture over the budget is refused before anything is allocated, by
+    // the general reader as well; the same picture under a larger budget
+    // decodes.
+    void budgetIsTheCallers_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("jpg") << "big.jpg" << QSize(2000, 1500);
+        QTest::newRow("bmp") << "big.bmp" << QSize(2000, 1500);
+        QTest::newRow("gif") << "big.gif" << QSize(2000, 1500);
+    }
+    void budgetIsTheCallers()
+    {
+        QFETCH(QString, name);
+        QFETCH(QSize, size);
+        const QString path = Path(name);
+        QVERIFY(WritePicture(Pattern(size, 50), path));
+        DecodeControl tight;
+        tight.memoryBudget = qint64(size.width()) * size.height() * 4 - 1; // less than the picture alone
+        QString error;
+        QVERIFY(DecodePicture(path, &error, tight).isNull());
+        QVERIFY2(error.contains(QLatin1String("MB allowed")), qPrintable(error));
+        DecodeControl roomy;
+        roomy.memoryBudget = qint64(size.width()) * size.height() * 16;
+        const QImage image = DecodePicture(path, &error, roomy);
+        QVERIFY2(!image.isNull(), qPrintable(error));
+        QCOMPARE(image.size(), size);
+    }
+
+    // Files that are whole decode into the right colours, as thumbnails
+    // (reduced by the DCT) and at full size.
+    void normalJpegsDecode_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("grey");
+
+        const QSize size(640, 480);
+        const int cell = 40;
+        QTest::newRow("baseline 4:2:0") << Jpeg(size, JpegOptions{}, cell) << false;
+        QTest::newRow("progressive 4:2:0") << Jpeg(size, Progressive(), cell) << false;
+        JpegOptions o = Progressive();
+        o.lumaSampling = {2, 1};
+        QTest::newRow("progressive 4:2:2") << Jpeg(size, o, cell) << false;
+        o.lumaSampling = {1, 1};
+        QTest::newRow("progressive 4:4:4") << Jpeg(size, o, cell) << false;
+        o = JpegOptions{};
+        o.cmyk = true;
+        QTest::newRow("CMYK") << Jpeg(size, o, cell) << false;
+        o.progressive = true;
+        QTest::newRow("progressive CMYK") << Jpeg(size, o, cell) << false;
+        o = JpegOptions{};
+        o.restartInterval = 1;
+        QTest::newRow("restart every MCU") << Jpeg(size, o, cell) << false;
+        o.restartInterval = 7;
+        QTest::newRow("restart every 7 MCUs") << Jpeg(size, o, cell) << false;
+        o.progressive = true;
+        QTest::newRow("progressive, restart every 7 MCUs") << Jpeg(size, o, cell) << false;
+        o = Progressive();
+        o.grey = true;
+        QTest::newRow("progressive grey") << Jpeg(size, o, cell) << true;
+        o = Progressive();
+        o.arithmetic = true;
+        QTest::newRow("progressive arithmetic") << Jpeg(size, o, cell) << false;
+        // Only the end marker is missing: the picture is whole.
+        const QByteArray whole = Jpeg(size, JpegOptions{}, cell);
+        QTest::newRow("no end marker") << whole.left(whole.size() - 2) << false;
+    }
+    void normalJpegsDecode()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, grey);
+        const QSize size(640, 480);
+        const int cell = 40;
+        const QImage source = Pattern(size, cell);
+        const QString path = Path(QStringLiteral("normal.jpg"));
+        QVERIFY(WriteFile(path, bytes));
+
+        const ThumbnailResult thumbnail = MakeThumbnail(path, CellPx(100, 100));
+        QVERIFY2(thumbnail.ok, qPrintable(thumbnail.error));
+        QCOMPARE(thumbnail.pictureSize, size);
+        const QSize thumbSize = ThumbnailSize(size, CellPx(100, 100));
+        QCOMPARE(thumbnail.thumbnail.size(), thumbSize);
+        QString error;
+        const QImage full = DecodePicture(path, &error);
+        QVERIFY2(!full.isNull(), qPrintable(error));
+        QCOMPARE(full.size(), size);
+
+        // The middle of every block of the pattern, where JPEG keeps the
+        // colour, in the full picture and where it lands in the thumbnail.
+        for (int by = 0; by < size.height() / cell; ++by) {
+            for (int bx = 0; bx < size.width() / cell; ++bx) {
+                const int x = bx * cell + cell / 2, y = by * cell + cell / 2;
+                QRgb want = source.pixel(x, y);
+                if (grey)
+                    want = qRgb(qGray(want), qGray(want), qGray(want));
+                const QRgb atFull = full.pixel(x, y);
+                const QRgb atThumb = thumbnail.thumbnail.pixel(x * thumbSize.width() / size.width(),
+                                                               y * thumbSize.height() / size.height());
+                const QString where = QStringLiteral("block %1,%2: want %3").arg(bx).arg(by).arg(want, 8, 16);
+                QVERIFY2(Near(atFull, want, 16),
+                         qPrintable(where + QStringLiteral(" got %1").arg(atFull, 8, 16)));
+                QVERIFY2(Near(atThumb, want, 16),
+                         qPrintable(where + QStringLiteral(" got %1").arg(atThumb, 8, 16)));
+            }
+        }
+    }
+
+    // A decode asked to stop before it starts fails, for every kind.
+    void cancelledBeforeTheStart_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("jpg") << "c.jpg";
+        QTest::newRow("bmp") << "c.bmp";
+        QTest::newRow("gif") << "c.gif";
+        QTest::newRow("ico") << "c.ico";
+        QTest::newRow("wmf") << "c.wmf";
+    }
+    void cancelledBeforeTheStart()
+    {
+        QFETCH(QString, name);
+        const QString path = Path(name);
+        if (name.endsWith(QLatin1String("wmf")))
+            QVERIFY(WriteFile(path, MakeTestWmf(QSize(120, 90))));
+        else
+            QVERIFY(WritePicture(Pattern(QSize(48, 48)), path));
+        QVERIFY(MakeThumbnail(path, CellPx(100, 100)).ok);
+
+        std::atomic<bool> cancelled{true};
+        DecodeControl control;
+        control.cancelled = &cancelled;
+        const ThumbnailResult r = MakeThumbnail(path, CellPx(100, 100), control);
+        QVERIFY(!r.ok);
+        QVERIFY(r.thumbnail.isNull());
+        QVERIFY(!r.error.isEmpty());
+    }
+
+    // A cancel that comes while a large JPEG is being decoded ends it with an
+    // error; no partial picture comes back.
+    void cancelledInTheMiddle_data()
+    {
+        QTest::addColumn<bool>("progressive");
+        QTest::addColumn<bool>("thumbnail");
+        QTest::newRow("baseline, full size") << false << false;
+        QTest::newRow("progressive, full size") << true << false;
+        QTest::newRow("progressive, thumbnail") << true << true;
+    }
+    void cancelledInTheMiddle()
+    {
+        QFETCH(bool, progressive);
+        QFETCH(bool, thumbnail);
+        const QString path =
+            Path(progressive ? QStringLiteral("large-p.jpg") : QStringLiteral("large-b.jpg"));
+        if (!QFile::exists(path)) {
+            JpegOptions o;
+            o.progressive = progressive;
+            QVERIFY(WriteFile(path, EncodeJpeg(Gradient(QSize(6000, 4000)), o)));
+        }
+
+        std::atomic<bool> cancelled{false};
+        DecodeControl control;
+        control.cancelled = &cancelled;
+        QSemaphore started;
+        QFuture<QString> done = QtConcurrent::run([&] {
+            started.release();
+            if (thumbnail) {
+                const ThumbnailResult r = MakeThumbnail(path, CellPx(100, 100), control);
+                return r.ok ? QString() : r.error;
+            }
+            QString error;
+            return DecodePicture(path, &error, control).isNull() ? error : QString();
+        });
+        started.acquire();
+        // Past the header and the allocation: the decode of 24 million pixels
+        // takes far longer than this.
+        QThread::msleep(10);
+        cancelled = true;
+        const QString error = done.result();
+        QCOMPARE(error, QStringLiteral("The decode was cancelled."));
+    }
+};
+
+QTEST_MAIN(TestHostileDecode)
+#include "tst_hostiledecode.moc"

@@ -1,0 +1,3 @@
+#include <cstdio>
+#include <jpeglib.h>
+#include <jerror.h>

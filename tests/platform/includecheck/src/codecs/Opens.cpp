@@ -1,0 +1,2 @@
+#include <jpeglib.h>
+#include <unistd.h>
