@@ -173,7 +173,7 @@ void RunRound(Program& p, Case& c, int round, QTextStream& out)
     // Letting go of the last folder's listing and cells, which a node
     // click does first, timed on its own.
     t.restart();
-    p.window.ReleaseFolder();
+    p.window.State().ReleaseListing();
     c.release.Add(lap());
     if (round == 0)
         c.rssListed = ProcessStatusKb("VmRSS:");
@@ -181,7 +181,7 @@ void RunRound(Program& p, Case& c, int round, QTextStream& out)
     // As a folder change reads it: the names are made by the sort.
     ReadFolderFiles(listing, c.folder);
     c.list.Add(lap());
-    SortListing(listing, p.window.Navigation().Key(), p.window.Navigation().Order());
+    SortListing(listing, p.window.State().Navigation().Key(), p.window.State().Navigation().Order());
     c.sort.Add(lap());
     p.Grid().LoadGridCells();
     c.cells.Add(lap());

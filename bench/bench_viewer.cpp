@@ -107,7 +107,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     MainWindowFixture fx;
     FileSelect& window = fx.Window();
-    ViewerCommands viewer(window);
+    ViewerCommands viewer(window.State(), window);
     PictureForm& form = *viewer.Form();
 
     QString folder;
@@ -120,7 +120,7 @@ int main(int argc, char** argv)
             TestPictures::WritePicture(TestPictures::PhotoLike(QSize(4000, 3000), 42 + i),
                                        folder + QStringLiteral("photo%1.jpg").arg(i), nullptr, 90);
     }
-    window.ListFolder(folder);
+    window.State().ListFolder(folder);
     const FolderListing& listing = window.Listing();
     if (listing.Count() < 2) {
         std::fprintf(stderr, "need at least two pictures in %s\n", qPrintable(folder));

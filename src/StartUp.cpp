@@ -131,12 +131,12 @@ int RunProgram(int argc, char** argv)
     IniSettingsStore store;
     FileSelect window(&store);
     // The thumbnail runs make the progress window that the purges share.
-    ThumbnailCommands thumbnailCommands(window);
+    ThumbnailCommands thumbnailCommands(window.State(), window);
     CatalogCommands catalogCommands(window);
     FileCommands fileCommands(window);
     SearchCommands searchCommands(window);
     SetteiForm setteiForm(window, catalogCommands);
-    ViewerCommands viewerCommands(window);
+    ViewerCommands viewerCommands(window.State(), window);
     ShowCommands showCommands(window);
     showCommands.AttachViewer(viewerCommands);
     PrintCommands printCommands(window);

@@ -2,7 +2,6 @@
 
 #include "app/ContinuousDisplay.h"
 #include "app/FileSelect.h"
-#include "app/GridParts.h"
 #include "app/LongOperation.h"
 #include "app/PanelBar.h"
 #include "app/ProgressWindow.h"
@@ -162,7 +161,7 @@ void CatalogCommands::DBClear()
         Prompt().Message(QStringLiteral("DBClear  ") + e.Description());
         return;
     }
-    window_.CatalogReplaced();
+    window_.State().ReplaceCatalog();
 }
 
 QStringList CatalogCommands::PurgeOrphanThumbnails(const QString& folder)
@@ -225,7 +224,7 @@ void CatalogCommands::ThumbDeleteRenzoku()
     const QString current = window_.CurrentFolder();
     if (!current.isEmpty()) {
         try {
-            window_.ListFolder(current);
+            window_.State().ListFolder(current);
             if (window_.Listing().Count() != window_.Grid()->ShownCellCount())
                 window_.ShowListingInGrid();
         } catch (const TarnivoError&) {
@@ -313,7 +312,7 @@ CatalogMaintenance::FolderButtonResult CatalogCommands::ApplyDatabaseFolder(cons
     // The box is where the option lives; its text is what the exit saves.
     window_.Options().dbPath = result.boxText;
     if (result.pathChanged)
-        window_.CatalogReplaced();
+        window_.State().ReplaceCatalog();
     return result;
 }
 

@@ -1,6 +1,5 @@
 #include "app/FileSelect.h"
 
-#include "app/GridParts.h"
 #include "app/LongOperation.h"
 #include "app/PanelBar.h"
 #include "app/SettingsMapping.h"
@@ -92,7 +91,7 @@ int Px(double twips, double tpp)
 } // namespace
 
 FileSelect::FileSelect(SettingsStore* store, QWidget* parent)
-    : QMainWindow(parent), store_(store), registered_(new RegisteredList(this))
+    : QMainWindow(parent), store_(store), state_(std::make_unique<BrowserState>())
 {
     setObjectName(QStringLiteral("FileSelect"));
     setAccessibleDescription(QStringLiteral("FileSelect"));
@@ -102,17 +101,23 @@ FileSelect::FileSelect(SettingsStore* store, QWidget* parent)
     tpy_ = screen.twipsPerPixelY;
     BuildWidgets();
     WireCommands();
+    ListenToState();
 
     // The load step: centred at the design size, grid panel shown, drives filled.
-    const double w = settings_.formWidth, h = settings_.formHeight;
-    settings_.formLeft = (screen.widthTwips - w) / 2;
-    settings_.formTop = (screen.heightTwips - h) / 2;
-    SetFormGeometryTwips(settings_.formTop, settings_.formLeft, h, w);
+    Settings& settings = state_->Options();
+    const double w = settings.formWidth, h = settings.formHeight;
+    settings.formLeft = (screen.widthTwips - w) / 2;
+    settings.formTop = (screen.heightTwips - h) / 2;
+    SetFormGeometryTwips(settings.formTop, settings.formLeft, h, w);
     ShowGridPanel();
     tree_->FillDrives(ListVolumes());
 }
 
-FileSelect::~FileSelect() = default;
+FileSelect::~FileSelect()
+{
+    // The widgets go before the state whose listing and list they show.
+    delete client_;
+}
 
 void FileSelect::BuildWidgets()
 {
@@ -136,12 +141,12 @@ void FileSelect::BuildWidgets()
     splitter_ = new SplitterBar(this, client_);
 
     grid_ = new ThumbnailGrid(client_);
-    grid_->SetListing(&navigation_.Listing());
+    grid_->SetListing(&state_->Listing());
 
-    panel3_ = new RegisteredPanel(registered_, tpy_, client_);
-    panel3_->childOptionChanged = [this](int option) { settings_.childDirTenkai = option; };
+    panel3_ = new RegisteredPanel(state_->Registered(), tpy_, client_);
+    panel3_->childOptionChanged = [this](int option) { state_->Options().childDirTenkai = option; };
 
-    longOps_ = new LongOperations(this, menus_, statusBar1_, tree_, tpx_, tpy_);
+    state_->SetLongOperations(std::make_unique<LongOperations>(this, menus_, statusBar1_, tree_, tpx_, tpy_));
 
     timer1_ = new QTimer(this);
     timer1_->setObjectName(QStringLiteral("Timer1"));
@@ -151,7 +156,7 @@ void FileSelect::BuildWidgets()
     timer2_->setInterval(1000);
 
     connect(tree_, &FolderTree::nodeClicked, this, [this](QTreeWidgetItem* item) {
-        if (!longOps_->Running())
+        if (!state_->LongOps().Running())
             NodeClick(item);
     });
     connect(tree_, &FolderTree::folderMenuRequested, this, [this](QPoint pos) { menus_.menu3->exec(pos); });
@@ -161,6 +166,16 @@ void FileSelect::BuildWidgets()
     connect(grid_, &ThumbnailGrid::cellMenuRequested, this,
             [this](int, const QPoint& pos) { menus_.menu2->popup(pos); });
     connect(grid_, &ThumbnailGrid::cellActivated, this, &FileSelect::OpenCell);
+}
+
+void FileSelect::ListenToState()
+{
+    BrowserState* state = state_.get();
+    connect(state, &BrowserState::statusChanged, this, [this](const QString& t) { statusBar1_->SetText(2, t); });
+    // Before anyone else lets go of what it keeps per cell.
+    connect(state, &BrowserState::listingAboutToChange, this, [this] { grid_->ReleaseCells(); });
+    connect(state, &BrowserState::folderChanged, this, &FileSelect::ShowCurrentFolder);
+    connect(state, &BrowserState::listingChanged, this, &FileSelect::UpdateCounts);
 }
 
 void FileSelect::Connect(const QString& name, std::function<void()> handler)
@@ -260,9 +275,10 @@ void FileSelect::SetFormWindowState(int state)
 
 void FileSelect::ApplySettings()
 {
-    grid_->SetStyle(GridStyleFromSettings(settings_, grid_->Style(), tpx_, tpy_, derived_));
-    panel3_->SetChildOption(settings_.childDirTenkai);
-    treeWidthTwips_ = settings_.treeWidth;
+    const Settings& settings = state_->Options();
+    grid_->SetStyle(GridStyleFromSettings(settings, grid_->Style(), tpx_, tpy_, state_->Derived()));
+    panel3_->SetChildOption(settings.childDirTenkai);
+    treeWidthTwips_ = settings.treeWidth;
     LayoutWindow();
 }
 
@@ -369,8 +385,8 @@ void FileSelect::SplitterUp()
     const QRect g = grid_->geometry();
     const SplitterDrag::Release r = splitterDrag_.Up(treeLeftTwips_, g.x() * tpx_, g.width() * tpx_);
     treeWidthTwips_ = r.treeWidth;
-    settings_.treeWidth = r.treeWidth;
-    settings_.panel4Left = r.panel4Left;
+    state_->Options().treeWidth = r.treeWidth;
+    state_->Options().panel4Left = r.panel4Left;
     LayoutWindow();
 }
 
@@ -400,7 +416,7 @@ void FileSelect::RestoreCursor()
 
 void FileSelect::UpdateCounts()
 {
-    const QString count = QString::number(navigation_.Listing().Count());
+    const QString count = QString::number(state_->Listing().Count());
     panel3_->Label20()->setText(count);
     statusBar2_->SetText(4, count);
     statusBar2_->SetText(3, QStringLiteral("ﾌｧｲﾙ数"));
@@ -419,61 +435,8 @@ double FileSelect::CountTextWidthTwips() const
 
 void FileSelect::ShowCurrentFolder()
 {
-    panel3_->Label19()->setText(navigation_.CurrentFolder());
-    statusBar2_->SetText(2, navigation_.CurrentFolder());
-}
-
-void FileSelect::ReleaseFolder()
-{
-    // The cells' records first, the entries their cells refer to last.
-    grid_->ReleaseCells();
-    for (GridParts* p : parts_)
-        p->ReleaseCells();
-    navigation_.Listing().Clear();
-}
-
-void FileSelect::ListFolder(const QString& folder)
-{
-    const auto status = [this](const QString& t) { statusBar1_->SetText(2, t); };
-    // The last folder's entries and cells go first: the new listing then
-    // takes their memory instead of fresh pages, which cost far more here.
-    ReleaseFolder();
-    if (folder == navigation_.CurrentFolder()) {
-        navigation_.Reread(status);
-    } else {
-        // The folder is current even when it cannot be read.
-        try {
-            navigation_.Open(folder, status);
-        } catch (...) {
-            ShowCurrentFolder();
-            throw;
-        }
-        ShowCurrentFolder();
-    }
-    UpdateCounts();
-}
-
-void FileSelect::AddGridParts(GridParts* parts)
-{
-    if (parts && !parts_.contains(parts))
-        parts_.append(parts);
-}
-
-void FileSelect::RemoveGridParts(GridParts* parts)
-{
-    parts_.removeAll(parts);
-}
-
-void FileSelect::CatalogReplaced()
-{
-    for (GridParts* p : std::as_const(parts_))
-        p->CatalogReplaced();
-}
-
-void FileSelect::LoadThumbnails()
-{
-    for (GridParts* p : std::as_const(parts_))
-        p->LoadThumbnails();
+    panel3_->Label19()->setText(state_->CurrentFolder());
+    statusBar2_->SetText(2, state_->CurrentFolder());
 }
 
 void FileSelect::ShowListingInGrid()
@@ -482,7 +445,7 @@ void FileSelect::ShowListingInGrid()
     grid_->LoadGridCells();
     statusBar1_->SetText(2, QString());
     grid_->LayoutGrid();
-    LoadThumbnails();
+    state_->LoadThumbnails();
 }
 
 void FileSelect::NodeClick(QTreeWidgetItem* item)
@@ -494,7 +457,7 @@ void FileSelect::NodeClick(QTreeWidgetItem* item)
     try {
         const QString path = tree_->FolderOf(item);
         statusBar1_->SetText(2, QStringLiteral("ファイル名取得中．．．"));
-        ListFolder(path);
+        state_->ListFolder(path);
         tree_->setCurrentItem(item);
         if (item->isExpanded()) {
             item->setExpanded(false);
@@ -517,12 +480,12 @@ void FileSelect::ExitCommand()
 {
     timer1_->stop();
     timer2_->stop();
-    TakeWindowIntoSettings(settings_, FormGeometryTwips(), grid_->Style(), treeWidthTwips_);
+    TakeWindowIntoSettings(state_->Options(), FormGeometryTwips(), grid_->Style(), treeWidthTwips_);
     if (store_)
-        SaveSettings(*store_, settings_, FormWindowState());
+        SaveSettings(*store_, state_->Options(), FormWindowState());
     // A long operation stops after the item in work; the program ends when
     // it has given everything back.
-    longOps_->QuitWhenIdle([this] { emit exitRequested(); });
+    state_->LongOps().QuitWhenIdle([this] { emit exitRequested(); });
 }
 
 void FileSelect::closeEvent(QCloseEvent* event)
@@ -534,15 +497,15 @@ void FileSelect::closeEvent(QCloseEvent* event)
     event->accept();
     // Quitting waits for the event loop: a running long operation must stop
     // for it to get there.
-    if (longOps_->Running())
-        longOps_->QuitWhenIdle([] { QCoreApplication::quit(); });
+    if (state_->LongOps().Running())
+        state_->LongOps().QuitWhenIdle([] { QCoreApplication::quit(); });
 }
 
 void FileSelect::StopCommand()
 {
-    longOps_->SetStopButtonRunning(false);
+    state_->LongOps().SetStopButtonRunning(false);
     timer1_->stop();
-    longOps_->SetRunFlag(false);
+    state_->LongOps().SetRunFlag(false);
 }
 
 void FileSelect::ShowGridPanel()
@@ -569,11 +532,11 @@ void FileSelect::VersionInfo()
 void FileSelect::UpdateSortChecks()
 {
     for (int k = 0; k < 3; ++k)
-        menus_.Action(QStringLiteral("SortJikkou(%1)").arg(k))->setChecked(int(navigation_.Key()) == k);
+        menus_.Action(QStringLiteral("SortJikkou(%1)").arg(k))->setChecked(int(state_->Navigation().Key()) == k);
     for (int k = 0; k < 2; ++k)
-        menus_.Action(QStringLiteral("SortJyun(%1)").arg(k))->setChecked(int(navigation_.Order()) == k);
-    const SortKey key = navigation_.Key();
-    const SortOrder order = navigation_.Order();
+        menus_.Action(QStringLiteral("SortJyun(%1)").arg(k))->setChecked(int(state_->Navigation().Order()) == k);
+    const SortKey key = state_->Navigation().Key();
+    const SortOrder order = state_->Navigation().Order();
     menus_.Button(QStringLiteral("btnSortFilename"))->setChecked(key == SortKey::Name);
     menus_.Button(QStringLiteral("btnSortFilesize"))->setChecked(key == SortKey::Size);
     menus_.Button(QStringLiteral("btnSortFiledate"))->setChecked(key == SortKey::Date);
@@ -583,18 +546,18 @@ void FileSelect::UpdateSortChecks()
 
 void FileSelect::SortCommand(int key)
 {
-    navigation_.SetSort(SortKey(qBound(0, key, 2)), navigation_.Order());
+    state_->Navigation().SetSort(SortKey(qBound(0, key, 2)), state_->Navigation().Order());
     UpdateSortChecks();
-    navigation_.Sort([this](const QString& t) { statusBar1_->SetText(2, t); });
+    state_->SortListing();
     GridCells& cells = grid_->Cells();
-    for (int i = 0; i < navigation_.Listing().Count(); ++i) {
+    for (int i = 0; i < state_->Listing().Count(); ++i) {
         cells.ClearPicture(i);
         // A stale mark belonged to the file the cell showed before.
         cells.SetStale(i, false);
     }
     grid_->RefreshCaptions();
     try {
-        LoadThumbnails();
+        state_->LoadThumbnails();
     } catch (const TarnivoError& e) {
         Prompt().Message(e.Description());
     }
@@ -602,8 +565,8 @@ void FileSelect::SortCommand(int key)
 
 void FileSelect::SortOrderCommand(int order)
 {
-    navigation_.SetSort(navigation_.Key(), SortOrder(qBound(0, order, 1)));
-    SortCommand(int(navigation_.Key()));
+    state_->Navigation().SetSort(state_->Navigation().Key(), SortOrder(qBound(0, order, 1)));
+    SortCommand(int(state_->Navigation().Key()));
 }
 
 void FileSelect::SelectAllCommand()
@@ -618,25 +581,24 @@ void FileSelect::ChangeFontCommand()
         return;
     const QFont& font = *chosen;
     grid_->SetCaptionFont(font);
-    TakeCaptionFontIntoSettings(settings_, font);
+    TakeCaptionFontIntoSettings(state_->Options(), font);
 }
 
 void FileSelect::OpenCell(int i)
 {
-    const FolderListing& listing = navigation_.Listing();
+    const FolderListing& listing = state_->Listing();
     if (i < 0 || i >= listing.Count())
         return;
     const int kind = PictureKindOf(listing[i].fileName);
     if (kind == 2)
         Opener().Open(listing.FullPath(i));
     else if (kind == 1)
-        for (GridParts* p : std::as_const(parts_))
-            p->OpenPicture(i);
+        state_->ActivatePicture(i);
 }
 
 void FileSelect::ProgramJikkou()
 {
-    const FolderListing& listing = navigation_.Listing();
+    const FolderListing& listing = state_->Listing();
     const int i = grid_->Label25() - 1;
     if (i < 0 || i >= listing.Count())
         return;
@@ -646,7 +608,6 @@ void FileSelect::ProgramJikkou()
 void FileSelect::OnCellsDropped(QTreeWidgetItem* item, bool copy)
 {
     const QString destination = tree_->FolderOf(item);
-    for (GridParts* p : std::as_const(parts_))
-        p->DropCells(navigation_.CurrentFolder(), destination, copy);
+    state_->DropCells(destination, copy);
     tree_->SetDropHighlight(nullptr);
 }

@@ -1,15 +1,14 @@
 #pragma once
 
+#include "app/BrowserState.h"
 #include "app/MainLayout.h"
 #include "app/MainMenus.h"
-#include "app/Settings.h"
-#include "app/StartUpPaths.h"
-#include "browse/FolderNavigation.h"
+#include "app/MainWindowParts.h"
 
 #include <QMainWindow>
+#include <memory>
 
 class FolderTree;
-class GridParts;
 class LongOperations;
 class PanelBar;
 class QProgressBar;
@@ -22,10 +21,10 @@ class ThumbnailGrid;
 class SplitterBar;
 
 // The main window: folder tree, thumbnail grid (or the registered files
-// panel), the two status bars, menus and toolbar. Options live in the
-// Settings record it holds; where the user is lives in its FolderNavigation,
-// and its long operations share one LongOperations.
-class FileSelect : public QMainWindow
+// panel), the two status bars, menus and toolbar. What it shows lives in its
+// BrowserState: the options, where the user is, the paths, the registered
+// list and the long operations.
+class FileSelect : public QMainWindow, public MainWindowParts
 {
     Q_OBJECT
 public:
@@ -34,31 +33,33 @@ public:
     explicit FileSelect(SettingsStore* store, QWidget* parent = nullptr);
     ~FileSelect() override;
 
-    Settings& Options() { return settings_; }
-    const Settings& Options() const { return settings_; }
-    const DerivedValues& Derived() const { return derived_; }
-    DerivedValues& Derived() { return derived_; }
-    RegisteredList* Registered() const { return registered_; }
-    FolderTree* Tree() const { return tree_; }
-    ThumbnailGrid* Grid() const { return grid_; }
-    PanelBar* StatusBar1() const { return statusBar1_; }
-    PanelBar* StatusBar2() const { return statusBar2_; }
-    QProgressBar* ProgressBar1() const { return progress_; }
-    const MainMenus& Menus() const { return menus_; }
-    FolderNavigation& Navigation() { return navigation_; }
-    FolderListing& Listing() { return navigation_.Listing(); }
-    LongOperations& LongOps() const { return *longOps_; }
-    QTimer* Timer1() const { return timer1_; }
-    QTimer* Timer2() const { return timer2_; }
+    BrowserState& State() { return *state_; }
+    const BrowserState& State() const { return *state_; }
+    Settings& Options() { return state_->Options(); }
+    const Settings& Options() const { return state_->Options(); }
+    const DerivedValues& Derived() const { return state_->Derived(); }
+    DerivedValues& Derived() { return state_->Derived(); }
+    RegisteredList* Registered() const { return state_->Registered(); }
+    FolderListing& Listing() { return state_->Listing(); }
+    LongOperations& LongOps() const { return state_->LongOps(); }
+    StartUpPaths& Paths() { return state_->Paths(); }
+    const StartUpPaths& Paths() const { return state_->Paths(); }
 
-    // AppFolder, CatalogPath and CompactTempPath, set by the start-up and by
-    // the catalog folder buttons.
-    StartUpPaths& Paths() { return paths_; }
-    const StartUpPaths& Paths() const { return paths_; }
+    // The window's parts for its commands.
+    QWidget* Window() override { return this; }
+    FolderTree* Tree() const override { return tree_; }
+    ThumbnailGrid* Grid() const override { return grid_; }
+    PanelBar* StatusBar1() const override { return statusBar1_; }
+    PanelBar* StatusBar2() const { return statusBar2_; }
+    QProgressBar* ProgressBar1() const override { return progress_; }
+    const MainMenus& Menus() const override { return menus_; }
+    QTimer* Timer1() const override { return timer1_; }
+    QTimer* Timer2() const override { return timer2_; }
+    RegisteredPanel* Panel3() const override { return panel3_; }
 
     // Twips per pixel of the screen, x and y.
-    double Tpx() const { return tpx_; }
-    double Tpy() const { return tpy_; }
+    double Tpx() const override { return tpx_; }
+    double Tpy() const override { return tpy_; }
 
     // Window position (its frame's corner) and size (its client area) in twips.
     QRectF FormGeometryTwips() const;
@@ -76,26 +77,18 @@ public:
     void LayoutWindow();
 
     // The current folder, ending in '/'.
-    const QString& CurrentFolder() const { return navigation_.CurrentFolder(); }
+    const QString& CurrentFolder() const { return state_->CurrentFolder(); }
 
     // The tree's node click (folder path, listing, children, grid, catalog).
-    void NodeClick(QTreeWidgetItem* item);
-    // Lists folder's files as the current listing: listing, sort, counts.
-    // Throws.
-    void ListFolder(const QString& folder);
-    // Lets go of the current folder's cells and entries, as a folder change
-    // does before the next folder is read.
-    void ReleaseFolder();
+    void NodeClick(QTreeWidgetItem* item) override;
     // The grid's cells, layout and the catalog load for the current listing.
-    void ShowListingInGrid();
-    // The catalog load of the grid's cells (every grid part in turn). Throws DbError.
-    void LoadThumbnails();
+    void ShowListingInGrid() override;
 
     // Commands.
     void ExitCommand();
     void StopCommand();
-    void ShowGridPanel();
-    void ShowRegisteredPanel();
+    void ShowGridPanel() override;
+    void ShowRegisteredPanel() override;
     void VersionInfo();
     void SortCommand(int key);
     void SortOrderCommand(int order);
@@ -106,19 +99,10 @@ public:
     // A toolbar click dispatched on its key; an unknown key does nothing.
     void ToolbarClick(const QString& key);
 
-    // The parts that fill the grid from the catalog, open pictures and take
-    // drops; none at first. Every part hears every call, in the order they
-    // were added. The window does not own them.
-    void AddGridParts(GridParts* parts);
-    void RemoveGridParts(GridParts* parts);
-    // The catalog was replaced or moved: every part forgets what it read.
-    void CatalogReplaced();
-
     int MaximizedWidth() const { return maximizedWidth_; }
     int MaximizedHeight() const { return maximizedHeight_; }
     SplitterDrag& Splitter() { return splitterDrag_; }
     QWidget* SplitterWidget() const;
-    RegisteredPanel* Panel3() const { return panel3_; }
 
     // Splitter mouse handling in twips (the bar widget calls these).
     void SplitterDown();
@@ -143,18 +127,14 @@ private:
     // What StatusBar2's count panel needs to show its whole number.
     double CountTextWidthTwips() const;
     void ShowCurrentFolder();
+    void ListenToState();
     void OnCellsDropped(QTreeWidgetItem* item, bool copy);
     void SetBusyCursor(Qt::CursorShape shape);
     void RestoreCursor();
 
     SettingsStore* store_;
-    StartUpPaths paths_;
-    Settings settings_;
-    DerivedValues derived_;
-    RegisteredList* registered_;
-    FolderNavigation navigation_;
-    QList<GridParts*> parts_;
-    LongOperations* longOps_ = nullptr;
+    // Outlives the widgets, which show its listing and list.
+    std::unique_ptr<BrowserState> state_;
 
     MainMenus menus_;
     QWidget* client_ = nullptr;

@@ -1,6 +1,8 @@
 #include "app/ThumbnailCommands.h"
 
-#include "app/FileSelect.h"
+#include "app/BrowserState.h"
+#include "app/MainMenus.h"
+#include "app/MainWindowParts.h"
 #include "app/LongOperation.h"
 #include "app/PanelBar.h"
 #include "app/ProgressWindow.h"
@@ -24,11 +26,11 @@ constexpr int kRunEventsMs = 40;
 
 } // namespace
 
-ThumbnailCommands::ThumbnailCommands(FileSelect& window)
-    : QObject(&window), w_(window), stored_(window.Grid())
+ThumbnailCommands::ThumbnailCommands(BrowserState& state, MainWindowParts& parts)
+    : QObject(parts.Window()), state_(state), parts_(parts), stored_(parts.Grid())
 {
     const auto wire = [this](const char* name, void (ThumbnailCommands::*command)()) {
-        if (QAction* a = w_.Menus().Action(QLatin1String(name))) {
+        if (QAction* a = parts_.Menus().Action(QLatin1String(name))) {
             a->setEnabled(true);
             connect(a, &QAction::triggered, this, [this, command] { (this->*command)(); });
         }
@@ -36,48 +38,50 @@ ThumbnailCommands::ThumbnailCommands(FileSelect& window)
     wire("ThumbSakusei", &ThumbnailCommands::ThumbSakusei);
     wire("ThumbSakuseiRenzoku", &ThumbnailCommands::ThumbSakuseiRenzoku);
     wire("ThumbSakuseiKobetu", &ThumbnailCommands::ThumbSakuseiKobetu);
-    w_.AddGridParts(this);
+    state_.SetCatalogLoad([this] { LoadThumbnailsFromCatalog(); });
+    connect(&state_, &BrowserState::listingAboutToChange, this, [this] { stored_.Forget(); });
+    connect(&state_, &BrowserState::catalogReplaced, this, &ThumbnailCommands::CatalogReplaced);
 }
 
 ThumbnailCommands::~ThumbnailCommands()
 {
-    w_.RemoveGridParts(this);
+    state_.SetCatalogLoad({});
 }
 
 ProgressWindow* ThumbnailCommands::MsgForm3() const
 {
-    return w_.LongOps().Progress();
+    return state_.LongOps().Progress();
 }
 
 ThumbnailCell ThumbnailCommands::CellSize() const
 {
-    const GridStyle& s = w_.Grid()->Style();
+    const GridStyle& s = parts_.Grid()->Style();
     return ThumbnailCell{double(s.frameWidth), double(s.frameHeight), s.twipsPerPixelX, s.twipsPerPixelY};
 }
 
 void ThumbnailCommands::LoadThumbnailsFromCatalog()
 {
     CatalogLoadFeedback feedback;
-    feedback.progressBar = w_.ProgressBar1();
+    feedback.progressBar = parts_.ProgressBar1();
     feedback.status = [this](const QString& t) { Status(t); };
-    stored_.Load(w_.Paths().catalogPath, w_.CurrentFolder(), w_.Listing(), CellSize(), feedback);
+    stored_.Load(state_.Paths().catalogPath, state_.CurrentFolder(), state_.Listing(), CellSize(), feedback);
 }
 
 void ThumbnailCommands::CatalogReplaced()
 {
-    stored_.CatalogReplaced(w_.Paths().catalogPath);
+    stored_.CatalogReplaced(state_.Paths().catalogPath);
 }
 
 void ThumbnailCommands::Status(const QString& text)
 {
-    w_.StatusBar1()->SetText(2, text);
+    parts_.StatusBar1()->SetText(2, text);
 }
 
 void ThumbnailCommands::ThumbSakusei()
 {
-    if (w_.Listing().IsEmpty())
+    if (state_.Listing().IsEmpty())
         return;
-    LongOperation op(w_.LongOps(), {Qt::BusyCursor, QStringLiteral("サムネイル作成中．．．"), true, true});
+    LongOperation op(state_.LongOps(), {Qt::BusyCursor, QStringLiteral("サムネイル作成中．．．"), true, true});
     if (!op.Started())
         return;
     op.ShowProgress(4, ProgressWindow::kHeightPlain);
@@ -86,13 +90,13 @@ void ThumbnailCommands::ThumbSakusei()
 
 void ThumbnailCommands::ThumbSakuseiRenzoku()
 {
-    LongOperation op(w_.LongOps(),
+    LongOperation op(state_.LongOps(),
                      {Qt::BusyCursor, QStringLiteral("連続サムネイル作成中．．．"), true, true});
     if (!op.Started())
         return;
     op.ShowProgress(4, ProgressWindow::kHeightPlain);
     try {
-        FolderTree* tree = w_.Tree();
+        FolderTree* tree = parts_.Tree();
         QTreeWidgetItem* item = tree->currentItem();
         if (!item)
             throw TarnivoError(QStringLiteral("フォルダが選択されていません。"));
@@ -115,10 +119,10 @@ void ThumbnailCommands::ThumbSakuseiRenzoku()
 
 bool ThumbnailCommands::VisitFolder(QTreeWidgetItem* item, const LongOperation& operation)
 {
-    w_.Tree()->setCurrentItem(item);
+    parts_.Tree()->setCurrentItem(item);
     // The node click lists the folder, builds the grid and loads the catalog.
-    w_.NodeClick(item);
-    w_.setCursor(Qt::BusyCursor);
+    parts_.NodeClick(item);
+    parts_.Window()->setCursor(Qt::BusyCursor);
     return BuildThumbnails(operation);
 }
 
@@ -126,7 +130,7 @@ bool ThumbnailCommands::BuildThumbnails(const LongOperation& operation)
 {
     ProgressWindow* progress = MsgForm3();
     progress->SetPercent1(0);
-    progress->setWindowTitle(w_.CurrentFolder());
+    progress->setWindowTitle(state_.CurrentFolder());
     progress->update();
     progress->show();
     const bool ok = MakeCells(ThumbnailPick::MissingOrStale, &operation);
@@ -139,7 +143,7 @@ bool ThumbnailCommands::BuildThumbnails(const LongOperation& operation)
 
 void ThumbnailCommands::ThumbSakuseiKobetu()
 {
-    LongOperation op(w_.LongOps(), {Qt::BusyCursor, QStringLiteral("サムネイル作成中．．．"), false, false});
+    LongOperation op(state_.LongOps(), {Qt::BusyCursor, QStringLiteral("サムネイル作成中．．．"), false, false});
     if (!op.Started())
         return;
     MakeCells(ThumbnailPick::Selected, nullptr);
@@ -148,10 +152,10 @@ void ThumbnailCommands::ThumbSakuseiKobetu()
 bool ThumbnailCommands::MakeCells(ThumbnailPick pick, const LongOperation* operation)
 {
     lastMade_ = 0;
-    if (w_.Grid()->ShownCellCount() != w_.Listing().Count())
+    if (parts_.Grid()->ShownCellCount() != state_.Listing().Count())
         return true;
     ProgressWindow* progress = MsgForm3();
-    LongOperations& ops = w_.LongOps();
+    LongOperations& ops = state_.LongOps();
     ThumbnailRunFeedback feedback;
     // The selected cells are few and go to their end, unless the program ends.
     feedback.keepGoing = [operation, &ops] {
@@ -182,7 +186,7 @@ bool ThumbnailCommands::MakeCells(ThumbnailPick pick, const LongOperation* opera
         }
     };
     const ThumbnailRunResult r =
-        MakeCellThumbnails(w_.Paths().catalogPath, w_.CurrentFolder(), w_.Listing(), w_.Grid()->Cells(),
+        MakeCellThumbnails(state_.Paths().catalogPath, state_.CurrentFolder(), state_.Listing(), parts_.Grid()->Cells(),
                            CellSize(), pick, pipeline_, feedback);
     lastMade_ = r.made;
     if (r.catalogError.isEmpty())

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/GridParts.h"
 #include "catalog/CatalogLoader.h"
 #include "catalog/ThumbnailPipeline.h"
 #include "catalog/ThumbnailRun.h"
@@ -9,7 +8,8 @@
 #include <QObject>
 #include <QString>
 
-class FileSelect;
+class BrowserState;
+class MainWindowParts;
 class LongOperation;
 class ProgressWindow;
 class QTreeWidgetItem;
@@ -26,13 +26,13 @@ class WalkBounds;
 // button and "中断" work; a stop ends the run after the file in work. A run
 // stores rows only under the folder it started on, each with the name, date
 // and size of the file whose picture it holds.
-class ThumbnailCommands : public QObject, public GridParts
+class ThumbnailCommands : public QObject
 {
     Q_OBJECT
 public:
     // Connects and enables the three menu actions and the two toolbar
-    // buttons, and becomes the window's grid parts.
-    explicit ThumbnailCommands(FileSelect& window);
+    // buttons, and becomes the state's catalog load.
+    ThumbnailCommands(BrowserState& state, MainWindowParts& parts);
     ~ThumbnailCommands() override;
 
     void ThumbSakusei();
@@ -41,9 +41,8 @@ public:
 
     // Fills the grid from the catalog. Throws DbError to the caller.
     void LoadThumbnailsFromCatalog();
-    void LoadThumbnails() override { LoadThumbnailsFromCatalog(); }
-    void ReleaseCells() override { stored_.Forget(); }
-    void CatalogReplaced() override;
+    // Nothing read from the old catalog is served again.
+    void CatalogReplaced();
 
     ProgressWindow* MsgForm3() const;
     CatalogThumbnails& Stored() { return stored_; }
@@ -68,7 +67,8 @@ private:
     void Status(const QString& text);
     bool VisitFolder(QTreeWidgetItem* item, const LongOperation& operation);
 
-    FileSelect& w_;
+    BrowserState& state_;
+    MainWindowParts& parts_;
     ThumbnailPipeline pipeline_;
     CatalogThumbnails stored_;
     int lastMade_ = 0;

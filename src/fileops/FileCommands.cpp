@@ -26,13 +26,10 @@ FileCommands::FileCommands(FileSelect& window) : QObject(&window), window_(windo
         if (SelectDir* chooser = TheSelectDir(); chooser && chooser->isVisible())
             chooser->hide();
     };
-    window_.AddGridParts(this);
+    connect(&window_.State(), &BrowserState::cellsDropped, this, &FileCommands::DropCells);
 }
 
-FileCommands::~FileCommands()
-{
-    window_.RemoveGridParts(this);
-}
+FileCommands::~FileCommands() = default;
 
 void FileCommands::Wire(const char* name, void (FileCommands::*command)())
 {
@@ -113,7 +110,7 @@ void FileCommands::FileSakujyo()
         return;
     }
     try {
-        window_.ListFolder(folder);
+        window_.State().ListFolder(folder);
         window_.ShowListingInGrid();
     } catch (const TarnivoError& e) {
         Prompt().Message(QStringLiteral("ﾌｧｲﾙ削除  ") + e.Description());

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/GridParts.h"
 #include "fileops/FileTransfer.h"
 
 #include <QObject>
@@ -13,9 +12,9 @@ class FileSelect;
 // cells into a folder named in the folder chooser, and the same on a drop of
 // cells on a folder of the tree; delete ("FileSakujyo", btnFileSakujyo) and
 // rename ("FileNameHenkou", btnFileNameHenkou) of the selected cells' files.
-// Creating it enables and connects the menu items and joins the window's
-// grid parts.
-class FileCommands : public QObject, public GridParts
+// Creating it enables and connects the menu items and takes the drops the
+// state announces.
+class FileCommands : public QObject
 {
     Q_OBJECT
 public:
@@ -30,7 +29,7 @@ public:
 
     // Cells dropped on a tree folder: copied or moved there; the window stays
     // disabled until the report window is closed.
-    void DropCells(const QString& sourceFolder, const QString& destinationFolder, bool copy) override;
+    void DropCells(const QString& sourceFolder, const QString& destinationFolder, bool copy);
 
     FileTransfer& Transfer() { return transfer_; }
 

@@ -233,7 +233,7 @@ bool FileTransfer::Run(Mode mode, const QString& sourceFolder, const QString& de
         report->Label2()->show();
         if (move) {
             try {
-                window_.ListFolder(sourceFolder);
+                window_.State().ListFolder(sourceFolder);
                 window_.ShowListingInGrid();
             } catch (const TarnivoError& e) {
                 Prompt().Message(label + e.Description());

@@ -658,7 +658,7 @@ void SetteiForm::Restyle(const std::function<void(GridStyle&)>& change, bool lai
 void SetteiForm::LoadThumbnails()
 {
     try {
-        window_.LoadThumbnails();
+        window_.State().LoadThumbnails();
     } catch (const TarnivoError& e) {
         Prompt().Message(e.Description());
     }

@@ -1,6 +1,8 @@
 #include "viewer/ViewerCommands.h"
 
-#include "app/FileSelect.h"
+#include "app/BrowserState.h"
+#include "app/MainMenus.h"
+#include "app/MainWindowParts.h"
 #include "app/LongOperation.h"
 #include "app/ProgressWindow.h"
 #include "browse/ThumbnailGrid.h"
@@ -52,10 +54,11 @@ private:
 
 } // namespace
 
-ViewerCommands::ViewerCommands(FileSelect& window)
-    : QObject(&window), window_(window), form_(std::make_unique<PictureForm>(window.Tpx(), window.Tpy()))
+ViewerCommands::ViewerCommands(BrowserState& state, MainWindowParts& parts)
+    : QObject(parts.Window()), state_(state), parts_(parts),
+      form_(std::make_unique<PictureForm>(parts.Tpx(), parts.Tpy()))
 {
-    if (QAction* show = window_.Menus().Action(QStringLiteral("GazouHyouji"))) {
+    if (QAction* show = parts_.Menus().Action(QStringLiteral("GazouHyouji"))) {
         show->setEnabled(true);
         connect(show, &QAction::triggered, this, [this] { GazouHyouji(); });
     }
@@ -73,15 +76,16 @@ ViewerCommands::ViewerCommands(FileSelect& window)
     connect(form_.get(), &PictureForm::stepRequested, this,
             [this](int direction) { StepPicture(direction); });
     // The viewer is a window of its own; it goes when the main window closes.
-    window_.installEventFilter(this);
+    parts_.Window()->installEventFilter(this);
     form_->installEventFilter(this);
-    window_.AddGridParts(this);
+    connect(&state_, &BrowserState::pictureActivated, this, &ViewerCommands::OpenPicture);
+    // The rebuilt listing starts the viewer's index again at 0.
+    connect(&state_, &BrowserState::listingRebuilt, this, [this] { viewerIndex_ = 0; });
 }
 
 ViewerCommands::~ViewerCommands()
 {
-    window_.RemoveGridParts(this);
-    window_.removeEventFilter(this);
+    parts_.Window()->removeEventFilter(this);
 }
 
 void ViewerCommands::Wire(const QString& item, const std::function<void()>& command)
@@ -93,7 +97,7 @@ void ViewerCommands::Wire(const QString& item, const std::function<void()>& comm
 
 bool ViewerCommands::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == &window_ && event->type() == QEvent::Close)
+    if (watched == parts_.Window() && event->type() == QEvent::Close)
         form_->hide();
     // Memory readied for zoom steps is not held for a viewer nobody sees.
     if (watched == form_.get() && event->type() == QEvent::Hide)
@@ -109,17 +113,17 @@ void ViewerCommands::ShowMessage(const QString& description)
 int ViewerCommands::SourceCount() const
 {
     if (viewerSource_ == 1)
-        return window_.Listing().Count();
+        return state_.Listing().Count();
     if (viewerSource_ == 2)
-        return window_.Registered()->Count();
+        return state_.Registered()->Count();
     return 0;
 }
 
 QString ViewerCommands::SourcePath(int index) const
 {
     if (viewerSource_ == 1)
-        return window_.Listing().FullPath(index);
-    return window_.Registered()->Entries().at(index);
+        return state_.Listing().FullPath(index);
+    return state_.Registered()->Entries().at(index);
 }
 
 int ViewerCommands::NextPictureIndex(int from, int direction) const
@@ -143,7 +147,7 @@ int ViewerCommands::NextPictureIndex(int from, int direction) const
 
 void ViewerCommands::OpenPicture(int cell)
 {
-    const FolderListing& listing = window_.Listing();
+    const FolderListing& listing = state_.Listing();
     if (cell < 0 || cell >= listing.Count() || PictureKindOf(listing[cell].fileName) != 1)
         return;
     viewerIndex_ = cell;
@@ -154,8 +158,8 @@ void ViewerCommands::OpenPicture(int cell)
 
 void ViewerCommands::GazouHyouji()
 {
-    const FolderListing& listing = window_.Listing();
-    const int cell = window_.Grid()->Label25() - 1;
+    const FolderListing& listing = state_.Listing();
+    const int cell = parts_.Grid()->Label25() - 1;
     if (cell < 0 || cell >= listing.Count())
         return;
     const int kind = PictureKindOf(listing[cell].fileName);
@@ -167,7 +171,7 @@ void ViewerCommands::GazouHyouji()
 
 void ViewerCommands::ShowRegistered(int index)
 {
-    const QStringList& entries = window_.Registered()->Entries();
+    const QStringList& entries = state_.Registered()->Entries();
     if (index < 0 || index >= entries.size())
         return;
     registeredPosition_ = index + 1;
@@ -182,7 +186,7 @@ void ViewerCommands::ShowPictureWindow()
     PictureForm& f = *form_;
     QImage picture;
     {
-        BusyPointer mainPointer(&window_);
+        BusyPointer mainPointer(parts_.Window());
         BusyPointer viewerPointer(&f);
         try {
             picture = pictures_.Load(f.ShownPath(), ZoomFactor(f.ZoomStep()));
@@ -322,10 +326,10 @@ ProgressWindow* ViewerCommands::RotationProgress()
 {
     // MsgForm3 belongs to a running long operation; the rotation then shows
     // a window of the same kind of its own.
-    if (!window_.LongOps().Running())
-        return window_.LongOps().Progress();
+    if (!state_.LongOps().Running())
+        return state_.LongOps().Progress();
     if (!ownProgress_)
-        ownProgress_ = new ProgressWindow(window_.Tpx(), window_.Tpy(), &window_);
+        ownProgress_ = new ProgressWindow(parts_.Tpx(), parts_.Tpy(), parts_.Window());
     return ownProgress_;
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "app/GridParts.h"
 #include "viewer/PictureReadAhead.h"
 
 #include <QObject>
 #include <QPointer>
 #include <memory>
 
-class FileSelect;
+class BrowserState;
+class MainWindowParts;
 class PictureForm;
 class ProgressWindow;
 
@@ -20,19 +20,19 @@ class ProgressWindow;
 // the 1-based RegisteredPosition); 0 before anything was opened. Stepping
 // skips entries that are not pictures and wraps around; a picture that cannot
 // be loaded leaves the viewer on the picture it showed.
-class ViewerCommands : public QObject, public GridParts
+class ViewerCommands : public QObject
 {
     Q_OBJECT
 public:
     // Makes the viewer window (hidden), wires its popup and the grid menu's
-    // "表示", and becomes one of the window's grid parts.
-    explicit ViewerCommands(FileSelect& window);
+    // "表示", and opens the pictures the state says were activated.
+    ViewerCommands(BrowserState& state, MainWindowParts& parts);
     ~ViewerCommands() override;
 
     PictureForm* Form() const { return form_.get(); }
 
     // Openers.
-    void OpenPicture(int cell) override;
+    void OpenPicture(int cell);
     void GazouHyouji();
     // The viewer on entry index (0-based) of window.Registered()->Entries(),
     // with ViewerSource 2; no kind test, as a double-click in the list.
@@ -57,9 +57,6 @@ public:
     int ViewerSource() const { return viewerSource_; }
     int ViewerIndex() const { return viewerIndex_; }
     int RegisteredPosition() const { return registeredPosition_; }
-
-    // The rebuilt listing starts the viewer's index again at 0.
-    void LoadThumbnails() override { viewerIndex_ = 0; }
 
     PictureReadAhead& Pictures() { return pictures_; }
 
@@ -86,7 +83,8 @@ private:
     void ReadAheadFrom(int index, int direction);
     ProgressWindow* RotationProgress();
 
-    FileSelect& window_;
+    BrowserState& state_;
+    MainWindowParts& parts_;
     std::unique_ptr<PictureForm> form_;
     PictureReadAhead pictures_;
     QPointer<ProgressWindow> ownProgress_;

@@ -57,7 +57,7 @@ struct Recorder
     FunctionGridParts parts;
     void Attach(FileSelect& w)
     {
-        w.AddGridParts(&parts);
+        parts.Attach(w.State());
         parts.load = [this, &w] {
             QString f = w.CurrentFolder();
             f = f.mid(root.size() + 1);
@@ -154,7 +154,7 @@ void TestContinuousDisplay::runningState()
     w.Tree()->setCurrentItem(w.Tree()->topLevelItem(0));
     int checks = 0;
     FunctionGridParts parts;
-    w.AddGridParts(&parts);
+    parts.Attach(w.State());
     parts.load = [&] {
         // Seen from inside the walk, after the first folder.
         if (w.CurrentFolder() == root + "/A/") {

@@ -24,7 +24,7 @@ class TestLongOperation : public QObject
     struct Wired
     {
         MainWindowFixture app;
-        ThumbnailCommands thumbnails{app.Window()};
+        ThumbnailCommands thumbnails{app.Window().State(), app.Window()};
         CatalogCommands catalog{app.Window()};
         FileSelect& w = app.Window();
         LongOperations& ops = w.LongOps();

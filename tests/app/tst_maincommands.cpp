@@ -64,7 +64,7 @@ class TestMainCommands : public QObject
             Touch(env.Home() + "/clip.wav", 50, base.addDays(4));
             RunStartUp(window, store);
             parts.load = [this] { ++catalogLoads; };
-            window.AddGridParts(&parts);
+            parts.Attach(window.State());
             window.NodeClick(window.Tree()->topLevelItem(1));
         }
     };

@@ -58,7 +58,7 @@ private slots:
         }
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.ListFolder(folder);
+        w.State().ListFolder(folder);
         QLabel* count = w.StatusBar2()->Panel(4);
         QCOMPARE(count->text(), QStringLiteral("30000"));
         QVERIFY(count->contentsRect().width() >= count->fontMetrics().horizontalAdvance(count->text()));

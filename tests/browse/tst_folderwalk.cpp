@@ -48,7 +48,7 @@ void TestFolderWalk::continuousDisplayShowsTheHomeFolderNever()
     QStringList shown;
     FunctionGridParts parts;
     parts.load = [&] { shown << w.CurrentFolder().mid(disk.size()); };
-    w.AddGridParts(&parts);
+    parts.Attach(w.State());
 
     w.Menus().Action(QStringLiteral("RenzokuHyouji"))->trigger();
 
@@ -61,7 +61,7 @@ void TestFolderWalk::continuousRunMakesNothingInTheHomeFolder()
 {
     MainWindowFixture app;
     FileSelect& w = app.Window();
-    ThumbnailCommands thumbnails(w);
+    ThumbnailCommands thumbnails(w.State(), w);
     const QString disk = MakeDisk(app);
 
     w.Menus().Action(QStringLiteral("ThumbSakuseiRenzoku"))->trigger();

@@ -56,7 +56,7 @@ class TestTreeDrop : public QObject
             if (!QTest::qWaitForWindowExposed(&w))
                 return false;
             parts.drop = [this](const QString& s, const QString& d, bool c) { dropped.append({s, d, c}); };
-            w.AddGridParts(&parts);
+            parts.Attach(w.State());
             home = w.Tree()->topLevelItem(1);
             w.NodeClick(home);
             return home && home->childCount() == 1;
@@ -122,7 +122,7 @@ private slots:
         int calls = 0;
         FunctionGridParts parts;
         parts.drop = [&](const QString&, const QString&, bool) { ++calls; };
-        w.AddGridParts(&parts);
+        parts.Attach(w.State());
         const QPoint empty(5, w.Tree()->viewport()->height() - 3);
         QVERIFY(!w.Tree()->itemAt(empty));
         DragTo(w.Tree(), nullptr, empty, Qt::NoModifier, true);

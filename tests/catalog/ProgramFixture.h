@@ -35,7 +35,7 @@ struct Program
     {
         SetUpIconTheme();
         paths = RunStartUp(window, store);
-        commands = std::make_unique<ThumbnailCommands>(window);
+        commands = std::make_unique<ThumbnailCommands>(window.State(), window);
         window.show();
     }
     ~Program() { commands.reset(); }

@@ -157,7 +157,7 @@ void TestUpkeep::purgeOfEmptiedCurrentFolderListsEveryRow()
     CatalogFixture::AddRow(app.CatalogPath(), folder, QStringLiteral("x.bmp"));
     CatalogFixture::AddRow(app.CatalogPath(), other, QStringLiteral("kept.bmp"));
     CatalogFixture::AddRow(app.CatalogPath(), folder, QStringLiteral("y.gif"));
-    app.Window().ListFolder(folder);
+    app.Window().State().ListFolder(folder);
 
     app.Window().Menus().Action(QStringLiteral("ThumbDelete"))->trigger();
 
@@ -179,7 +179,7 @@ void TestUpkeep::purgeOfFolderOnAbsentVolumeRemovesNothing()
     QVERIFY(!QFileInfo::exists(folder));
     CatalogFixture::AddRow(app.CatalogPath(), folder, QStringLiteral("p.jpg"));
     try {
-        app.Window().Navigation().Open(folder); // the folder is current though it cannot be read
+        app.Window().State().Navigation().Open(folder); // the folder is current though it cannot be read
     } catch (const TarnivoError&) {
     }
 
@@ -208,7 +208,7 @@ void TestUpkeep::allFoldersRun()
     QVERIFY(QDir(deleted).removeRecursively());
 
     // The current folder is listed again at the end.
-    app.Window().ListFolder(live);
+    app.Window().State().ListFolder(live);
     app.Window().ShowListingInGrid();
     Touch(live + "new.bmp");
 
@@ -287,7 +287,7 @@ void TestUpkeep::thumbSakujyoClearsSelectedCellsOnly()
         CatalogFixture::AddRow(app.CatalogPath(), folder, QString::fromUtf8(name));
     }
     FileSelect& w = app.Window();
-    w.ListFolder(folder);
+    w.State().ListFolder(folder);
     w.ShowListingInGrid();
     ThumbnailGrid* grid = w.Grid();
     QCOMPARE(grid->ShownCellCount(), 3);
@@ -393,7 +393,7 @@ void TestUpkeep::relinkFailureIsReported()
 void TestUpkeep::progressWindowIsSharedWithTheThumbnailRuns()
 {
     MainWindowFixture app;
-    ThumbnailCommands thumbnails(app.Window());
+    ThumbnailCommands thumbnails(app.Window().State(), app.Window());
     CatalogCommands commands(app.Window());
     QCOMPARE(commands.Progress(), thumbnails.MsgForm3());
     QCOMPARE(app.Window().findChildren<ProgressWindow*>().size(), 1);

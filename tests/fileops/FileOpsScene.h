@@ -25,7 +25,7 @@ struct FileOpsScene
 {
     MainWindowFixture f;
     FileSelect& w = f.Window();
-    ThumbnailCommands thumbnails{w};
+    ThumbnailCommands thumbnails{w.State(), w};
     CatalogCommands catalog{w};
     FileCommands files{w};
     QString source = f.Env().Work(QStringLiteral("src")) + QLatin1Char('/');
@@ -41,11 +41,11 @@ struct FileOpsScene
     // Shows the source folder in the grid; with thumbnails made and catalogued.
     void Open(bool thumbnailsToo = true)
     {
-        w.ListFolder(source);
+        w.State().ListFolder(source);
         w.ShowListingInGrid();
         if (thumbnailsToo) {
             w.Menus().Action(QStringLiteral("ThumbSakusei"))->trigger();
-            w.ListFolder(source);
+            w.State().ListFolder(source);
             w.ShowListingInGrid();
         }
     }

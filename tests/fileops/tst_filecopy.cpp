@@ -88,7 +88,7 @@ private slots:
         QTRY_VERIFY(guard.isNull());
         QVERIFY(s.w.isEnabled());
 
-        s.w.ListFolder(s.destination);
+        s.w.State().ListFolder(s.destination);
         s.w.ShowListingInGrid();
         for (int i = 0; i < 2; ++i) {
             QVERIFY(s.w.Grid()->Cells().HasPicture(i));
@@ -147,7 +147,7 @@ private slots:
             FileOpsScene::Picture(s.source, n, 30 + int(n[0]));
         FileOpsScene::Picture(s.destination, "b.bmp", 12);
         // The old b.bmp is catalogued in the destination too.
-        s.w.ListFolder(s.destination);
+        s.w.State().ListFolder(s.destination);
         s.w.ShowListingInGrid();
         s.w.Menus().Action("ThumbSakusei")->trigger();
         const QByteArray oldB = FileOpsScene::Bytes(s.destination + "b.bmp");

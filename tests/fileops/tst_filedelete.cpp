@@ -125,7 +125,7 @@ private slots:
         QCOMPARE(s.RowNames(s.source), QStringList({"C.bmp", "b.bmp", "x.bmp"}));
         QVERIFY(!s.w.Grid()->ShownPicture(0).isNull());
 
-        s.w.ListFolder(s.source);
+        s.w.State().ListFolder(s.source);
         s.w.ShowListingInGrid();
         const int x = s.CellOf("x.bmp");
         QVERIFY(s.w.Grid()->Cells().HasPicture(x));

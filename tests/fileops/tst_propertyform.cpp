@@ -59,7 +59,7 @@ class TestPropertyForm : public QObject
     void ShowFolderWithCell(int cell)
     {
         FileSelect& w = fixture->Window();
-        w.ListFolder(folder);
+        w.State().ListFolder(folder);
         w.ShowListingInGrid();
         if (cell >= 0) {
             w.Grid()->Cells().Select(cell, true);

@@ -285,7 +285,7 @@ private slots:
         WritePicture(folder + "/a.bmp", {400, 300});
         QVERIFY(TestPictures::WriteFile(folder + "/b.wav", "RIFF"));
         WritePicture(folder + "/c.bmp", {120, 60});
-        w.ListFolder(folder + "/");
+        w.State().ListFolder(folder + "/");
         w.ShowListingInGrid();
         QCOMPARE(w.Listing().Count(), 3);
         PrintCommands print(w);

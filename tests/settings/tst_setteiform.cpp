@@ -35,16 +35,16 @@ struct Dialog
     {
         FileSelect& w = main.Window();
         parts.load = [this] { ++loads; };
-        w.AddGridParts(&parts);
+        parts.Attach(w.State());
         const QString folder = main.Env().Work(QStringLiteral("pics"));
         for (const char* name : {"a.bmp", "b.bmp", "c.bmp"})
             WritePictureFile(folder + QLatin1Char('/') + QLatin1String(name));
         w.show();
-        w.ListFolder(folder + QLatin1Char('/'));
+        w.State().ListFolder(folder + QLatin1Char('/'));
         w.ShowListingInGrid();
         loads = 0;
     }
-    ~Dialog() { main.Window().RemoveGridParts(&parts); }
+    ~Dialog() { parts.Detach(main.Window().State()); }
 
     FileSelect& Window() { return main.Window(); }
     const GridStyle& Style() { return main.Window().Grid()->Style(); }

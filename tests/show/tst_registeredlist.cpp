@@ -40,7 +40,7 @@ struct Program
     QString FileTxt() { return commands.Registered().FilePath(); }
     void Open(const QString& folder)
     {
-        Window().ListFolder(folder);
+        Window().State().ListFolder(folder);
         Window().ShowListingInGrid();
     }
 };

@@ -37,10 +37,10 @@ struct ShowAndViewer
         folder = fx.Env().Work(QStringLiteral("pictures")) + QLatin1Char('/');
         for (const auto& [name, picture] : files)
             WritePicture(picture, folder + name);
-        viewer = std::make_unique<ViewerCommands>(fx.Window());
+        viewer = std::make_unique<ViewerCommands>(fx.Window().State(), fx.Window());
         show = std::make_unique<ShowCommands>(fx.Window(), runner, Desktop::Gnome);
         show->AttachViewer(*viewer);
-        fx.Window().ListFolder(folder);
+        fx.Window().State().ListFolder(folder);
         fx.Window().ShowListingInGrid();
     }
     ~ShowAndViewer()
@@ -92,7 +92,7 @@ private slots:
     void itemsOnlyWithTheShow()
     {
         MainWindowFixture fx;
-        ViewerCommands viewer(fx.Window());
+        ViewerCommands viewer(fx.Window().State(), fx.Window());
         const QStringList items = {"SetWallPaperCenter", "SetWallPaperTile", "Touroku"};
         for (const QString& item : items)
             QVERIFY(!viewer.Form()->MenuAction(item)->isEnabled());

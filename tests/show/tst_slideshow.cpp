@@ -54,7 +54,7 @@ struct Program
     }
     void Open(const QString& folder)
     {
-        Window().ListFolder(folder);
+        Window().State().ListFolder(folder);
         Window().ShowListingInGrid();
     }
     void Trigger(const QString& name) { Window().Menus().Action(name)->trigger(); }

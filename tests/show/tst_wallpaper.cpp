@@ -285,7 +285,7 @@ private slots:
         const QImage b = TestPictures::Pattern({24, 36}, 4);
         QVERIFY(TestPictures::WritePicture(a, folder + "a.bmp"));
         QVERIFY(TestPictures::WritePicture(b, folder + "b.gif"));
-        f.Window().ListFolder(folder);
+        f.Window().State().ListFolder(folder);
         f.Window().ShowListingInGrid();
         const QString bitmap = f.Window().Paths().appFolder + "Wallpaper.bmp";
         QAction* tile = f.Window().Menus().Action("Menu2.SetWallpaperTile");
@@ -327,7 +327,7 @@ private slots:
         ShowCommands commands(f.Window(), runner, Desktop::Gnome);
         const QString folder = f.Env().Work("big") + "/";
         QVERIFY(TestPictures::WritePicture(TestPictures::Pattern({400, 300}), folder + "big.bmp"));
-        f.Window().ListFolder(folder);
+        f.Window().State().ListFolder(folder);
         f.Window().ShowListingInGrid();
         const QImage old = TestPictures::Pattern({8, 8});
         commands.Setter().SaveBitmap(old);

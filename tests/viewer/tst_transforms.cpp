@@ -39,8 +39,8 @@ struct Viewer
     {
         folder = fx.Env().Work(QStringLiteral("pictures")) + QLatin1Char('/');
         WritePicture(picture, folder + name);
-        commands = std::make_unique<ViewerCommands>(fx.Window());
-        fx.Window().ListFolder(folder);
+        commands = std::make_unique<ViewerCommands>(fx.Window().State(), fx.Window());
+        fx.Window().State().ListFolder(folder);
         fx.Window().OpenCell(0);
     }
     PictureForm& F() { return *commands->Form(); }

@@ -41,8 +41,8 @@ struct Viewer
             else
                 WriteFile(path, QByteArray("RIFF...."));
         }
-        commands = std::make_unique<ViewerCommands>(fx.Window());
-        fx.Window().ListFolder(folder);
+        commands = std::make_unique<ViewerCommands>(fx.Window().State(), fx.Window());
+        fx.Window().State().ListFolder(folder);
         fx.Window().ShowListingInGrid();
     }
     ~Viewer() { commands.reset(); }
@@ -302,7 +302,7 @@ private slots:
         Viewer v({{"a.bmp", {20, 20}}, {"b.bmp", {30, 20}}, {"c.bmp", {40, 20}}});
         v.Open("c.bmp");
         QCOMPARE(v.commands->ViewerIndex(), 2);
-        v.W().ListFolder(v.folder);
+        v.W().State().ListFolder(v.folder);
         v.W().ShowListingInGrid();
         QCOMPARE(v.commands->ViewerIndex(), 0);
         v.Trigger("NextPicture");
