@@ -132,7 +132,7 @@ int RunProgram(int argc, char** argv)
     FileSelect window(&store);
     // The thumbnail runs make the progress window that the purges share.
     ThumbnailCommands thumbnailCommands(window.State(), window);
-    CatalogCommands catalogCommands(window);
+    CatalogCommands catalogCommands(window.State(), window);
     FileCommands fileCommands(window);
     SearchCommands searchCommands(window);
     SetteiForm setteiForm(window, catalogCommands);

@@ -1,7 +1,9 @@
 #include "app/CatalogCommands.h"
 
 #include "app/ContinuousDisplay.h"
-#include "app/FileSelect.h"
+#include "app/BrowserState.h"
+#include "app/MainMenus.h"
+#include "app/MainWindowParts.h"
 #include "app/LongOperation.h"
 #include "app/PanelBar.h"
 #include "app/ProgressWindow.h"
@@ -32,8 +34,8 @@ void Yield()
 
 } // namespace
 
-CatalogCommands::CatalogCommands(FileSelect& window)
-    : QObject(&window), window_(window), continuous_(std::make_unique<ContinuousDisplay>(window))
+CatalogCommands::CatalogCommands(BrowserState& state, MainWindowParts& parts)
+    : QObject(parts.Window()), state_(state), parts_(parts), continuous_(std::make_unique<ContinuousDisplay>(state, parts))
 {
     setObjectName(QStringLiteral("CatalogCommands"));
     Wire("DBCompress", &CatalogCommands::DBCompress);
@@ -49,7 +51,7 @@ CatalogCommands::~CatalogCommands() = default;
 
 void CatalogCommands::Wire(const char* name, void (CatalogCommands::*command)())
 {
-    QAction* a = window_.Menus().Action(QLatin1String(name));
+    QAction* a = parts_.Menus().Action(QLatin1String(name));
     if (!a)
         return;
     a->setEnabled(true);
@@ -58,20 +60,20 @@ void CatalogCommands::Wire(const char* name, void (CatalogCommands::*command)())
 
 ProgressWindow* CatalogCommands::Progress()
 {
-    return window_.LongOps().Progress();
+    return state_.LongOps().Progress();
 }
 
 CompactNoticeWindow* CatalogCommands::Notice()
 {
     if (!notice_)
-        notice_ = new CompactNoticeWindow(window_.Tpx(), window_.Tpy(), &window_);
+        notice_ = new CompactNoticeWindow(parts_.Tpx(), parts_.Tpy(), parts_.Window());
     return notice_;
 }
 
 void CatalogCommands::DBCompress()
 {
-    StartUpPaths& paths = window_.Paths();
-    Settings& options = window_.Options();
+    StartUpPaths& paths = state_.Paths();
+    Settings& options = state_.Options();
     if (!options.dbTempPath.isEmpty() && !options.dbTempPath.endsWith(QLatin1Char('/')))
         options.dbTempPath += QLatin1Char('/');
     const QString label = QStringLiteral("DBCompress  ");
@@ -97,13 +99,13 @@ void CatalogCommands::DBCompress()
                                          "最適化(ｺﾝﾊﾟｸﾄ)が完了するまでﾌﾟﾛｸﾞﾗﾑを終了させないでください。"),
                           Prompter::Buttons::OkCancel, Prompter::Icon::Exclamation) != Prompter::Answer::Ok)
         return;
-    LongOperation op(window_.LongOps(),
+    LongOperation op(state_.LongOps(),
                      {Qt::WaitCursor, QStringLiteral("DB最適化(ｺﾝﾊﾟｸﾄ)中．．．"), false, false, true});
     if (!op.Started())
         return;
     CompactNoticeWindow* notice = Notice();
     Finally hideNotice([notice] { notice->hide(); });
-    window_.repaint();
+    parts_.Window()->repaint();
     notice->show();
     notice->repaint();
 
@@ -141,7 +143,7 @@ void CatalogCommands::DBCompress()
 void CatalogCommands::DBCount()
 {
     try {
-        const qint64 n = CatalogMaintenance::CountThumbnails(window_.Paths().catalogPath);
+        const qint64 n = CatalogMaintenance::CountThumbnails(state_.Paths().catalogPath);
         Prompt().Message(QStringLiteral("登録ファイル数 = ") + QString::number(n),
                          Prompter::Icon::Information);
     } catch (const TarnivoError& e) {
@@ -156,24 +158,24 @@ void CatalogCommands::DBClear()
         return;
     // A catalog that cannot be replaced stays as it was, and the user is told why.
     try {
-        CatalogMaintenance::ClearCatalog(window_.Paths().catalogPath);
+        CatalogMaintenance::ClearCatalog(state_.Paths().catalogPath);
     } catch (const TarnivoError& e) {
         Prompt().Message(QStringLiteral("DBClear  ") + e.Description());
         return;
     }
-    window_.State().ReplaceCatalog();
+    state_.ReplaceCatalog();
 }
 
 QStringList CatalogCommands::PurgeOrphanThumbnails(const QString& folder)
 {
     if (folder.isEmpty())
         return {};
-    PanelBar* bar = window_.StatusBar1();
+    PanelBar* bar = parts_.StatusBar1();
     ProgressWindow* progress = Progress();
-    window_.setCursor(Qt::BusyCursor);
-    window_.repaint();
+    parts_.Window()->setCursor(Qt::BusyCursor);
+    parts_.Window()->repaint();
     Finally atEnd([&] {
-        window_.unsetCursor();
+        parts_.Window()->unsetCursor();
         bar->SetText(2, QString());
         bar->SetText(1, QString());
     });
@@ -186,16 +188,16 @@ QStringList CatalogCommands::PurgeOrphanThumbnails(const QString& folder)
     };
     callbacks.progress = [progress](double percent) { progress->SetPercent1(percent); };
     callbacks.yield = Yield;
-    return CatalogUpkeep::PurgeOrphanThumbnails(window_.Paths().catalogPath, folder, callbacks);
+    return CatalogUpkeep::PurgeOrphanThumbnails(state_.Paths().catalogPath, folder, callbacks);
 }
 
 void CatalogCommands::ThumbDelete()
 {
-    LongOperation op(window_.LongOps(), {Qt::BusyCursor, QString(), false, true});
+    LongOperation op(state_.LongOps(), {Qt::BusyCursor, QString(), false, true});
     if (!op.Started())
         return;
     try {
-        PurgeOrphanThumbnails(window_.CurrentFolder());
+        PurgeOrphanThumbnails(state_.CurrentFolder());
     } catch (const TarnivoError& e) {
         Prompt().Message(QStringLiteral("ThumbDelete  ") + e.Description());
     }
@@ -203,7 +205,7 @@ void CatalogCommands::ThumbDelete()
 
 void CatalogCommands::ThumbDeleteRenzoku()
 {
-    const QString catalogPath = window_.Paths().catalogPath;
+    const QString catalogPath = state_.Paths().catalogPath;
     std::vector<CatalogRows::DirRow> folders;
     try {
         folders = CatalogUpkeep::CataloguedFolders(catalogPath);
@@ -214,19 +216,19 @@ void CatalogCommands::ThumbDeleteRenzoku()
     if (folders.empty())
         return;
     {
-        LongOperation op(window_.LongOps(), {Qt::BusyCursor, QString(), true, true});
+        LongOperation op(state_.LongOps(), {Qt::BusyCursor, QString(), true, true});
         if (!op.Started())
             return;
         PurgeAllFolders(folders, op);
     }
     // The listing is read again; the cells stay, unless the folder changed
     // meanwhile and they would no longer match it.
-    const QString current = window_.CurrentFolder();
+    const QString current = state_.CurrentFolder();
     if (!current.isEmpty()) {
         try {
-            window_.State().ListFolder(current);
-            if (window_.Listing().Count() != window_.Grid()->ShownCellCount())
-                window_.ShowListingInGrid();
+            state_.ListFolder(current);
+            if (state_.Listing().Count() != parts_.Grid()->ShownCellCount())
+                parts_.ShowListingInGrid();
         } catch (const TarnivoError&) {
         }
     }
@@ -235,12 +237,12 @@ void CatalogCommands::ThumbDeleteRenzoku()
 void CatalogCommands::PurgeAllFolders(const std::vector<CatalogRows::DirRow>& folders,
                                       const LongOperation& op)
 {
-    PanelBar* bar = window_.StatusBar1();
+    PanelBar* bar = parts_.StatusBar1();
     Finally atEnd([bar] {
         bar->SetText(2, QString());
         bar->SetText(1, QString());
     });
-    window_.repaint();
+    parts_.Window()->repaint();
     ProgressWindow* progress = Progress();
     progress->PlaceOnScreen(2);
     progress->show();
@@ -268,16 +270,16 @@ void CatalogCommands::PurgeAllFolders(const std::vector<CatalogRows::DirRow>& fo
         progress->SetPercent2(percent);
         bar->SetText(1, QString());
     };
-    CatalogUpkeep::PurgeAllFolders(window_.Paths().catalogPath, folders, callbacks);
+    CatalogUpkeep::PurgeAllFolders(state_.Paths().catalogPath, folders, callbacks);
 }
 
 void CatalogCommands::ThumbSakujyo()
 {
-    PanelBar* bar = window_.StatusBar1();
-    ThumbnailGrid* grid = window_.Grid();
-    window_.setCursor(Qt::BusyCursor);
+    PanelBar* bar = parts_.StatusBar1();
+    ThumbnailGrid* grid = parts_.Grid();
+    parts_.Window()->setCursor(Qt::BusyCursor);
     bar->SetText(2, QStringLiteral("サムネイル削除．．．"));
-    const int n = qMin(window_.Listing().Count(), grid->ShownCellCount());
+    const int n = qMin(state_.Listing().Count(), grid->ShownCellCount());
     for (int i = 0; i < n; ++i) {
         if (!grid->Cells().IsSelected(i))
             continue;
@@ -285,7 +287,7 @@ void CatalogCommands::ThumbSakujyo()
         grid->Cells().SetStale(i, false);
         grid->Cells().Select(i, false);
     }
-    window_.unsetCursor();
+    parts_.Window()->unsetCursor();
     bar->SetText(2, QString());
 }
 
@@ -297,29 +299,29 @@ void CatalogCommands::RenzokuHyouji()
 bool CatalogCommands::RelinkThumbnail(const QString& fileName, const QString& destinationFolder,
                                       const QString& sourceFolder)
 {
-    window_.setCursor(Qt::WaitCursor);
-    window_.repaint();
-    Finally atEnd([this] { window_.unsetCursor(); });
-    return CatalogUpkeep::RelinkThumbnail(window_.Paths().catalogPath, fileName, destinationFolder,
+    parts_.Window()->setCursor(Qt::WaitCursor);
+    parts_.Window()->repaint();
+    Finally atEnd([this] { parts_.Window()->unsetCursor(); });
+    return CatalogUpkeep::RelinkThumbnail(state_.Paths().catalogPath, fileName, destinationFolder,
                                           sourceFolder);
 }
 
 CatalogMaintenance::FolderButtonResult CatalogCommands::ApplyDatabaseFolder(const QString& boxText,
                                                                             const QString& textAtFocus)
 {
-    auto result = CatalogMaintenance::ApplyDatabaseFolder(boxText, textAtFocus, window_.Tree()->Volumes(),
-                                                          window_.Paths().catalogPath, figuresOf);
+    auto result = CatalogMaintenance::ApplyDatabaseFolder(boxText, textAtFocus, parts_.Tree()->Volumes(),
+                                                          state_.Paths().catalogPath, figuresOf);
     // The box is where the option lives; its text is what the exit saves.
-    window_.Options().dbPath = result.boxText;
+    state_.Options().dbPath = result.boxText;
     if (result.pathChanged)
-        window_.State().ReplaceCatalog();
+        state_.ReplaceCatalog();
     return result;
 }
 
 CatalogMaintenance::FolderButtonResult CatalogCommands::ApplyCompactFolder(const QString& boxText)
 {
-    auto result = CatalogMaintenance::ApplyCompactFolder(boxText, window_.Tree()->Volumes(),
-                                                         window_.Paths().compactTempPath, figuresOf);
-    window_.Options().dbTempPath = result.boxText;
+    auto result = CatalogMaintenance::ApplyCompactFolder(boxText, parts_.Tree()->Volumes(),
+                                                         state_.Paths().compactTempPath, figuresOf);
+    state_.Options().dbTempPath = result.boxText;
     return result;
 }

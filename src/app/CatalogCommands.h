@@ -10,7 +10,8 @@
 
 class CompactNoticeWindow;
 class ContinuousDisplay;
-class FileSelect;
+class BrowserState;
+class MainWindowParts;
 class LongOperation;
 class ProgressWindow;
 
@@ -22,7 +23,7 @@ class CatalogCommands : public QObject
 {
     Q_OBJECT
 public:
-    explicit CatalogCommands(FileSelect& window);
+    explicit CatalogCommands(BrowserState& state, MainWindowParts& parts);
     ~CatalogCommands() override;
 
     // Menu commands.
@@ -61,7 +62,8 @@ private:
     void Wire(const char* name, void (CatalogCommands::*command)());
     void PurgeAllFolders(const std::vector<CatalogRows::DirRow>& folders, const LongOperation& op);
 
-    FileSelect& window_;
+    BrowserState& state_;
+    MainWindowParts& parts_;
     QPointer<CompactNoticeWindow> notice_;
     std::unique_ptr<ContinuousDisplay> continuous_;
 };

@@ -1,6 +1,7 @@
 #include "app/ContinuousDisplay.h"
 
-#include "app/FileSelect.h"
+#include "app/BrowserState.h"
+#include "app/MainWindowParts.h"
 #include "app/LongOperation.h"
 #include "app/PanelBar.h"
 #include "browse/FolderTree.h"
@@ -11,25 +12,25 @@
 
 void ContinuousDisplay::ShowNode(QTreeWidgetItem* item)
 {
-    FolderTree* tree = window_.Tree();
+    FolderTree* tree = parts_.Tree();
     tree->setCurrentItem(item);
     // A click on an expanded node would collapse it; the walk only shows it.
     if (item->isExpanded())
         item->setExpanded(false);
-    window_.NodeClick(item);
+    parts_.NodeClick(item);
     // The click puts back the normal pointer; the walk keeps its own.
-    window_.setCursor(Qt::BusyCursor);
+    parts_.Window()->setCursor(Qt::BusyCursor);
 }
 
 void ContinuousDisplay::Run()
 {
     const QString status = QStringLiteral("連続表示中．．．");
-    LongOperation op(window_.LongOps(), {Qt::BusyCursor, status, true, true});
+    LongOperation op(state_.LongOps(), {Qt::BusyCursor, status, true, true});
     if (!op.Started())
         return;
-    window_.ShowGridPanel();
+    parts_.ShowGridPanel();
     try {
-        FolderTree* tree = window_.Tree();
+        FolderTree* tree = parts_.Tree();
         QTreeWidgetItem* node = tree->currentItem();
         if (!node)
             throw TarnivoError(QStringLiteral("フォルダが選択されていません。"));

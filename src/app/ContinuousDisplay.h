@@ -1,6 +1,7 @@
 #pragma once
 
-class FileSelect;
+class BrowserState;
+class MainWindowParts;
 class QTreeWidgetItem;
 
 // "画像連続表示": shows folder after folder of the tree in the grid, depth
@@ -9,11 +10,12 @@ class QTreeWidgetItem;
 class ContinuousDisplay
 {
 public:
-    explicit ContinuousDisplay(FileSelect& window) : window_(window) {}
+    ContinuousDisplay(BrowserState& state, MainWindowParts& parts) : state_(state), parts_(parts) {}
     // Links to folders are shown but not entered (FolderTree::NextInWalk).
     void Run();
 
 private:
     void ShowNode(QTreeWidgetItem* item);
-    FileSelect& window_;
+    BrowserState& state_;
+    MainWindowParts& parts_;
 };

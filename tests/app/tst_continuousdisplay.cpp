@@ -115,7 +115,7 @@ void TestContinuousDisplay::walk()
     QFETCH(QStringList, expected);
     MainWindowFixture app;
     FileSelect& w = app.Window();
-    CatalogCommands commands(w);
+    CatalogCommands commands(w.State(), w);
     Recorder rec;
     rec.root = MakeTree(app.Env());
     QVERIFY(!rec.root.isEmpty());
@@ -146,7 +146,7 @@ void TestContinuousDisplay::runningState()
 {
     MainWindowFixture app;
     FileSelect& w = app.Window();
-    CatalogCommands commands(w);
+    CatalogCommands commands(w.State(), w);
     const QString root = MakeTree(app.Env());
     QVERIFY(!root.isEmpty());
     app.UseSingleVolume(root);
@@ -181,7 +181,7 @@ void TestContinuousDisplay::stopButtonEndsAfterTheFolderShown()
 {
     MainWindowFixture app;
     FileSelect& w = app.Window();
-    CatalogCommands commands(w);
+    CatalogCommands commands(w.State(), w);
     Recorder rec;
     rec.root = MakeTree(app.Env());
     QVERIFY(!rec.root.isEmpty());
@@ -208,7 +208,7 @@ void TestContinuousDisplay::folderLinkIsShownNotEntered()
 {
     MainWindowFixture app;
     FileSelect& w = app.Window();
-    CatalogCommands commands(w);
+    CatalogCommands commands(w.State(), w);
     Recorder rec;
     rec.root = MakeTree(app.Env());
     QVERIFY(!rec.root.isEmpty());
@@ -228,7 +228,7 @@ void TestContinuousDisplay::withoutSelectedNode()
 {
     MainWindowFixture app;
     FileSelect& w = app.Window();
-    CatalogCommands commands(w);
+    CatalogCommands commands(w.State(), w);
     app.UseSingleVolume(MakeTree(app.Env()));
     w.Tree()->setCurrentItem(nullptr);
 

@@ -25,7 +25,7 @@ class TestLongOperation : public QObject
     {
         MainWindowFixture app;
         ThumbnailCommands thumbnails{app.Window().State(), app.Window()};
-        CatalogCommands catalog{app.Window()};
+        CatalogCommands catalog{app.Window().State(), app.Window()};
         FileSelect& w = app.Window();
         LongOperations& ops = w.LongOps();
     };

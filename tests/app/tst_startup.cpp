@@ -217,7 +217,7 @@ private slots:
         QCOMPARE(run->window.Paths().catalogPath, QString());
         QVERIFY(QDir(AppFolder(env)).entryList({"PicFile.mdb*"}, QDir::Files).isEmpty());
 
-        CatalogCommands commands(run->window);
+        CatalogCommands commands(run->window.State(), run->window);
         run->window.Menus().Action("DBCount")->trigger();
         QCOMPARE(prompter.shown.size(), 2);
         QVERIFY2(prompter.shown[1].text.startsWith("DBCount  ") && prompter.shown[1].text.size() > 12,

@@ -43,7 +43,7 @@ void TestFolderWalk::continuousDisplayShowsTheHomeFolderNever()
 {
     MainWindowFixture app;
     FileSelect& w = app.Window();
-    CatalogCommands commands(w);
+    CatalogCommands commands(w.State(), w);
     const QString disk = MakeDisk(app);
     QStringList shown;
     FunctionGridParts parts;

@@ -117,7 +117,7 @@ private slots:
     void clearThatFailsIsReported()
     {
         MainWindowFixture app;
-        CatalogCommands commands(app.Window());
+        CatalogCommands commands(app.Window().State(), app.Window());
         const QString catalog = app.CatalogPath();
         CatalogFixture::AddRow(catalog, "/pics/", "a.bmp");
         app.Prompts().PlanAnswer(Prompter::Answer::Yes);
@@ -149,7 +149,7 @@ private slots:
         QFETCH(bool, fullDisk);
         MainWindowFixture app;
         FileSelect& w = app.Window();
-        CatalogCommands commands(w);
+        CatalogCommands commands(w.State(), w);
         commands.figuresOf = [](const QString&) { return DriveFigures{1LL << 30, 1LL << 31}; };
         const QString folder = app.Env().Work("db") + '/';
         if (!fullDisk)

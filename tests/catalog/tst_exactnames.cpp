@@ -108,7 +108,7 @@ private slots:
     {
         TestEnv env;
         Program p;
-        CatalogCommands upkeep(p.window);
+        CatalogCommands upkeep(p.window.State(), p.window);
         const QString top = env.Work("top") + "/";
         const QString upper = top + "Photos/";
         const QString lower = top + "photos/";

@@ -135,7 +135,7 @@ void TestMaintenance::compactKeepsRowsAndLeavesNoTemp()
     QFETCH(bool, tempBesideCatalog);
     MainWindowFixture app;
     FileSelect& w = app.Window();
-    CatalogCommands commands(w);
+    CatalogCommands commands(w.State(), w);
     const QString cat = app.CatalogPath();
     const QString tempFolder = tempBesideCatalog ? QFileInfo(cat).absolutePath() : app.Env().Work("compact");
     w.Paths().compactTempPath = tempFolder + QStringLiteral("/temp.mdb");
@@ -194,7 +194,7 @@ void TestMaintenance::compactNeverRemovesAFileItDidNotMake()
     QFETCH(QString, what);
     MainWindowFixture app;
     FileSelect& w = app.Window();
-    CatalogCommands commands(w);
+    CatalogCommands commands(w.State(), w);
     const QString cat = app.CatalogPath();
     const QString temp = app.Env().Work("compact") + QStringLiteral("/temp.mdb");
     w.Paths().compactTempPath = temp;
@@ -247,7 +247,7 @@ void TestMaintenance::compactNeedsTheCatalogsSize()
     QFETCH(bool, compacted);
     MainWindowFixture app;
     FileSelect& w = app.Window();
-    CatalogCommands commands(w);
+    CatalogCommands commands(w.State(), w);
     const QString cat = app.CatalogPath();
     FillAndThin(cat, QStringLiteral("/pics/"), 300);
     const qint64 size = QFileInfo(cat).size();
@@ -275,7 +275,7 @@ void TestMaintenance::compactCancelledChangesNothing()
 {
     MainWindowFixture app;
     FileSelect& w = app.Window();
-    CatalogCommands commands(w);
+    CatalogCommands commands(w.State(), w);
     FillAndThin(app.CatalogPath(), QStringLiteral("/pics/"), 100);
     const QByteArray bytes = Bytes(app.CatalogPath());
     app.Prompts().PlanAnswer(Prompter::Answer::Cancel);
@@ -293,7 +293,7 @@ void TestMaintenance::compactOfDamagedCatalogIsReported()
 {
     MainWindowFixture app;
     FileSelect& w = app.Window();
-    CatalogCommands commands(w);
+    CatalogCommands commands(w.State(), w);
     const QString cat = app.CatalogPath();
     QFile::remove(cat);
     QFile junk(cat);
@@ -317,7 +317,7 @@ void TestMaintenance::compactNotice()
 {
     MainWindowFixture app;
     FileSelect& w = app.Window();
-    CatalogCommands commands(w);
+    CatalogCommands commands(w.State(), w);
     // The window shows while the engine works, over a disabled main window.
     bool seen = false;
     QTimer probe;
@@ -357,7 +357,7 @@ void TestMaintenance::count()
 {
     QFETCH(int, rows);
     MainWindowFixture app;
-    CatalogCommands commands(app.Window());
+    CatalogCommands commands(app.Window().State(), app.Window());
     {
         auto db = CatalogDb::Open(app.CatalogPath());
         DbTransaction tx(*db);
@@ -378,7 +378,7 @@ void TestMaintenance::count()
 void TestMaintenance::countError()
 {
     MainWindowFixture app;
-    CatalogCommands commands(app.Window());
+    CatalogCommands commands(app.Window().State(), app.Window());
     QVERIFY(QFile::remove(app.CatalogPath()));
     app.Window().Menus().Action(QStringLiteral("DBCount"))->trigger();
     QCOMPARE(app.Prompts().shown.size(), 1);
@@ -400,7 +400,7 @@ void TestMaintenance::clear()
     QFETCH(int, answer);
     QFETCH(bool, cleared);
     MainWindowFixture app;
-    CatalogCommands commands(app.Window());
+    CatalogCommands commands(app.Window().State(), app.Window());
     const QString folder = app.Env().Work("pics") + '/';
     CatalogFixture::AddRow(app.CatalogPath(), folder, QStringLiteral("a.bmp"));
     app.Prompts().PlanAnswer(Prompter::Answer(answer));
@@ -481,7 +481,7 @@ void TestMaintenance::databaseFolderButton()
     QFETCH(bool, switched);
     MainWindowFixture app;
     FileSelect& w = app.Window();
-    CatalogCommands commands(w);
+    CatalogCommands commands(w.State(), w);
     const QString work = app.Env().Work();
     QVERIFY(QDir().mkpath(work + "/db"));
     commands.figuresOf = FreeBytes(freeBytes);
@@ -514,7 +514,7 @@ void TestMaintenance::existingCatalogIsTakenOnAFullDrive()
 {
     MainWindowFixture app;
     FileSelect& w = app.Window();
-    CatalogCommands commands(w);
+    CatalogCommands commands(w.State(), w);
     const QString folder = app.Env().Work("olddb") + '/';
     CatalogDb::CreateCatalog(folder + "PicFile.mdb");
     CatalogFixture::AddRow(folder + "PicFile.mdb", QStringLiteral("/pics/"), QStringLiteral("kept.bmp"));
@@ -559,7 +559,7 @@ void TestMaintenance::compactFolderButton()
     QFETCH(QString, boxAfter);
     MainWindowFixture app;
     FileSelect& w = app.Window();
-    CatalogCommands commands(w);
+    CatalogCommands commands(w.State(), w);
     const QString work = app.Env().Work();
     QVERIFY(QDir().mkpath(work + "/tmp"));
     typed.replace("%W", work);

@@ -405,7 +405,7 @@ private slots:
     {
         TestEnv env;
         Program p;
-        CatalogCommands catalog(p.window);
+        CatalogCommands catalog(p.window.State(), p.window);
         const QString folder = env.Work("pics") + "/";
         MakeMixedFolder(folder);
         QVERIFY(p.Open(folder));

@@ -70,7 +70,7 @@ private slots:
 void TestUpkeep::purgeRemovesOnlyOrphansAndKeepsFolderRow()
 {
     MainWindowFixture app;
-    CatalogCommands commands(app.Window());
+    CatalogCommands commands(app.Window().State(), app.Window());
     const QString folder = Folder(app.Env(), QStringLiteral("pics"));
     Touch(folder + "a.bmp");
     Touch(folder + ".hidden.bmp");
@@ -151,7 +151,7 @@ void TestUpkeep::purgeMatchesExactNamesOfFiles()
 void TestUpkeep::purgeOfEmptiedCurrentFolderListsEveryRow()
 {
     MainWindowFixture app;
-    CatalogCommands commands(app.Window());
+    CatalogCommands commands(app.Window().State(), app.Window());
     const QString folder = Folder(app.Env(), QStringLiteral("emptied"));
     const QString other = Folder(app.Env(), QStringLiteral("other"));
     CatalogFixture::AddRow(app.CatalogPath(), folder, QStringLiteral("x.bmp"));
@@ -172,7 +172,7 @@ void TestUpkeep::purgeOfEmptiedCurrentFolderListsEveryRow()
 void TestUpkeep::purgeOfFolderOnAbsentVolumeRemovesNothing()
 {
     MainWindowFixture app;
-    CatalogCommands commands(app.Window());
+    CatalogCommands commands(app.Window().State(), app.Window());
     // An unplugged medium leaves no folder at all under /media.
     const QString folder =
         QStringLiteral("/media/tarnivo-absent-%1/photos/").arg(QCoreApplication::applicationPid());
@@ -193,7 +193,7 @@ void TestUpkeep::purgeOfFolderOnAbsentVolumeRemovesNothing()
 void TestUpkeep::allFoldersRun()
 {
     MainWindowFixture app;
-    CatalogCommands commands(app.Window());
+    CatalogCommands commands(app.Window().State(), app.Window());
     const QString cat = app.CatalogPath();
     const QString live = Folder(app.Env(), QStringLiteral("live"));
     const QString deleted = Folder(app.Env(), QStringLiteral("deleted"));
@@ -237,7 +237,7 @@ void TestUpkeep::allFoldersRun()
 void TestUpkeep::allFoldersRunStopsBeforeNextFolder()
 {
     MainWindowFixture app;
-    CatalogCommands commands(app.Window());
+    CatalogCommands commands(app.Window().State(), app.Window());
     const QString cat = app.CatalogPath();
     QStringList folders;
     for (const char* name : {"f1", "f2", "f3"}) {
@@ -267,7 +267,7 @@ void TestUpkeep::allFoldersRunStopsBeforeNextFolder()
 void TestUpkeep::allFoldersRunOnEmptyCatalogShowsNoWindow()
 {
     MainWindowFixture app;
-    CatalogCommands commands(app.Window());
+    CatalogCommands commands(app.Window().State(), app.Window());
     app.Window().Menus().Action(QStringLiteral("ThumbDeleteRenzoku"))->trigger();
     const auto windows = app.Window().findChildren<ProgressWindow*>();
     for (const ProgressWindow* w : windows)
@@ -280,7 +280,7 @@ void TestUpkeep::allFoldersRunOnEmptyCatalogShowsNoWindow()
 void TestUpkeep::thumbSakujyoClearsSelectedCellsOnly()
 {
     MainWindowFixture app;
-    CatalogCommands commands(app.Window());
+    CatalogCommands commands(app.Window().State(), app.Window());
     const QString folder = Folder(app.Env(), QStringLiteral("cells"));
     for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) {
         WritePictureFile(folder + QString::fromUtf8(name));
@@ -318,7 +318,7 @@ void TestUpkeep::thumbSakujyoClearsSelectedCellsOnly()
 void TestUpkeep::relinkMovesOneRow()
 {
     MainWindowFixture app;
-    CatalogCommands commands(app.Window());
+    CatalogCommands commands(app.Window().State(), app.Window());
     const QString cat = app.CatalogPath();
     const QString from = Folder(app.Env(), QStringLiteral("from"));
     const QString to = Folder(app.Env(), QStringLiteral("to"));
@@ -362,7 +362,7 @@ void TestUpkeep::relinkWithoutSourceRowChangesNothing()
     QFETCH(QString, fileName);
     QFETCH(QString, source);
     MainWindowFixture app;
-    CatalogCommands commands(app.Window());
+    CatalogCommands commands(app.Window().State(), app.Window());
     const QString cat = app.CatalogPath();
     const QString from = Folder(app.Env(), QStringLiteral("from"));
     const QString to = Folder(app.Env(), QStringLiteral("to"));
@@ -394,7 +394,7 @@ void TestUpkeep::progressWindowIsSharedWithTheThumbnailRuns()
 {
     MainWindowFixture app;
     ThumbnailCommands thumbnails(app.Window().State(), app.Window());
-    CatalogCommands commands(app.Window());
+    CatalogCommands commands(app.Window().State(), app.Window());
     QCOMPARE(commands.Progress(), thumbnails.MsgForm3());
     QCOMPARE(app.Window().findChildren<ProgressWindow*>().size(), 1);
 }

@@ -26,7 +26,7 @@ struct FileOpsScene
     MainWindowFixture f;
     FileSelect& w = f.Window();
     ThumbnailCommands thumbnails{w.State(), w};
-    CatalogCommands catalog{w};
+    CatalogCommands catalog{w.State(), w};
     FileCommands files{w};
     QString source = f.Env().Work(QStringLiteral("src")) + QLatin1Char('/');
     QString destination = f.Env().Work(QStringLiteral("dst")) + QLatin1Char('/');

@@ -26,7 +26,7 @@ namespace {
 struct Dialog
 {
     MainWindowFixture main;
-    CatalogCommands catalog{main.Window()};
+    CatalogCommands catalog{main.Window().State(), main.Window()};
     SetteiForm form{main.Window(), catalog};
     FunctionGridParts parts;
     int loads = 0;
