@@ -2,6 +2,8 @@
 
 #include "app/CatalogCommands.h"
 #include "app/FileSelect.h"
+#include "app/RegisteredList.h"
+#include "app/RegisteredPanel.h"
 #include "app/ThumbnailCommands.h"
 #include "catalog/CatalogDb.h"
 #include "fileops/FileCommands.h"
@@ -10,12 +12,10 @@
 #include "platform/NumberText.h"
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
+#include "print/PrintCommands.h"
 #include "search/SearchCommands.h"
 #include "settings/SetteiForm.h"
 #include "show/Playback.h"
-#include "print/PrintCommands.h"
-#include "app/RegisteredList.h"
-#include "app/RegisteredPanel.h"
 #include "show/ShowCommands.h"
 #include "viewer/ViewerCommands.h"
 
@@ -133,14 +133,14 @@ int RunProgram(int argc, char** argv)
     // The thumbnail runs make the progress window that the purges share.
     ThumbnailCommands thumbnailCommands(window.State(), window);
     CatalogCommands catalogCommands(window.State(), window);
-    FileCommands fileCommands(window);
+    FileCommands fileCommands(window.State(), window);
     SearchCommands searchCommands(window);
     SetteiForm setteiForm(window, catalogCommands);
     ViewerCommands viewerCommands(window.State(), window);
     ShowCommands showCommands(window);
     showCommands.AttachViewer(viewerCommands);
     PrintCommands printCommands(window);
-    FolderCommands folderCommands(window);
+    FolderCommands folderCommands(window.State(), window);
     QtPrompter prompter(&window);
     SetPrompter(&prompter);
     QObject::connect(&window, &FileSelect::exitRequested, &app, [&app] {

@@ -1,6 +1,8 @@
 #include "fileops/FileCommands.h"
 
-#include "app/FileSelect.h"
+#include "app/BrowserState.h"
+#include "app/MainMenus.h"
+#include "app/MainWindowParts.h"
 #include "app/PanelBar.h"
 #include "browse/ThumbnailGrid.h"
 #include "catalog/CatalogDb.h"
@@ -15,7 +17,8 @@
 
 #include <QAction>
 
-FileCommands::FileCommands(FileSelect& window) : QObject(&window), window_(window), transfer_(window)
+FileCommands::FileCommands(BrowserState& state, MainWindowParts& parts)
+    : QObject(parts.Window()), state_(state), parts_(parts), transfer_(state, parts)
 {
     setObjectName(QStringLiteral("FileCommands"));
     Wire("FileCopyTo", &FileCommands::FileCopyTo);
@@ -26,14 +29,14 @@ FileCommands::FileCommands(FileSelect& window) : QObject(&window), window_(windo
         if (SelectDir* chooser = TheSelectDir(); chooser && chooser->isVisible())
             chooser->hide();
     };
-    connect(&window_.State(), &BrowserState::cellsDropped, this, &FileCommands::DropCells);
+    connect(&state_, &BrowserState::cellsDropped, this, &FileCommands::DropCells);
 }
 
 FileCommands::~FileCommands() = default;
 
 void FileCommands::Wire(const char* name, void (FileCommands::*command)())
 {
-    QAction* a = window_.Menus().Action(QLatin1String(name));
+    QAction* a = parts_.Menus().Action(QLatin1String(name));
     if (!a)
         return;
     a->setEnabled(true);
@@ -47,7 +50,7 @@ QString FileCommands::ChooseDestination(FileTransfer::Mode mode)
     request.caption = copy ? QStringLiteral("ファイルのコピー") : QStringLiteral("ファイルの移動");
     request.label2 = copy ? QStringLiteral("コピー先 ディレクトリ を入力して下さい。")
                           : QStringLiteral("移動先 ディレクトリ を入力して下さい。");
-    request.disable = {&window_};
+    request.disable = {parts_.Window()};
     std::optional<QString> answer = ChooseFolder(request);
     if (!answer || answer->isEmpty())
         return {};
@@ -58,12 +61,12 @@ QString FileCommands::ChooseDestination(FileTransfer::Mode mode)
 
 void FileCommands::CopyOrMove(FileTransfer::Mode mode)
 {
-    if (window_.Grid()->Cells().SelectedIndices().isEmpty())
+    if (parts_.Grid()->Cells().SelectedIndices().isEmpty())
         return;
     const QString destination = ChooseDestination(mode);
     if (!destination.isEmpty())
-        transfer_.Run(mode, window_.CurrentFolder(), destination);
-    window_.setEnabled(true);
+        transfer_.Run(mode, state_.CurrentFolder(), destination);
+    parts_.Window()->setEnabled(true);
 }
 
 void FileCommands::FileCopyTo()
@@ -85,21 +88,21 @@ void FileCommands::DropCells(const QString& sourceFolder, const QString& destina
 
 void FileCommands::FileSakujyo()
 {
-    ThumbnailGrid* grid = window_.Grid();
+    ThumbnailGrid* grid = parts_.Grid();
     if (grid->Cells().SelectedIndices().isEmpty())
         return;
-    PanelBar* bar = window_.StatusBar1();
+    PanelBar* bar = parts_.StatusBar1();
     Finally atEnd([&] {
-        window_.unsetCursor();
+        parts_.Window()->unsetCursor();
         bar->SetText(2, QString());
     });
     if (Prompt().Question(QStringLiteral("ファイルを削除しますか？ \r\r"), Prompter::Buttons::OkCancel,
                           Prompter::Icon::Question, QStringLiteral("ファイル削除")) != Prompter::Answer::Ok)
         return;
-    window_.setCursor(Qt::BusyCursor);
+    parts_.Window()->setCursor(Qt::BusyCursor);
     bar->SetText(2, QStringLiteral("ファイル削除中．．．"));
-    const QString folder = window_.CurrentFolder();
-    const FolderListing& listing = window_.Listing();
+    const QString folder = state_.CurrentFolder();
+    const FolderListing& listing = state_.Listing();
     const int count = qMin(listing.Count(), grid->ShownCellCount());
     try {
         for (int i = 0; i < count; ++i)
@@ -110,21 +113,21 @@ void FileCommands::FileSakujyo()
         return;
     }
     try {
-        window_.State().ListFolder(folder);
-        window_.ShowListingInGrid();
+        state_.ListFolder(folder);
+        parts_.ShowListingInGrid();
     } catch (const TarnivoError& e) {
         Prompt().Message(QStringLiteral("ﾌｧｲﾙ削除  ") + e.Description());
         return;
     }
     // The deleted files' rows go with the current folder's orphan purge.
-    if (QAction* purge = window_.Menus().Action(QStringLiteral("ThumbDelete")); purge && purge->isEnabled())
+    if (QAction* purge = parts_.Menus().Action(QStringLiteral("ThumbDelete")); purge && purge->isEnabled())
         purge->trigger();
 }
 
 void FileCommands::RenameCell(int cell, const QString& folder, const QString& newName)
 {
-    ThumbnailGrid* grid = window_.Grid();
-    ListingEntry& entry = window_.Listing()[cell];
+    ThumbnailGrid* grid = parts_.Grid();
+    ListingEntry& entry = state_.Listing()[cell];
     const QString oldName = entry.fileName;
     // Never replaces another file, not even one made meanwhile.
     RenameIntoPlace(folder + oldName, folder + newName, false);
@@ -135,7 +138,7 @@ void FileCommands::RenameCell(int cell, const QString& folder, const QString& ne
     grid->Cells().InvalidateCaption(cell);
     grid->UpdateCell(cell);
 
-    const QString catalogPath = window_.Paths().catalogPath;
+    const QString catalogPath = state_.Paths().catalogPath;
     QByteArray stored;
     if (!catalogPath.isEmpty()) {
         auto db = CatalogDb::Open(catalogPath);
@@ -163,16 +166,16 @@ void FileCommands::RenameCell(int cell, const QString& folder, const QString& ne
 
 void FileCommands::FileNameHenkou()
 {
-    ThumbnailGrid* grid = window_.Grid();
+    ThumbnailGrid* grid = parts_.Grid();
     GridCells& cells = grid->Cells();
     if (cells.SelectedIndices().isEmpty())
         return;
-    const QString folder = window_.CurrentFolder();
-    const int count = qMin(window_.Listing().Count(), grid->ShownCellCount());
+    const QString folder = state_.CurrentFolder();
+    const int count = qMin(state_.Listing().Count(), grid->ShownCellCount());
     for (int i = 0; i < count; ++i) {
         if (!cells.IsSelected(i))
             continue;
-        const QString oldName = window_.Listing()[i].fileName;
+        const QString oldName = state_.Listing()[i].fileName;
         const QString newName = AskNewName(oldName, QStringLiteral("ファイル名変更"), oldName);
         // The name it has already is no change.
         if (!newName.isEmpty() && newName != oldName) {

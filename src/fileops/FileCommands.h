@@ -5,7 +5,8 @@
 #include <QObject>
 #include <QString>
 
-class FileSelect;
+class BrowserState;
+class MainWindowParts;
 
 // The file commands of the cell menu and the toolbar: copy ("FileCopyTo",
 // btnFileCopyto) and move ("FileMoveTo", btnFileMoveto) of the selected
@@ -18,7 +19,7 @@ class FileCommands : public QObject
 {
     Q_OBJECT
 public:
-    explicit FileCommands(FileSelect& window);
+    explicit FileCommands(BrowserState& state, MainWindowParts& parts);
     ~FileCommands() override;
 
     // Menu commands.
@@ -42,6 +43,7 @@ private:
     // Renames one cell's file and its catalog row; throws TarnivoError.
     void RenameCell(int cell, const QString& folder, const QString& newName);
 
-    FileSelect& window_;
+    BrowserState& state_;
+    MainWindowParts& parts_;
     FileTransfer transfer_;
 };

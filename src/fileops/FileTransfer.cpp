@@ -1,6 +1,8 @@
 #include "fileops/FileTransfer.h"
 
-#include "app/FileSelect.h"
+#include "app/BrowserState.h"
+#include "app/MainMenus.h"
+#include "app/MainWindowParts.h"
 #include "browse/FolderTree.h"
 #include "browse/ThumbnailGrid.h"
 #include "catalog/CatalogDb.h"
@@ -56,7 +58,10 @@ struct WorkItem
 
 } // namespace
 
-FileTransfer::FileTransfer(FileSelect& window, QObject* parent) : QObject(parent), window_(window) {}
+FileTransfer::FileTransfer(BrowserState& state, MainWindowParts& parts, QObject* parent)
+    : QObject(parent), state_(state), parts_(parts)
+{
+}
 
 FileTransfer::~FileTransfer()
 {
@@ -66,7 +71,7 @@ FileTransfer::~FileTransfer()
 MsgForm* FileTransfer::ShowReport(Mode mode)
 {
     if (!report_) {
-        report_ = new MsgForm(window_.Tpx(), window_.Tpy(), &window_);
+        report_ = new MsgForm(parts_.Tpx(), parts_.Tpy(), parts_.Window());
         report_->onCommand1 = [this] {
             if (onReportCommand1)
                 onReportCommand1();
@@ -82,16 +87,16 @@ MsgForm* FileTransfer::ShowReport(Mode mode)
 
 QImage FileTransfer::ThumbnailOf(int cell, const QString& folder) const
 {
-    const QImage shown = window_.Grid()->ShownPicture(cell);
+    const QImage shown = parts_.Grid()->ShownPicture(cell);
     if (!shown.isNull())
         return shown;
     // Served from the catalog and not read yet: the row has it.
     try {
-        auto db = CatalogDb::Open(window_.Paths().catalogPath);
+        auto db = CatalogDb::Open(state_.Paths().catalogPath);
         const auto dir = CatalogRows::FindDir(*db, folder);
         if (!dir)
             return {};
-        const auto row = CatalogRows::FindFile(*db, *dir, window_.Listing()[cell].fileName);
+        const auto row = CatalogRows::FindFile(*db, *dir, state_.Listing()[cell].fileName);
         QImage picture;
         if (row)
             picture.loadFromData(row->picture, "PNG");
@@ -104,7 +109,7 @@ QImage FileTransfer::ThumbnailOf(int cell, const QString& folder) const
 bool FileTransfer::DropReplacedRows(const QString& folder, const QString& fileName) const
 {
     try {
-        auto db = CatalogDb::Open(window_.Paths().catalogPath);
+        auto db = CatalogDb::Open(state_.Paths().catalogPath);
         DbTransaction tx(*db);
         if (const auto dir = CatalogRows::FindDir(*db, folder)) {
             while (const auto row = CatalogRows::FindFile(*db, *dir, fileName))
@@ -126,7 +131,7 @@ bool FileTransfer::Run(Mode mode, const QString& sourceFolder, const QString& de
                                : QStringLiteral("がコピー先ディレクトリに存在します。");
 
     MsgForm* report = ShowReport(mode);
-    window_.setEnabled(false);
+    parts_.Window()->setEnabled(false);
     // A report still open from the last run starts over: its "完了！" and
     // its names belonged to that run.
     report->Label2()->hide();
@@ -135,8 +140,8 @@ bool FileTransfer::Run(Mode mode, const QString& sourceFolder, const QString& de
     report->Label4()->setText(sourceFolder);
     report->Label5()->setText(destinationFolder);
 
-    ThumbnailGrid* grid = window_.Grid();
-    const FolderListing& listing = window_.Listing();
+    ThumbnailGrid* grid = parts_.Grid();
+    const FolderListing& listing = state_.Listing();
     std::vector<WorkItem> work;
     const int count = qMin(listing.Count(), grid->ShownCellCount());
     for (int i = 0; i < count; ++i) {
@@ -147,7 +152,7 @@ bool FileTransfer::Run(Mode mode, const QString& sourceFolder, const QString& de
     }
     report->List1()->repaint();
 
-    const QString catalogPath = window_.Paths().catalogPath;
+    const QString catalogPath = state_.Paths().catalogPath;
     // The copies' rows go through one writer for the run, committed in
     // batches: a commit per file would wait for the disk each time. The
     // first catalog failure is shown once; the files go on being copied.
@@ -219,13 +224,13 @@ bool FileTransfer::Run(Mode mode, const QString& sourceFolder, const QString& de
         report->repaint();
         if (!hasThumbnail)
             continue;
-        window_.setCursor(Qt::WaitCursor);
+        parts_.Window()->setCursor(Qt::WaitCursor);
         if (!move) {
             registerCopy(entry, thumbnail);
         } else if (!replacing || DropReplacedRows(destinationFolder, item.fileName)) {
             CatalogUpkeep::RelinkThumbnail(catalogPath, item.fileName, destinationFolder, sourceFolder);
         }
-        window_.unsetCursor();
+        parts_.Window()->unsetCursor();
     }
     commitCopies();
     report->SetRunning(false);
@@ -233,13 +238,13 @@ bool FileTransfer::Run(Mode mode, const QString& sourceFolder, const QString& de
         report->Label2()->show();
         if (move) {
             try {
-                window_.State().ListFolder(sourceFolder);
-                window_.ShowListingInGrid();
+                state_.ListFolder(sourceFolder);
+                parts_.ShowListingInGrid();
             } catch (const TarnivoError& e) {
                 Prompt().Message(label + e.Description());
             }
         }
     }
-    window_.Tree()->SetDropHighlight(nullptr);
+    parts_.Tree()->SetDropHighlight(nullptr);
     return completed;
 }

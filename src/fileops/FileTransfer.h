@@ -8,7 +8,8 @@
 #include <QString>
 #include <functional>
 
-class FileSelect;
+class BrowserState;
+class MainWindowParts;
 
 // CopyFiles and MoveFiles: the selected cells' files copied or moved one by
 // one into a destination folder, with the report window MsgForm, the question
@@ -31,7 +32,7 @@ public:
         Move
     };
 
-    explicit FileTransfer(FileSelect& window, QObject* parent = nullptr);
+    explicit FileTransfer(BrowserState& state, MainWindowParts& parts, QObject* parent = nullptr);
     ~FileTransfer() override;
 
     // Both folders end in '/'. True when every file was handled (copied,
@@ -59,6 +60,7 @@ private:
     // is the only one of its name there. False after a catalog failure (shown).
     bool DropReplacedRows(const QString& folder, const QString& fileName) const;
 
-    FileSelect& window_;
+    BrowserState& state_;
+    MainWindowParts& parts_;
     QPointer<MsgForm> report_;
 };

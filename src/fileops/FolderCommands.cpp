@@ -1,7 +1,9 @@
 #include "fileops/FolderCommands.h"
 
-#include "app/FileSelect.h"
+#include "app/BrowserState.h"
 #include "app/LongOperation.h"
+#include "app/MainMenus.h"
+#include "app/MainWindowParts.h"
 #include "app/ProgressWindow.h"
 #include "browse/FolderTree.h"
 #include "browse/ThumbnailGrid.h"
@@ -61,7 +63,8 @@ int CarryFolderRows(const QString& catalogPath, const QString& oldFolder, const 
     return carried;
 }
 
-FolderCommands::FolderCommands(FileSelect& window) : QObject(&window), window_(window)
+FolderCommands::FolderCommands(BrowserState& state, MainWindowParts& parts)
+    : QObject(parts.Window()), state_(state), parts_(parts)
 {
     setObjectName(QStringLiteral("FolderCommands"));
     Wire("FolderSakusei", &FolderCommands::FolderSakusei);
@@ -84,7 +87,7 @@ PropertyForm* FolderCommands::Properties() const
 
 void FolderCommands::Wire(const char* name, void (FolderCommands::*command)())
 {
-    QAction* a = window_.Menus().Action(QLatin1String(name));
+    QAction* a = parts_.Menus().Action(QLatin1String(name));
     if (!a)
         return;
     a->setEnabled(true);
@@ -93,7 +96,7 @@ void FolderCommands::Wire(const char* name, void (FolderCommands::*command)())
 
 QTreeWidgetItem* FolderCommands::TargetNode() const
 {
-    FolderTree* tree = window_.Tree();
+    FolderTree* tree = parts_.Tree();
     if (QTreeWidgetItem* highlighted = tree->DropHighlight())
         return highlighted;
     return tree->currentItem();
@@ -101,7 +104,7 @@ QTreeWidgetItem* FolderCommands::TargetNode() const
 
 bool FolderCommands::RefusedAsVolume(QTreeWidgetItem* node, const QString& text, const QString& title) const
 {
-    FolderTree* tree = window_.Tree();
+    FolderTree* tree = parts_.Tree();
     // By path, so that a volume reached as a folder of another one (the home
     // folder under "/") is a volume all the same.
     const QString folder = tree->FolderOf(node);
@@ -115,7 +118,7 @@ bool FolderCommands::RefusedAsVolume(QTreeWidgetItem* node, const QString& text,
 
 void FolderCommands::FolderSakusei()
 {
-    FolderTree* tree = window_.Tree();
+    FolderTree* tree = parts_.Tree();
     const QString label = QStringLiteral("DirSakusei  ");
     QTreeWidgetItem* node = TargetNode();
     if (!node) {
@@ -139,7 +142,7 @@ void FolderCommands::FolderSakusei()
 
 void FolderCommands::FolderSakujyo()
 {
-    FolderTree* tree = window_.Tree();
+    FolderTree* tree = parts_.Tree();
     QTreeWidgetItem* node = TargetNode();
     if (!node)
         return;
@@ -147,7 +150,7 @@ void FolderCommands::FolderSakujyo()
     if (RefusedAsVolume(node, QStringLiteral("ドライブは削除できません。"), title))
         return;
     const QString folder = WithoutSlash(tree->FolderOf(node));
-    window_.repaint();
+    parts_.Window()->repaint();
     const QString question = QStringLiteral("フォルダ '") + QFileInfo(folder).fileName() +
                              QStringLiteral("' とその中のすべてをごみ箱に移動しますか？\r") + folder;
     if (Prompt().Question(question, Prompter::Buttons::YesNo, Prompter::Icon::Exclamation, title) ==
@@ -176,7 +179,7 @@ void FolderCommands::FolderCopyTo()
 
 void FolderCommands::Transfer(bool move)
 {
-    FolderTree* tree = window_.Tree();
+    FolderTree* tree = parts_.Tree();
     QTreeWidgetItem* node = TargetNode();
     if (!node)
         return;
@@ -192,7 +195,7 @@ void FolderCommands::Transfer(bool move)
     request.label1 = folder;
     request.label2 = move ? QStringLiteral("の移動先 を入力して下さい。")
                           : QStringLiteral("のコピー先 を入力して下さい。");
-    request.disable = {&window_};
+    request.disable = {parts_.Window()};
     const std::optional<QString> chosen = ChooseFolder(request);
     if (!chosen)
         return;
@@ -200,7 +203,7 @@ void FolderCommands::Transfer(bool move)
     if (!destination.endsWith(QLatin1Char('/')))
         destination += QLatin1Char('/');
 
-    LongOperation op(window_.LongOps(),
+    LongOperation op(state_.LongOps(),
                      {Qt::BusyCursor,
                       move ? QStringLiteral("ﾌｫﾙﾀﾞ移動中．．．") : QStringLiteral("ﾌｫﾙﾀﾞｺﾋﾟｰ中．．．"), true,
                       true, false});
@@ -235,7 +238,7 @@ void FolderCommands::Transfer(bool move)
 
 void FolderCommands::FolderNameHenkou()
 {
-    FolderTree* tree = window_.Tree();
+    FolderTree* tree = parts_.Tree();
     const QString label = QStringLiteral("フォルダ名変更　");
     QTreeWidgetItem* node = TargetNode();
     if (!node) {
@@ -261,7 +264,7 @@ void FolderCommands::FolderNameHenkou()
     }
     node->setText(0, newName);
     try {
-        CarryFolderRows(window_.Paths().catalogPath, oldPath + QLatin1Char('/'), newPath + QLatin1Char('/'));
+        CarryFolderRows(state_.Paths().catalogPath, oldPath + QLatin1Char('/'), newPath + QLatin1Char('/'));
     } catch (const TarnivoError& e) {
         // The catalog keeps the old paths: the folder goes back to its old
         // name, so the two never disagree.
@@ -276,15 +279,15 @@ void FolderCommands::FolderNameHenkou()
 
 void FolderCommands::FileProperty()
 {
-    ThumbnailGrid* grid = window_.Grid();
+    ThumbnailGrid* grid = parts_.Grid();
     if (grid->Cells().SelectedIndices().isEmpty())
         return;
     const int i = grid->Label25() - 1;
-    const FolderListing& listing = window_.Listing();
+    const FolderListing& listing = state_.Listing();
     if (i < 0 || i >= listing.Count())
         return;
     if (!properties_)
-        properties_ = new PropertyForm(window_.Tpx(), window_.Tpy(), &window_);
-    if (!properties_->ShowFile(listing[i], window_.CurrentFolder(), grid->ShownPicture(i)))
+        properties_ = new PropertyForm(parts_.Tpx(), parts_.Tpy(), parts_.Window());
+    if (!properties_->ShowFile(listing[i], state_.CurrentFolder(), grid->ShownPicture(i)))
         delete properties_.data();
 }

@@ -4,7 +4,8 @@
 #include <QPointer>
 #include <QString>
 
-class FileSelect;
+class BrowserState;
+class MainWindowParts;
 class PropertyForm;
 class QTreeWidgetItem;
 
@@ -15,7 +16,7 @@ class FolderCommands : public QObject
 {
     Q_OBJECT
 public:
-    explicit FolderCommands(FileSelect& window);
+    explicit FolderCommands(BrowserState& state, MainWindowParts& parts);
     ~FolderCommands() override;
 
     void FolderSakusei();
@@ -36,7 +37,8 @@ private:
     bool RefusedAsVolume(QTreeWidgetItem* node, const QString& text, const QString& title) const;
     void Transfer(bool move);
 
-    FileSelect& window_;
+    BrowserState& state_;
+    MainWindowParts& parts_;
     QPointer<PropertyForm> properties_;
 };
 

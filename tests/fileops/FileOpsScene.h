@@ -27,7 +27,7 @@ struct FileOpsScene
     FileSelect& w = f.Window();
     ThumbnailCommands thumbnails{w.State(), w};
     CatalogCommands catalog{w.State(), w};
-    FileCommands files{w};
+    FileCommands files{w.State(), w};
     QString source = f.Env().Work(QStringLiteral("src")) + QLatin1Char('/');
     QString destination = f.Env().Work(QStringLiteral("dst")) + QLatin1Char('/');
 

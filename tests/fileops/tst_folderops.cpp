@@ -77,7 +77,7 @@ private slots:
     void init()
     {
         fixture = std::make_unique<MainWindowFixture>();
-        commands = std::make_unique<FolderCommands>(fixture->Window());
+        commands = std::make_unique<FolderCommands>(fixture->Window().State(), fixture->Window());
         work = fixture->Env().Work();
         QVERIFY(QDir().mkpath(work + QStringLiteral("/pics/sub")));
         fixture->UseSingleVolume(work);

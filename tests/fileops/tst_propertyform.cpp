@@ -77,7 +77,7 @@ private slots:
     void init()
     {
         fixture = std::make_unique<MainWindowFixture>();
-        commands = std::make_unique<FolderCommands>(fixture->Window());
+        commands = std::make_unique<FolderCommands>(fixture->Window().State(), fixture->Window());
         folder = fixture->Env().Work() + QLatin1Char('/');
     }
     void cleanup()
