@@ -3,11 +3,11 @@
 // and without (random order); and the memory of a 10,000-entry show run for
 // 2,000 ticks. Run by hand (not a test): bench_slideshow [ticks] [gap between ticks, ms]
 #include "app/FileSelect.h"
+#include "app/RegisteredList.h"
 #include "common/MainWindowFixture.h"
 #include "common/ProcessMemory.h"
 #include "common/TestPictures.h"
 #include "show/RecordingRunner.h"
-#include "app/RegisteredList.h"
 #include "show/ShowCommands.h"
 #include "show/Slideshow.h"
 
@@ -62,7 +62,7 @@ int main(int argc, char** argv)
     const int memoryTicks = argc > 1 ? std::atoi(argv[1]) : 2000;
     const int gapMs = argc > 2 ? std::atoi(argv[2]) : 900;
     MainWindowFixture f;
-    ShowCommands commands(f.Window(), std::make_shared<RecordingRunner>(), Desktop::None);
+    ShowCommands commands(f.Window().State(), f.Window(), std::make_shared<RecordingRunner>(), Desktop::None);
     Slideshow& show = commands.Show();
     Settings& options = f.Window().Options();
     options.slideSec = QStringLiteral("1");

@@ -134,12 +134,12 @@ int RunProgram(int argc, char** argv)
     ThumbnailCommands thumbnailCommands(window.State(), window);
     CatalogCommands catalogCommands(window.State(), window);
     FileCommands fileCommands(window.State(), window);
-    SearchCommands searchCommands(window);
+    SearchCommands searchCommands(window.State(), window);
     SetteiForm setteiForm(window, catalogCommands);
     ViewerCommands viewerCommands(window.State(), window);
-    ShowCommands showCommands(window);
+    ShowCommands showCommands(window.State(), window);
     showCommands.AttachViewer(viewerCommands);
-    PrintCommands printCommands(window);
+    PrintCommands printCommands(window.State(), window);
     FolderCommands folderCommands(window.State(), window);
     QtPrompter prompter(&window);
     SetPrompter(&prompter);

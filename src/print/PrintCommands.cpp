@@ -1,9 +1,11 @@
 #include "print/PrintCommands.h"
 
-#include "app/FileSelect.h"
+#include "app/BrowserState.h"
+#include "app/MainMenus.h"
+#include "app/MainWindowParts.h"
 #include "browse/ThumbnailGrid.h"
-#include "platform/Error.h"
 #include "codecs/FileKind.h"
+#include "platform/Error.h"
 #include "platform/Prompter.h"
 #include "print/PrinterAccess.h"
 #include "print/PrtForm.h"
@@ -11,13 +13,14 @@
 #include <QAction>
 #include <QPrinter>
 
-PrintCommands::PrintCommands(FileSelect& window) : QObject(&window), w_(window)
+PrintCommands::PrintCommands(BrowserState& state, MainWindowParts& parts)
+    : QObject(parts.Window()), state_(state), parts_(parts)
 {
-    if (QAction* a = w_.Menus().Action(QStringLiteral("PrtStyleSet"))) {
+    if (QAction* a = parts_.Menus().Action(QStringLiteral("PrtStyleSet"))) {
         a->setEnabled(true);
         connect(a, &QAction::triggered, this, &PrintCommands::PrtStyleSet);
     }
-    if (QAction* a = w_.Menus().Action(QStringLiteral("PrtSettei"))) {
+    if (QAction* a = parts_.Menus().Action(QStringLiteral("PrtSettei"))) {
         a->setEnabled(true);
         connect(a, &QAction::triggered, this, &PrintCommands::PrtSettei);
     }
@@ -50,17 +53,17 @@ bool PrintCommands::HasForm() const
 PrtForm* PrintCommands::Form()
 {
     if (!form_)
-        form_ = new PrtForm(Printer(), w_.Tpx(), w_.Tpy(), &w_);
+        form_ = new PrtForm(Printer(), parts_.Tpx(), parts_.Tpy(), parts_.Window());
     return form_;
 }
 
 void PrintCommands::PrtStyleSet()
 {
-    ThumbnailGrid* grid = w_.Grid();
+    ThumbnailGrid* grid = parts_.Grid();
     if (grid->Cells().SelectedIndices().isEmpty())
         return;
     const int i = grid->Label25() - 1;
-    const FolderListing& listing = w_.Listing();
+    const FolderListing& listing = state_.Listing();
     if (i < 0 || i >= listing.Count() || PictureKindOf(listing[i].fileName) != 1)
         return;
     QString error;
@@ -76,7 +79,7 @@ void PrintCommands::PrtSettei()
 {
     // Every failure of the set-up dialog is silent here, a cancel included.
     try {
-        RunPrinterSetup(Printer(), &w_);
+        RunPrinterSetup(Printer(), parts_.Window());
     } catch (const TarnivoError&) {
     }
 }

@@ -4,7 +4,8 @@
 #include <QPointer>
 #include <memory>
 
-class FileSelect;
+class BrowserState;
+class MainWindowParts;
 class PrtForm;
 class QPrinter;
 
@@ -16,7 +17,7 @@ class PrintCommands : public QObject
 {
     Q_OBJECT
 public:
-    explicit PrintCommands(FileSelect& window);
+    explicit PrintCommands(BrowserState& state, MainWindowParts& parts);
     ~PrintCommands() override;
 
     void PrtStyleSet();
@@ -30,7 +31,8 @@ public:
     bool HasForm() const;
 
 private:
-    FileSelect& w_;
+    BrowserState& state_;
+    MainWindowParts& parts_;
     std::unique_ptr<QPrinter> printer_;
     QPointer<PrtForm> form_;
 };

@@ -1,19 +1,22 @@
 #include "search/SearchCommands.h"
 
-#include "app/FileSelect.h"
+#include "app/BrowserState.h"
+#include "app/MainMenus.h"
+#include "app/MainWindowParts.h"
 #include "platform/Volumes.h"
 #include "search/FindForm.h"
 
 #include <QAction>
 #include <QEvent>
 
-SearchCommands::SearchCommands(FileSelect& window) : QObject(&window), window_(window)
+SearchCommands::SearchCommands(BrowserState& state, MainWindowParts& parts)
+    : QObject(parts.Window()), state_(state), parts_(parts)
 {
     setObjectName(QStringLiteral("SearchCommands"));
     // The dialog goes with the main window: closing the window by its close
     // box must not leave the program running for a search dialog.
-    window_.installEventFilter(this);
-    if (QAction* button = window_.Menus().Button(QStringLiteral("btnFind"))) {
+    parts_.Window()->installEventFilter(this);
+    if (QAction* button = parts_.Menus().Button(QStringLiteral("btnFind"))) {
         button->setEnabled(true);
         connect(button, &QAction::triggered, this, &SearchCommands::ShowFindForm);
     }
@@ -26,7 +29,7 @@ SearchCommands::~SearchCommands()
 
 bool SearchCommands::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == &window_ && event->type() == QEvent::Close && form_)
+    if (watched == parts_.Window() && event->type() == QEvent::Close && form_)
         form_->close();
     return QObject::eventFilter(watched, event);
 }
@@ -40,18 +43,18 @@ void SearchCommands::ShowFindForm()
 {
     if (!form_) {
         FindContext context;
-        context.tpx = window_.Tpx();
-        context.tpy = window_.Tpy();
-        context.appFolder = window_.Paths().appFolder;
-        context.catalogPath = [this] { return window_.Paths().catalogPath; };
+        context.tpx = parts_.Tpx();
+        context.tpy = parts_.Tpy();
+        context.appFolder = state_.Paths().appFolder;
+        context.catalogPath = [this] { return state_.Paths().catalogPath; };
         context.roots = [] {
             QStringList roots;
             for (const Volume& v : ListVolumes())
                 roots.append(v.mountPath);
             return roots;
         };
-        context.mainWindow = &window_;
-        form_ = new FindForm(std::move(context), &window_);
+        context.mainWindow = parts_.Window();
+        form_ = new FindForm(std::move(context), parts_.Window());
     }
     form_->show();
     form_->raise();

@@ -3,7 +3,8 @@
 #include <QObject>
 #include <QPointer>
 
-class FileSelect;
+class BrowserState;
+class MainWindowParts;
 class FindForm;
 
 // The main window's search: btnFind shows the search dialog, made on first
@@ -12,7 +13,7 @@ class SearchCommands : public QObject
 {
     Q_OBJECT
 public:
-    explicit SearchCommands(FileSelect& window);
+    explicit SearchCommands(BrowserState& state, MainWindowParts& parts);
     ~SearchCommands() override;
 
     // btnFind.
@@ -24,6 +25,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    FileSelect& window_;
+    BrowserState& state_;
+    MainWindowParts& parts_;
     QPointer<FindForm> form_;
 };

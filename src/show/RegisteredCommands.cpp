@@ -1,15 +1,17 @@
 #include "show/RegisteredCommands.h"
 
-#include "app/FileSelect.h"
+#include "app/BrowserState.h"
 #include "app/LongOperation.h"
-#include "browse/FolderTree.h"
-#include "browse/ThumbnailGrid.h"
-#include "platform/Error.h"
-#include "codecs/FileKind.h"
-#include "platform/Prompter.h"
-#include "platform/WalkBounds.h"
+#include "app/MainMenus.h"
+#include "app/MainWindowParts.h"
 #include "app/RegisteredList.h"
 #include "app/RegisteredPanel.h"
+#include "browse/FolderTree.h"
+#include "browse/ThumbnailGrid.h"
+#include "codecs/FileKind.h"
+#include "platform/Error.h"
+#include "platform/Prompter.h"
+#include "platform/WalkBounds.h"
 
 #include <QAction>
 #include <QLabel>
@@ -22,17 +24,17 @@ const QString kFileLabel = QStringLiteral("File.txt  ");
 
 } // namespace
 
-RegisteredCommands::RegisteredCommands(FileSelect& window)
-    : QObject(&window), window_(window), list_(window.Registered()), panel_(window.Panel3())
+RegisteredCommands::RegisteredCommands(BrowserState& state, MainWindowParts& parts)
+    : QObject(parts.Window()), state_(state), parts_(parts), list_(state.Registered()), panel_(parts.Panel3())
 {
     setObjectName(QStringLiteral("RegisteredCommands"));
-    if (QAction* a = window_.Menus().Action(QStringLiteral("Slide_Kabegami"))) {
+    if (QAction* a = parts_.Menus().Action(QStringLiteral("Slide_Kabegami"))) {
         a->setEnabled(true);
-        connect(a, &QAction::triggered, this, [this] { window_.ShowRegisteredPanel(); });
+        connect(a, &QAction::triggered, this, [this] { parts_.ShowRegisteredPanel(); });
     }
-    QAction* touroku = window_.Menus().Action(QStringLiteral("Menu2.Touroku"));
+    QAction* touroku = parts_.Menus().Action(QStringLiteral("Menu2.Touroku"));
     if (!touroku)
-        touroku = window_.Menus().Action(QStringLiteral("Touroku"));
+        touroku = parts_.Menus().Action(QStringLiteral("Touroku"));
     if (touroku) {
         touroku->setEnabled(true);
         connect(touroku, &QAction::triggered, this, &RegisteredCommands::TourokuFromGrid);
@@ -46,7 +48,7 @@ RegisteredCommands::RegisteredCommands(FileSelect& window)
 
 QString RegisteredCommands::FilePath() const
 {
-    return window_.Paths().appFolder + QStringLiteral("File.txt");
+    return state_.Paths().appFolder + QStringLiteral("File.txt");
 }
 
 void RegisteredCommands::LoadRegisteredList()
@@ -85,7 +87,7 @@ void RegisteredCommands::RegisterAll()
     const QString folder = panel_->Label19()->text();
     if (folder.isEmpty())
         return;
-    LongOperations& ops = window_.LongOps();
+    LongOperations& ops = state_.LongOps();
     // The gathering yields: the button waits until it is done.
     QPushButton* button = panel_->SSCommand3();
     button->setEnabled(false);
@@ -94,9 +96,9 @@ void RegisteredCommands::RegisterAll()
         list_->RegisterFolder(folder);
         panel_->ShowCount();
         if (panel_->ChildOption() == 1) {
-            window_.setCursor(Qt::WaitCursor);
+            parts_.Window()->setCursor(Qt::WaitCursor);
             QStringList subfolders;
-            FolderTree* tree = window_.Tree();
+            FolderTree* tree = parts_.Tree();
             QStringList roots;
             for (const Volume& v : tree->Volumes())
                 roots.append(v.mountPath);
@@ -109,10 +111,10 @@ void RegisteredCommands::RegisterAll()
                 panel_->List1()->repaint();
             }
             panel_->ShowCount();
-            window_.unsetCursor();
+            parts_.Window()->unsetCursor();
         }
     } catch (const TarnivoError& e) {
-        window_.unsetCursor();
+        parts_.Window()->unsetCursor();
         Prompt().Message(QStringLiteral("一括登録  ") + e.Description());
     }
     ops.SetRunFlag(false);
@@ -121,7 +123,7 @@ void RegisteredCommands::RegisterAll()
 
 bool RegisteredCommands::FillFromCurrentFolder()
 {
-    const FolderListing& listing = window_.Listing();
+    const FolderListing& listing = state_.Listing();
     if (listing.IsEmpty())
         return false;
     QStringList pictures;
@@ -135,7 +137,7 @@ bool RegisteredCommands::FillFromCurrentFolder()
 
 void RegisteredCommands::TourokuFromGrid()
 {
-    const GridCells& cells = window_.Grid()->Cells();
+    const GridCells& cells = parts_.Grid()->Cells();
     const QList<int> selected = cells.SelectedIndices();
     if (selected.isEmpty())
         return;
@@ -143,7 +145,7 @@ void RegisteredCommands::TourokuFromGrid()
                           Prompter::Icon::Question,
                           QStringLiteral("ｽﾗｲﾄﾞｼｮｰ/壁紙自動切替　ﾌｧｲﾙ登録")) != Prompter::Answer::Ok)
         return;
-    const FolderListing& listing = window_.Listing();
+    const FolderListing& listing = state_.Listing();
     QStringList paths;
     for (int i : selected)
         if (i >= 0 && i < listing.Count() && PictureKindOf(listing[i].fileName) == 1)

@@ -3,7 +3,8 @@
 #include <QObject>
 #include <QString>
 
-class FileSelect;
+class BrowserState;
+class MainWindowParts;
 class RegisteredList;
 class RegisteredPanel;
 
@@ -14,7 +15,7 @@ class RegisteredCommands : public QObject
 {
     Q_OBJECT
 public:
-    explicit RegisteredCommands(FileSelect& window);
+    explicit RegisteredCommands(BrowserState& state, MainWindowParts& parts);
 
     QString FilePath() const;
     // 読込: the list becomes the lines of File.txt; a failure shows
@@ -39,7 +40,8 @@ public:
     void TourokuPath(const QString& path);
 
 private:
-    FileSelect& window_;
+    BrowserState& state_;
+    MainWindowParts& parts_;
     RegisteredList* list_;
     RegisteredPanel* panel_;
 };

@@ -1,9 +1,11 @@
 #include "show/ShowCommands.h"
 
-#include "app/FileSelect.h"
+#include "app/BrowserState.h"
+#include "app/MainMenus.h"
+#include "app/MainWindowParts.h"
+#include "app/RegisteredPanel.h"
 #include "platform/SettingsStore.h"
 #include "show/RegisteredCommands.h"
-#include "app/RegisteredPanel.h"
 #include "show/Slideshow.h"
 #include "show/WallpaperCommands.h"
 #include "show/WallpaperSetter.h"
@@ -16,18 +18,18 @@
 #include <QPointer>
 #include <functional>
 
-ShowCommands::ShowCommands(FileSelect& window, std::shared_ptr<CommandRunner> runner,
+ShowCommands::ShowCommands(BrowserState& state, MainWindowParts& parts, std::shared_ptr<CommandRunner> runner,
                            std::optional<Desktop> desktop)
-    : QObject(&window), window_(window)
+    : QObject(parts.Window()), state_(state), parts_(parts)
 {
     setObjectName(QStringLiteral("ShowCommands"));
     setter_ = std::make_unique<WallpaperSetter>(
         // The program's folder is only known once the start-up has set it.
-        [&window] { return window.Paths().appFolder; }, IniSettingsStore::DefaultFilePath(),
+        [&state] { return state.Paths().appFolder; }, IniSettingsStore::DefaultFilePath(),
         desktop.value_or(RunningDesktop()), std::move(runner));
-    registered_ = new RegisteredCommands(window);
-    slideshow_ = new Slideshow(window, *registered_, *setter_);
-    wallpapers_ = new WallpaperCommands(window, *registered_, *setter_);
+    registered_ = new RegisteredCommands(state, parts);
+    slideshow_ = new Slideshow(state, parts, *registered_, *setter_);
+    wallpapers_ = new WallpaperCommands(state, parts, *registered_, *setter_);
 }
 
 ShowCommands::~ShowCommands()
@@ -46,7 +48,7 @@ void ShowCommands::StartFunction(int startFunc)
         slideshow_->StartFromSettings();
     else
         return;
-    window_.ShowRegisteredPanel();
+    parts_.ShowRegisteredPanel();
 }
 
 void ShowCommands::AttachViewer(ViewerCommands& viewer)
@@ -68,7 +70,7 @@ void ShowCommands::AttachViewer(ViewerCommands& viewer)
     });
     wire(QStringLiteral("Touroku"), [this, form] { registered_->TourokuPath(form->ShownPath()); });
 
-    RegisteredPanel* panel = window_.Panel3();
+    RegisteredPanel* panel = parts_.Panel3();
     QPointer<ViewerCommands> guarded(&viewer);
     connect(panel->List1(), &QAbstractItemView::doubleClicked, this, [guarded](const QModelIndex& index) {
         if (guarded && index.isValid())

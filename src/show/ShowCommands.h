@@ -6,7 +6,8 @@
 #include <memory>
 
 class CommandRunner;
-class FileSelect;
+class BrowserState;
+class MainWindowParts;
 class RegisteredCommands;
 class Slideshow;
 class ViewerCommands;
@@ -24,7 +25,8 @@ class ShowCommands : public QObject
 public:
     // runner: where the desktop's commands run (tests record them); the
     // desktop is the running one unless given.
-    explicit ShowCommands(FileSelect& window, std::shared_ptr<CommandRunner> runner = {},
+    explicit ShowCommands(BrowserState& state, MainWindowParts& parts,
+                          std::shared_ptr<CommandRunner> runner = {},
                           std::optional<Desktop> desktop = std::nullopt);
     ~ShowCommands() override;
 
@@ -44,7 +46,8 @@ public:
     void AttachViewer(ViewerCommands& viewer);
 
 private:
-    FileSelect& window_;
+    BrowserState& state_;
+    MainWindowParts& parts_;
     std::unique_ptr<WallpaperSetter> setter_;
     RegisteredCommands* registered_;
     Slideshow* slideshow_;

@@ -1,12 +1,14 @@
 #include "show/Slideshow.h"
 
-#include "app/FileSelect.h"
+#include "app/BrowserState.h"
+#include "app/MainMenus.h"
+#include "app/MainWindowParts.h"
+#include "app/RegisteredList.h"
 #include "platform/ColorNumber.h"
 #include "platform/Error.h"
 #include "platform/NumberText.h"
 #include "platform/Prompter.h"
 #include "show/RegisteredCommands.h"
-#include "app/RegisteredList.h"
 #include "show/Slide.h"
 #include "show/WallpaperSetter.h"
 #include "viewer/PictureLoad.h"
@@ -20,12 +22,13 @@
 #include <QTimer>
 #include <QtConcurrent>
 
-Slideshow::Slideshow(FileSelect& window, RegisteredCommands& registered, WallpaperSetter& wallpaper)
-    : QObject(&window), window_(window), registered_(registered), wallpaper_(wallpaper)
+Slideshow::Slideshow(BrowserState& state, MainWindowParts& parts, RegisteredCommands& registered,
+                     WallpaperSetter& wallpaper)
+    : QObject(parts.Window()), state_(state), parts_(parts), registered_(registered), wallpaper_(wallpaper)
 {
     setObjectName(QStringLiteral("Slideshow"));
     for (int item = 0; item < 2; ++item) {
-        if (QAction* a = window_.Menus().Action(QStringLiteral("Slideshow(%1)").arg(item))) {
+        if (QAction* a = parts_.Menus().Action(QStringLiteral("Slideshow(%1)").arg(item))) {
             a->setEnabled(true);
             connect(a, &QAction::triggered, this, [this, item] { MenuCommand(item); });
         }
@@ -46,7 +49,7 @@ Slide* Slideshow::Window() const
 
 QTimer* Slideshow::Timer() const
 {
-    return window_.Timer2();
+    return parts_.Timer2();
 }
 
 bool Slideshow::Running() const
@@ -67,7 +70,7 @@ void Slideshow::MenuCommand(int item)
 
 void Slideshow::StartFromSettings()
 {
-    const Settings& s = window_.Options();
+    const Settings& s = state_.Options();
     if (const std::optional<double> interval = Playback::IntervalOf(s.slideMin, s.slideSec))
         playback_.SetInterval(*interval);
     StartSlideshow();
@@ -77,7 +80,7 @@ Slide* Slideshow::EnsureWindow()
 {
     if (slide_)
         return slide_;
-    slide_ = new Slide(window_.Tpx(), window_.Tpy());
+    slide_ = new Slide(parts_.Tpx(), parts_.Tpy());
     Slide* w = slide_;
     connect(w->EndButton(), &QPushButton::clicked, this, &Slideshow::End);
     connect(w->PauseButton(), &QPushButton::clicked, this, &Slideshow::PauseOrResume);
@@ -89,7 +92,7 @@ Slide* Slideshow::EnsureWindow()
     connect(w->SpinButton3(), &SpinButton::spinUp, this, [this] { SpinDisplaySize(true); });
     connect(w->SpinButton3(), &SpinButton::spinDown, this, [this] { SpinDisplaySize(false); });
     connect(w->Text1(), &QLineEdit::textEdited, this,
-            [this](const QString& text) { window_.Options().slideSize = text; });
+            [this](const QString& text) { state_.Options().slideSize = text; });
     return w;
 }
 
@@ -97,7 +100,7 @@ void Slideshow::StartSlideshow()
 {
     if (slide_)
         slide_->hide();
-    const QStringList entries = window_.Registered()->Entries();
+    const QStringList entries = state_.Registered()->Entries();
     if (entries.isEmpty()) {
         // No window, so no ticks either.
         Timer()->stop();
@@ -107,7 +110,7 @@ void Slideshow::StartSlideshow()
     Timer()->start();
     Slide* w = EnsureWindow();
     w->Reset();
-    const Settings& s = window_.Options();
+    const Settings& s = state_.Options();
     w->Text1()->setText(s.slideSize);
     w->Text5()->setText(s.slideMin);
     w->Text6()->setText(s.slideSec);
@@ -123,7 +126,7 @@ void Slideshow::Tick()
     // A message box of a failed tick runs its own event loop: the ticks wait.
     if (inTick_)
         return;
-    const int index = playback_.Tick(window_.Options().hyoujiJyun == 0, random);
+    const int index = playback_.Tick(state_.Options().hyoujiJyun == 0, random);
     if (index < 0)
         return;
     ShowSlide(playback_.PathAt(index));
@@ -131,7 +134,7 @@ void Slideshow::Tick()
 
 double Slideshow::Factor() const
 {
-    return ParseNumber(window_.Options().slideSize).value_or(100) / 100.0;
+    return ParseNumber(state_.Options().slideSize).value_or(100) / 100.0;
 }
 
 Slideshow::PreparedKey Slideshow::KeyOf(const QString& path, double factor)
@@ -174,7 +177,7 @@ void Slideshow::ShowSlide(const QString& path)
 void Slideshow::PrepareNext()
 {
     // Only a file-name order knows its next picture.
-    if (window_.Options().hyoujiJyun == 0 || playback_.Count() < 2) {
+    if (state_.Options().hyoujiJyun == 0 || playback_.Count() < 2) {
         prepared_ = {};
         return;
     }
@@ -248,12 +251,12 @@ void Slideshow::SetAsWallpaper()
         Prompt().Message(QStringLiteral("壁紙設定  ") + e.Description());
         return;
     }
-    wallpaper_.SetWallpaper(window_.Options().wallDispStyle == 0 ? QStringLiteral("0") : QStringLiteral("1"));
+    wallpaper_.SetWallpaper(state_.Options().wallDispStyle == 0 ? QStringLiteral("0") : QStringLiteral("1"));
 }
 
 void Slideshow::SpinInterval(bool up)
 {
-    Settings& s = window_.Options();
+    Settings& s = state_.Options();
     ::SpinInterval(s.slideMin, s.slideSec, up);
     if (slide_) {
         slide_->Text5()->setText(s.slideMin);
@@ -266,7 +269,7 @@ void Slideshow::SpinInterval(bool up)
 
 void Slideshow::SpinDisplaySize(bool up)
 {
-    Settings& s = window_.Options();
+    Settings& s = state_.Options();
     ::SpinDisplaySize(s.slideSize, up);
     if (slide_)
         slide_->Text1()->setText(s.slideSize);

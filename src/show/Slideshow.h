@@ -7,7 +7,8 @@
 #include <QObject>
 #include <QPointer>
 
-class FileSelect;
+class BrowserState;
+class MainWindowParts;
 class QTimer;
 class RegisteredCommands;
 class Slide;
@@ -21,7 +22,8 @@ class Slideshow : public QObject
 {
     Q_OBJECT
 public:
-    Slideshow(FileSelect& window, RegisteredCommands& registered, WallpaperSetter& wallpaper);
+    Slideshow(BrowserState& state, MainWindowParts& parts, RegisteredCommands& registered,
+              WallpaperSetter& wallpaper);
     ~Slideshow() override;
 
     // Slideshow(item): 0 the current folder, 1 the registered files.
@@ -73,7 +75,8 @@ private:
     void ShowFailure(const QString& description);
     Slide* EnsureWindow();
 
-    FileSelect& window_;
+    BrowserState& state_;
+    MainWindowParts& parts_;
     RegisteredCommands& registered_;
     WallpaperSetter& wallpaper_;
     Playback playback_;

@@ -1,13 +1,15 @@
 #include "show/WallpaperCommands.h"
 
-#include "app/FileSelect.h"
+#include "app/BrowserState.h"
 #include "app/LongOperation.h"
+#include "app/MainMenus.h"
+#include "app/MainWindowParts.h"
+#include "app/RegisteredList.h"
 #include "browse/ThumbnailGrid.h"
-#include "platform/Error.h"
 #include "codecs/FileKind.h"
+#include "platform/Error.h"
 #include "platform/Prompter.h"
 #include "show/RegisteredCommands.h"
-#include "app/RegisteredList.h"
 #include "show/WallpaperSetter.h"
 #include "viewer/PictureLoad.h"
 
@@ -23,12 +25,12 @@ QString StyleOf(const Settings& s)
 
 } // namespace
 
-WallpaperCommands::WallpaperCommands(FileSelect& window, RegisteredCommands& registered,
-                                     WallpaperSetter& wallpaper)
-    : QObject(&window), window_(window), registered_(registered), wallpaper_(wallpaper)
+WallpaperCommands::WallpaperCommands(BrowserState& state, MainWindowParts& parts,
+                                     RegisteredCommands& registered, WallpaperSetter& wallpaper)
+    : QObject(parts.Window()), state_(state), parts_(parts), registered_(registered), wallpaper_(wallpaper)
 {
     setObjectName(QStringLiteral("WallpaperCommands"));
-    const MainMenus& menus = window_.Menus();
+    const MainMenus& menus = parts_.Menus();
     const auto wire = [&](const QString& name, std::function<void()> command) {
         QAction* a = menus.Action(QStringLiteral("Menu2.") + name);
         if (!a)
@@ -47,15 +49,15 @@ WallpaperCommands::WallpaperCommands(FileSelect& window, RegisteredCommands& reg
 
 QTimer* WallpaperCommands::Timer() const
 {
-    return window_.Timer1();
+    return parts_.Timer1();
 }
 
 void WallpaperCommands::SetFromGrid(const QString& style)
 {
-    ThumbnailGrid* grid = window_.Grid();
+    ThumbnailGrid* grid = parts_.Grid();
     if (grid->Cells().SelectedIndices().isEmpty())
         return;
-    const FolderListing& listing = window_.Listing();
+    const FolderListing& listing = state_.Listing();
     const int i = grid->Label25() - 1;
     if (i < 0 || i >= listing.Count() || PictureKindOf(listing[i].fileName) != 1)
         return;
@@ -88,13 +90,13 @@ void WallpaperCommands::MenuCommand(int item)
     } else {
         registered_.LoadRegisteredList();
     }
-    window_.LongOps().SetStopButtonRunning(true);
+    state_.LongOps().SetStopButtonRunning(true);
     StartFromSettings();
 }
 
 void WallpaperCommands::StartFromSettings()
 {
-    const Settings& s = window_.Options();
+    const Settings& s = state_.Options();
     if (const std::optional<double> interval = Playback::IntervalOf(s.wallMin, s.wallSec))
         playback_.SetInterval(*interval);
     StartWallpaperChange();
@@ -102,14 +104,14 @@ void WallpaperCommands::StartFromSettings()
 
 void WallpaperCommands::StartWallpaperChange()
 {
-    const QStringList entries = window_.Registered()->Entries();
+    const QStringList entries = state_.Registered()->Entries();
     if (entries.isEmpty()) {
-        window_.LongOps().SetStopButtonRunning(false);
+        state_.LongOps().SetStopButtonRunning(false);
         Timer()->stop();
         return;
     }
     playback_.Start(entries);
-    window_.LongOps().SetStopButtonRunning(true);
+    state_.LongOps().SetStopButtonRunning(true);
     Timer()->start();
 }
 
@@ -117,7 +119,7 @@ void WallpaperCommands::Tick()
 {
     if (inTick_)
         return;
-    const int index = playback_.Tick(window_.Options().hyoujiJyun == 0, random);
+    const int index = playback_.Tick(state_.Options().hyoujiJyun == 0, random);
     if (index < 0)
         return;
     try {
@@ -130,5 +132,5 @@ void WallpaperCommands::Tick()
         return;
     }
     // The style is read at every change: a new one applies from the next.
-    wallpaper_.SetWallpaper(StyleOf(window_.Options()));
+    wallpaper_.SetWallpaper(StyleOf(state_.Options()));
 }

@@ -4,7 +4,8 @@
 
 #include <QObject>
 
-class FileSelect;
+class BrowserState;
+class MainWindowParts;
 class QImage;
 class QTimer;
 class RegisteredCommands;
@@ -18,7 +19,8 @@ class WallpaperCommands : public QObject
 {
     Q_OBJECT
 public:
-    WallpaperCommands(FileSelect& window, RegisteredCommands& registered, WallpaperSetter& wallpaper);
+    WallpaperCommands(BrowserState& state, MainWindowParts& parts, RegisteredCommands& registered,
+                      WallpaperSetter& wallpaper);
 
     // The grid's items: the current cell's picture at full size, "1" tiled,
     // "0" centred. Nothing without a selected cell or for a non-picture.
@@ -44,7 +46,8 @@ public:
     Playback::Random random = ShowRandomNumber;
 
 private:
-    FileSelect& window_;
+    BrowserState& state_;
+    MainWindowParts& parts_;
     RegisteredCommands& registered_;
     WallpaperSetter& wallpaper_;
     Playback playback_;

@@ -38,8 +38,8 @@ std::unique_ptr<QPrinter> PdfPrinter(const QString& file)
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer->setOutputFormat(QPrinter::PdfFormat);
     printer->setOutputFileName(file);
-    printer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
-                                       QPageLayout::Millimeter));
+    printer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                       QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
     return printer;
 }
 
@@ -202,15 +202,19 @@ private slots:
         QTest::addColumn<bool>("centre");
         QTest::addColumn<QRectF>("onPageMm"); // from the paper's corner
         // 400 x 300 pixels at 15 twips each: 105.8 mm wide, 79.4 mm made 79 high.
-        QTest::newRow("margins 10, 20") << "10" << "20" << false << false << QRectF(20, 30, 105.8, 79);
-        QTest::newRow("centred") << "0" << "0" << false << true << QRectF(52, 109, 105.8, 79);
-        QTest::newRow("fitted") << "0" << "0" << true << false << QRectF(10, 10, 189.7, 141.6);
+        QTest::newRow("margins 10, 20") << "10"
+                                        << "20" << false << false << QRectF(20, 30, 105.8, 79);
+        QTest::newRow("centred") << "0"
+                                 << "0" << false << true << QRectF(52, 109, 105.8, 79);
+        QTest::newRow("fitted") << "0"
+                                << "0" << true << false << QRectF(10, 10, 189.7, 141.6);
     }
 
     void printsAtTheMargins()
     {
         if (const QString tool = PdfReadBack::MissingTool(); !tool.isEmpty())
-            QSKIP(qPrintable(tool + " is not installed (package poppler-utils): the page cannot be read back"));
+            QSKIP(
+                qPrintable(tool + " is not installed (package poppler-utils): the page cannot be read back"));
         QFETCH(QString, left);
         QFETCH(QString, top);
         QFETCH(bool, fit);
@@ -288,7 +292,7 @@ private slots:
         w.State().ListFolder(folder + "/");
         w.ShowListingInGrid();
         QCOMPARE(w.Listing().Count(), 3);
-        PrintCommands print(w);
+        PrintCommands print(w.State(), w);
         print.UsePrinter(PdfPrinter(env.Work() + "/cell.pdf"));
         QAction* menu = w.Menus().Action("PrtStyleSet");
         QAction* button = w.Menus().Button("btnPrint");
@@ -324,7 +328,7 @@ private slots:
     {
         MainWindowFixture fixture;
         FileSelect& w = fixture.Window();
-        PrintCommands print(w);
+        PrintCommands print(w.State(), w);
         auto none = std::make_unique<QPrinter>();
         none->setOutputFormat(QPrinter::PdfFormat); // and no file: nothing to print on
         print.UsePrinter(std::move(none));

@@ -184,7 +184,7 @@ private slots:
     void btnFindOpensTheOneDialog()
     {
         MainWindowFixture fixture;
-        SearchCommands commands(fixture.Window());
+        SearchCommands commands(fixture.Window().State(), fixture.Window());
         QAction* button = fixture.Window().Menus().Button(QStringLiteral("btnFind"));
         QVERIFY(button->isEnabled());
         QVERIFY(!commands.Form());

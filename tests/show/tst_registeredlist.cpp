@@ -2,11 +2,11 @@
 #include "TestEnv.h"
 #include "app/FileSelect.h"
 #include "app/LongOperation.h"
+#include "app/RegisteredList.h"
+#include "app/RegisteredPanel.h"
 #include "browse/ThumbnailGrid.h"
 #include "show/RecordingRunner.h"
 #include "show/RegisteredCommands.h"
-#include "app/RegisteredList.h"
-#include "app/RegisteredPanel.h"
 #include "show/ShowCommands.h"
 
 #include <QAction>
@@ -30,7 +30,8 @@ namespace {
 struct Program
 {
     MainWindowFixture fixture;
-    ShowCommands commands{fixture.Window(), std::make_shared<RecordingRunner>(), Desktop::Gnome};
+    ShowCommands commands{fixture.Window().State(), fixture.Window(), std::make_shared<RecordingRunner>(),
+                          Desktop::Gnome};
 
     FileSelect& Window() { return fixture.Window(); }
     RegisteredList& List() { return *Window().Registered(); }

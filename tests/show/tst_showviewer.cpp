@@ -1,9 +1,9 @@
 #include "app/FileSelect.h"
+#include "app/RegisteredList.h"
+#include "app/RegisteredPanel.h"
 #include "common/MainWindowFixture.h"
 #include "common/TestPictures.h"
 #include "show/RecordingRunner.h"
-#include "app/RegisteredList.h"
-#include "app/RegisteredPanel.h"
 #include "show/ShowCommands.h"
 #include "show/WallpaperSetter.h"
 #include "viewer/PictureForm.h"
@@ -38,7 +38,7 @@ struct ShowAndViewer
         for (const auto& [name, picture] : files)
             WritePicture(picture, folder + name);
         viewer = std::make_unique<ViewerCommands>(fx.Window().State(), fx.Window());
-        show = std::make_unique<ShowCommands>(fx.Window(), runner, Desktop::Gnome);
+        show = std::make_unique<ShowCommands>(fx.Window().State(), fx.Window(), runner, Desktop::Gnome);
         show->AttachViewer(*viewer);
         fx.Window().State().ListFolder(folder);
         fx.Window().ShowListingInGrid();
@@ -96,7 +96,8 @@ private slots:
         const QStringList items = {"SetWallPaperCenter", "SetWallPaperTile", "Touroku"};
         for (const QString& item : items)
             QVERIFY(!viewer.Form()->MenuAction(item)->isEnabled());
-        ShowCommands show(fx.Window(), std::make_shared<RecordingRunner>(), Desktop::Gnome);
+        ShowCommands show(fx.Window().State(), fx.Window(), std::make_shared<RecordingRunner>(),
+                          Desktop::Gnome);
         show.AttachViewer(viewer);
         for (const QString& item : items)
             QVERIFY2(viewer.Form()->MenuAction(item)->isEnabled(), qPrintable(item));

@@ -1,13 +1,13 @@
 #include "MainWindowFixture.h"
+#include "StartUp.h"
 #include "TestPictures.h"
 #include "app/FileSelect.h"
 #include "app/LongOperation.h"
-#include "StartUp.h"
+#include "app/RegisteredList.h"
+#include "app/RegisteredPanel.h"
 #include "platform/ColorNumber.h"
 #include "show/RecordingRunner.h"
 #include "show/RegisteredCommands.h"
-#include "app/RegisteredList.h"
-#include "app/RegisteredPanel.h"
 #include "show/ShowCommands.h"
 #include "show/Slide.h"
 #include "show/Slideshow.h"
@@ -33,7 +33,7 @@ struct Program
 {
     MainWindowFixture fixture;
     std::shared_ptr<RecordingRunner> runner = std::make_shared<RecordingRunner>();
-    ShowCommands commands{fixture.Window(), runner, Desktop::Gnome};
+    ShowCommands commands{fixture.Window().State(), fixture.Window(), runner, Desktop::Gnome};
 
     FileSelect& Window() { return fixture.Window(); }
     Slideshow& Show() { return commands.Show(); }
@@ -442,7 +442,7 @@ private slots:
         IniSettingsStore store;
         FileSelect w(&store);
         auto runner = std::make_shared<RecordingRunner>();
-        ShowCommands commands(w, runner, Desktop::Gnome);
+        ShowCommands commands(w.State(), w, runner, Desktop::Gnome);
         RunStartUp(w, store, [&commands](int f) { commands.StartFunction(f); });
         w.show();
         QCOMPARE(w.Panel3()->isVisible(), startFunc != 0);

@@ -279,7 +279,7 @@ private slots:
     {
         MainWindowFixture f;
         auto runner = std::make_shared<RecordingRunner>();
-        ShowCommands commands(f.Window(), runner, Desktop::Gnome);
+        ShowCommands commands(f.Window().State(), f.Window(), runner, Desktop::Gnome);
         const QString folder = f.Env().Work("grid") + "/";
         const QImage a = TestPictures::Pattern({40, 20});
         const QImage b = TestPictures::Pattern({24, 36}, 4);
@@ -324,7 +324,7 @@ private slots:
     {
         MainWindowFixture f;
         auto runner = std::make_shared<RecordingRunner>();
-        ShowCommands commands(f.Window(), runner, Desktop::Gnome);
+        ShowCommands commands(f.Window().State(), f.Window(), runner, Desktop::Gnome);
         const QString folder = f.Env().Work("big") + "/";
         QVERIFY(TestPictures::WritePicture(TestPictures::Pattern({400, 300}), folder + "big.bmp"));
         f.Window().State().ListFolder(folder);
