@@ -7,8 +7,8 @@
 //
 // Without a folder it makes photo-like JPEGs of its own; with one (for
 // example from bench/prepare-photos) it steps through that folder's JPEGs.
-#include "app/FileSelect.h"
 #include "StartUp.h"
+#include "app/FileSelect.h"
 #include "common/MainWindowFixture.h"
 #include "common/TestPictures.h"
 #include "platform/Error.h"
@@ -222,7 +222,7 @@ int main(int argc, char** argv)
     for (int step : {4, 5, 3}) {
         QElapsedTimer t;
         t.start();
-        const QImage img = viewer.Pictures().Load(form.ShownPath(), ZoomFactor(step));
+        const QImage img = viewer.Pictures().Load(viewer.ShownPath(), ZoomFactor(step));
         const double load = Ms(t);
         t.restart();
         form.MarkZoomStep(step);

@@ -3,6 +3,7 @@
 #include "app/Settings.h"
 #include "app/StartUpPaths.h"
 #include "browse/FolderNavigation.h"
+#include "codecs/FileKind.h"
 
 #include <QObject>
 #include <QString>
@@ -63,8 +64,8 @@ public:
 
     // The catalog was replaced (cleared) or CatalogPath names another file.
     void ReplaceCatalog() { emit catalogReplaced(); }
-    // A picture cell of the listing was opened.
-    void ActivatePicture(int cell) { emit pictureActivated(cell); }
+    // A picture cell of the listing was opened; its format was decided there.
+    void ActivatePicture(int cell, PictureFormat format) { emit pictureActivated(cell, format); }
     // Cells of the current folder were dropped on destinationFolder.
     void DropCells(const QString& destinationFolder, bool copy)
     {
@@ -82,7 +83,7 @@ signals:
     void listingRebuilt();
     // Nothing read from the old catalog may be shown again.
     void catalogReplaced();
-    void pictureActivated(int cell);
+    void pictureActivated(int cell, PictureFormat format);
     void cellsDropped(const QString& sourceFolder, const QString& destinationFolder, bool copy);
     // A status text for the lower status bar ("" clears it).
     void statusChanged(const QString& text);

@@ -2,6 +2,8 @@
 
 #include "app/LongOperation.h"
 #include "app/PanelBar.h"
+#include "app/RegisteredList.h"
+#include "app/RegisteredPanel.h"
 #include "app/SettingsMapping.h"
 #include "browse/FolderTree.h"
 #include "browse/ThumbnailGrid.h"
@@ -12,8 +14,6 @@
 #include "platform/NumberText.h"
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
-#include "app/RegisteredList.h"
-#include "app/RegisteredPanel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -171,7 +171,8 @@ void FileSelect::BuildWidgets()
 void FileSelect::ListenToState()
 {
     BrowserState* state = state_.get();
-    connect(state, &BrowserState::statusChanged, this, [this](const QString& t) { statusBar1_->SetText(2, t); });
+    connect(state, &BrowserState::statusChanged, this,
+            [this](const QString& t) { statusBar1_->SetText(2, t); });
     // Before anyone else lets go of what it keeps per cell.
     connect(state, &BrowserState::listingAboutToChange, this, [this] { grid_->ReleaseCells(); });
     connect(state, &BrowserState::folderChanged, this, &FileSelect::ShowCurrentFolder);
@@ -532,9 +533,11 @@ void FileSelect::VersionInfo()
 void FileSelect::UpdateSortChecks()
 {
     for (int k = 0; k < 3; ++k)
-        menus_.Action(QStringLiteral("SortJikkou(%1)").arg(k))->setChecked(int(state_->Navigation().Key()) == k);
+        menus_.Action(QStringLiteral("SortJikkou(%1)").arg(k))
+            ->setChecked(int(state_->Navigation().Key()) == k);
     for (int k = 0; k < 2; ++k)
-        menus_.Action(QStringLiteral("SortJyun(%1)").arg(k))->setChecked(int(state_->Navigation().Order()) == k);
+        menus_.Action(QStringLiteral("SortJyun(%1)").arg(k))
+            ->setChecked(int(state_->Navigation().Order()) == k);
     const SortKey key = state_->Navigation().Key();
     const SortOrder order = state_->Navigation().Order();
     menus_.Button(QStringLiteral("btnSortFilename"))->setChecked(key == SortKey::Name);
@@ -589,11 +592,11 @@ void FileSelect::OpenCell(int i)
     const FolderListing& listing = state_->Listing();
     if (i < 0 || i >= listing.Count())
         return;
-    const int kind = PictureKindOf(listing[i].fileName);
-    if (kind == 2)
+    // The kind is decided here, once, and handed down with the cell.
+    if (const PictureFormat format = PictureFormatOf(listing[i].fileName); format != PictureFormat::None)
+        state_->ActivatePicture(i, format);
+    else if (PictureKindOf(listing[i].fileName) == 2)
         Opener().Open(listing.FullPath(i));
-    else if (kind == 1)
-        state_->ActivatePicture(i);
 }
 
 void FileSelect::ProgramJikkou()

@@ -59,6 +59,11 @@ PictureFormat PictureFormatOf(const QString& nameOrPath)
     return FormatOf(nameOrPath);
 }
 
+PictureFile PictureFileOf(const QString& path)
+{
+    return PictureFile{path, FormatOf(path)};
+}
+
 int PictureKindOf(const QString& nameOrPath)
 {
     return KindOf(nameOrPath);

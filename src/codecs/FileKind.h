@@ -19,6 +19,17 @@ enum class PictureFormat
 // The picture format a name stands for; None for media and other files.
 PictureFormat PictureFormatOf(const QString& nameOrPath);
 
+// A file with its picture format, decided once where the path enters (a cell
+// opened, an entry stepped to) and handed down with it to the decoder.
+struct PictureFile
+{
+    QString path;
+    PictureFormat format = PictureFormat::None;
+
+    bool IsPicture() const { return format != PictureFormat::None; }
+};
+PictureFile PictureFileOf(const QString& path);
+
 // 1 picture (bmp, jpg, gif, wmf, ico), 2 media file (avi, mpg, wav, mid, mov),
 // 0 anything else.
 int PictureKindOf(const QString& nameOrPath);

@@ -3,8 +3,8 @@
 #include "codecs/FileKind.h"
 #include "codecs/JpegDecoder.h"
 #include "codecs/PictureFitting.h"
-#include "platform/PictureMemory.h"
 #include "codecs/WmfDecoder.h"
+#include "platform/PictureMemory.h"
 
 #include <QDir>
 #include <QFile>
@@ -241,12 +241,11 @@ QImage DecodeWmfFile(const QString& path, QSize* fullSize, QString* error, const
     return image;
 }
 
-QImage Decode(const QString& path, const JpegMinSize& minSizeFor, QSize* fullSize, QString* error,
+QImage Decode(const QString& path, Kind kind, const JpegMinSize& minSizeFor, QSize* fullSize, QString* error,
               const DecodeControl& control)
 {
     if (fullSize)
         *fullSize = QSize();
-    const Kind kind = PictureFormatOf(path);
     if (kind == Kind::None) {
         SetError(error, QStringLiteral("Not a picture file this program decodes: %1").arg(path));
         return QImage();
@@ -465,20 +464,25 @@ int JpegReduction(QSize fullSize, QSize minSize)
 
 QImage DecodePicture(const QString& path, QString* error, const DecodeControl& control)
 {
-    return Decode(path, nullptr, nullptr, error, control);
+    return Decode(path, PictureFormatOf(path), nullptr, nullptr, error, control);
+}
+
+QImage DecodePicture(const PictureFile& file, QString* error, const DecodeControl& control)
+{
+    return Decode(file.path, file.format, nullptr, nullptr, error, control);
 }
 
 QImage DecodePictureAtLeast(const QString& path, QSize minSize, QSize* fullSize, QString* error,
                             const DecodeControl& control)
 {
     return Decode(
-        path, [minSize](QSize) { return minSize; }, fullSize, error, control);
+        path, PictureFormatOf(path), [minSize](QSize) { return minSize; }, fullSize, error, control);
 }
 
 QImage DecodePictureFitting(const QString& path, const std::function<QSize(QSize fullSize)>& minSizeFor,
                             QSize* fullSize, QString* error, const DecodeControl& control)
 {
-    return Decode(path, minSizeFor, fullSize, error, control);
+    return Decode(path, PictureFormatOf(path), minSizeFor, fullSize, error, control);
 }
 
 QImage StretchCopy(const QImage& src, QRect srcRect, QSize dstSize)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "codecs/DecodeControl.h"
+#include "codecs/FileKind.h"
 
 #include <QImage>
 #include <QRect>
@@ -24,6 +25,8 @@
 // needs more fails. control.cancelled is looked at while the file is read (for
 // JPEG between scanlines); a cancelled decode fails.
 QImage DecodePicture(const QString& path, QString* error = nullptr, const DecodeControl& control = {});
+// The same for a file whose format was decided by the caller.
+QImage DecodePicture(const PictureFile& file, QString* error = nullptr, const DecodeControl& control = {});
 
 // As DecodePicture, but a JPEG may be decoded at a reduced scale: the largest
 // of libjpeg's DCT scalings 1/1, 1/2, 1/4, 1/8 whose size, ceil(W/n) x

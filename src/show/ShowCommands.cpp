@@ -62,13 +62,13 @@ void ShowCommands::AttachViewer(ViewerCommands& viewer)
         connect(a, &QAction::triggered, this, [command] { command(); });
     };
     // The picture as the viewer shows it, not as the file holds it.
-    wire(QStringLiteral("SetWallPaperCenter"), [this, form] {
-        wallpapers_->SetFromPicture(form->DisplayedPicture().picture, QStringLiteral("0"));
+    wire(QStringLiteral("SetWallPaperCenter"), [this, &viewer] {
+        wallpapers_->SetFromPicture(viewer.DisplayedPicture().picture, QStringLiteral("0"));
     });
-    wire(QStringLiteral("SetWallPaperTile"), [this, form] {
-        wallpapers_->SetFromPicture(form->DisplayedPicture().picture, QStringLiteral("1"));
+    wire(QStringLiteral("SetWallPaperTile"), [this, &viewer] {
+        wallpapers_->SetFromPicture(viewer.DisplayedPicture().picture, QStringLiteral("1"));
     });
-    wire(QStringLiteral("Touroku"), [this, form] { registered_->TourokuPath(form->ShownPath()); });
+    wire(QStringLiteral("Touroku"), [this, &viewer] { registered_->TourokuPath(viewer.ShownPath()); });
 
     RegisteredPanel* panel = parts_.Panel3();
     QPointer<ViewerCommands> guarded(&viewer);

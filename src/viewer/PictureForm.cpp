@@ -177,19 +177,6 @@ QAction* PictureForm::MenuAction(const QString& itemName) const
     return items_.value(itemName);
 }
 
-PictureForm::Displayed PictureForm::DisplayedPicture() const
-{
-    return Displayed{box_->Picture(), windowTitle()};
-}
-
-int PictureForm::ZoomStep() const
-{
-    for (int i = 0; i < kZoomSteps; ++i)
-        if (items_.value(QStringLiteral("ScaleChange(%1)").arg(i))->isChecked())
-            return i;
-    return kInitialZoomStep;
-}
-
 void PictureForm::MarkZoomStep(int step)
 {
     for (int i = 0; i < kZoomSteps; ++i)

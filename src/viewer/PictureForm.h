@@ -35,9 +35,9 @@ private:
 };
 
 // The viewer window PictureForm: the picture box, the two scroll bars and the
-// popup menu Menu. It shows what it is given and keeps its own layout state
-// (the zoom step's check mark, RefitPending); loading and stepping belong to
-// ViewerCommands.
+// popup menu Menu. It shows what it is given (the caption, the zoom step's
+// check mark) and keeps only its own layout state (RefitPending); what it
+// shows, loading and stepping belong to ViewerCommands.
 class PictureForm : public QWidget
 {
     Q_OBJECT
@@ -56,18 +56,15 @@ public:
     QScrollBar* HScroll1() const { return hScroll_; }
     QScrollBar* VScroll1() const { return vScroll_; }
 
-    // The picture as displayed (zoom and transforms included) and the path
-    // it shows (the caption).
+    // A picture as displayed (zoom and transforms included) and the path it
+    // shows (the caption).
     struct Displayed
     {
         QImage picture;
         QString path;
     };
-    Displayed DisplayedPicture() const;
-    QString ShownPath() const { return windowTitle(); }
 
-    // The marked ScaleChange item, 0 to 7; marking one unmarks the others.
-    int ZoomStep() const;
+    // Marks ScaleChange item step (0 to 7) and unmarks the others.
     void MarkZoomStep(int step);
 
     bool RefitPending() const { return refitPending_; }

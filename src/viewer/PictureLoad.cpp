@@ -1,8 +1,8 @@
 #include "viewer/PictureLoad.h"
 
-#include "platform/Error.h"
 #include "codecs/FileKind.h"
 #include "codecs/Pictures.h"
+#include "platform/Error.h"
 
 #include <cmath>
 #include <limits>
@@ -63,19 +63,24 @@ QImage ScalePicture(const QImage& decoded, double factor)
     return scaled;
 }
 
-QImage LoadPictureScaled(const QString& path, double factor, const DecodeControl& control)
+QImage LoadPictureScaled(const PictureFile& file, double factor, const DecodeControl& control)
 {
-    if (PictureKindOf(path) != 1)
+    if (!file.IsPicture())
         return QImage();
     QString error;
     // JPEGs keep their bottom row: the decoded picture is used whole.
-    const QImage decoded = DecodePicture(path, &error, control);
+    const QImage decoded = DecodePicture(file, &error, control);
     if (decoded.isNull())
         throw TarnivoError(error.isEmpty() ? QStringLiteral("The picture cannot be decoded.") : error);
     return ScalePicture(decoded, factor);
 }
 
+QImage LoadPictureScaled(const PictureFile& file, double factor)
+{
+    return LoadPictureScaled(file, factor, DecodeControl{});
+}
+
 QImage LoadPictureScaled(const QString& path, double factor)
 {
-    return LoadPictureScaled(path, factor, DecodeControl{});
+    return LoadPictureScaled(PictureFileOf(path), factor);
 }

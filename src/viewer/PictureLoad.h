@@ -1,6 +1,7 @@
 #pragma once
 
 #include "codecs/DecodeControl.h"
+#include "codecs/FileKind.h"
 
 #include <QImage>
 #include <QSize>
@@ -26,10 +27,13 @@ QSize ScaledPictureSize(QSize size, double factor);
 // description the "原寸表示  " message shows) when the file cannot be read or decoded, or when the
 // scaled picture would need more than 1 GB.
 QImage LoadPictureScaled(const QString& path, double factor);
+// The same for a file whose format the caller decided: no picture format, no
+// picture.
+QImage LoadPictureScaled(const PictureFile& file, double factor);
 
 // As above, with the caller's cancel flag and memory budget for the decode
 // (a worker thread that reads ahead). Safe on any thread.
-QImage LoadPictureScaled(const QString& path, double factor, const DecodeControl& control);
+QImage LoadPictureScaled(const PictureFile& file, double factor, const DecodeControl& control);
 
 // The stretch step alone: a picture already decoded, scaled by factor. Throws
 // TarnivoError when the result would need more than 1 GB or cannot be had.

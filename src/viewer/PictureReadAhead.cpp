@@ -1,8 +1,8 @@
 #include "viewer/PictureReadAhead.h"
 
-#include "platform/Error.h"
 #include "codecs/FileKind.h"
 #include "codecs/Pictures.h"
+#include "platform/Error.h"
 #include "viewer/PictureLoad.h"
 
 #include <QFileInfo>
@@ -50,14 +50,14 @@ void PictureReadAhead::Clear()
     entries_.clear();
 }
 
-PictureReadAhead::Decoded PictureReadAhead::DecodeAt(QString path, double factor,
+PictureReadAhead::Decoded PictureReadAhead::DecodeAt(PictureFile file, double factor,
                                                      std::shared_ptr<std::atomic<bool>> cancel)
 {
     Decoded d;
     DecodeControl control;
     control.cancelled = cancel.get();
     QString error;
-    d.full = DecodePicture(path, &error, control);
+    d.full = DecodePicture(file, &error, control);
     if (d.full.isNull()) {
         d.error = error.isEmpty() ? QStringLiteral("The picture cannot be decoded.") : error;
         return d;
@@ -100,23 +100,24 @@ void PictureReadAhead::MakeRoom(int free)
     }
 }
 
-QImage PictureReadAhead::Load(const QString& path, double factor)
+QImage PictureReadAhead::Load(const PictureFile& file, double factor)
 {
-    if (PictureKindOf(path) != 1)
+    if (!file.IsPicture())
         return QImage();
+    const QString& path = file.path;
     const FileStamp stamp = StampOf(path);
     auto it = stamp.exists ? Find(path, stamp.size, stamp.modified) : entries_.end();
     if (it == entries_.end()) {
         // Not kept, or the file changed (or is gone): read it now.
         DropPath(path);
         if (!stamp.exists)
-            return LoadPictureScaled(path, factor); // throws with the decoder's text
+            return LoadPictureScaled(file, factor); // throws with the decoder's text
         Entry e;
         e.path = path;
         e.size = stamp.size;
         e.modified = stamp.modified;
         e.cancel = std::make_shared<std::atomic<bool>>(false);
-        Decoded d = DecodeAt(path, factor, e.cancel);
+        Decoded d = DecodeAt(file, factor, e.cancel);
         if (d.full.isNull())
             throw TarnivoError(d.error);
         MakeRoom(1);
@@ -131,7 +132,7 @@ QImage PictureReadAhead::Load(const QString& path, double factor)
     if (d.full.isNull()) {
         // A read-ahead that failed is not trusted: ask the file again.
         entries_.erase(it);
-        return LoadPictureScaled(path, factor);
+        return LoadPictureScaled(file, factor);
     }
     if (d.factor == factor && !d.scaled.isNull())
         return d.scaled;
@@ -142,10 +143,11 @@ QImage PictureReadAhead::Load(const QString& path, double factor)
     return scaled;
 }
 
-void PictureReadAhead::ReadAhead(const QString& path, double factor)
+void PictureReadAhead::ReadAhead(const PictureFile& file, double factor)
 {
-    if (PictureKindOf(path) != 1)
+    if (!file.IsPicture())
         return;
+    const QString& path = file.path;
     const FileStamp stamp = StampOf(path);
     if (!stamp.exists)
         return;
@@ -158,7 +160,7 @@ void PictureReadAhead::ReadAhead(const QString& path, double factor)
     e.size = stamp.size;
     e.modified = stamp.modified;
     e.cancel = std::make_shared<std::atomic<bool>>(false);
-    e.future = QtConcurrent::run(&pool_, &PictureReadAhead::DecodeAt, path, factor, e.cancel);
+    e.future = QtConcurrent::run(&pool_, &PictureReadAhead::DecodeAt, file, factor, e.cancel);
     // Behind the picture shown: that one stays the most recently used.
     entries_.insert(entries_.empty() ? entries_.end() : std::next(entries_.begin()), std::move(e));
 }

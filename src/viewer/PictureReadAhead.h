@@ -1,5 +1,7 @@
 #pragma once
 
+#include "codecs/FileKind.h"
+
 #include <QFuture>
 #include <QImage>
 #include <QList>
@@ -26,12 +28,14 @@ public:
     PictureReadAhead(const PictureReadAhead&) = delete;
     PictureReadAhead& operator=(const PictureReadAhead&) = delete;
 
-    // LoadPictureScaled(path, factor), from a kept picture when the file is
+    // LoadPictureScaled(file, factor), from a kept picture when the file is
     // unchanged. Throws TarnivoError as LoadPictureScaled does.
-    QImage Load(const QString& path, double factor);
-    // Decodes path and scales it by factor on the worker thread, unless that
-    // picture is kept or in work already. Not-pictures are ignored.
-    void ReadAhead(const QString& path, double factor);
+    QImage Load(const PictureFile& file, double factor);
+    QImage Load(const QString& path, double factor) { return Load(PictureFileOf(path), factor); }
+    // Decodes the file and scales it by factor on the worker thread, unless
+    // that picture is kept or in work already. Not-pictures are ignored.
+    void ReadAhead(const PictureFile& file, double factor);
+    void ReadAhead(const QString& path, double factor) { ReadAhead(PictureFileOf(path), factor); }
     // Readies, on a worker of its own, memory for path's picture scaled by
     // each of factors (the zoom steps next to the one shown), so that a zoom
     // step writes into pages that are already there. Only for a picture kept
@@ -65,7 +69,7 @@ private:
     std::list<Entry>::iterator Find(const QString& path, qint64 size, qint64 modified);
     void DropPath(const QString& path);
     void MakeRoom(int free);
-    static Decoded DecodeAt(QString path, double factor, std::shared_ptr<std::atomic<bool>> cancel);
+    static Decoded DecodeAt(PictureFile file, double factor, std::shared_ptr<std::atomic<bool>> cancel);
 
     int capacity_;
     std::list<Entry> entries_; // most recently used first

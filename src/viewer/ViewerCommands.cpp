@@ -1,17 +1,18 @@
 #include "viewer/ViewerCommands.h"
 
 #include "app/BrowserState.h"
+#include "app/LongOperation.h"
 #include "app/MainMenus.h"
 #include "app/MainWindowParts.h"
-#include "app/LongOperation.h"
 #include "app/ProgressWindow.h"
-#include "browse/ThumbnailGrid.h"
-#include "platform/Error.h"
-#include "codecs/FileKind.h"
-#include "platform/FileOpener.h"
-#include "codecs/Pictures.h"
-#include "platform/Prompter.h"
 #include "app/RegisteredList.h"
+#include "browse/ThumbnailGrid.h"
+#include "codecs/FileKind.h"
+#include "codecs/Pictures.h"
+#include "platform/Error.h"
+#include "platform/FileOpener.h"
+#include "platform/Finally.h"
+#include "platform/Prompter.h"
 #include "viewer/PictureForm.h"
 #include "viewer/PictureLoad.h"
 #include "viewer/PictureTransforms.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <optional>
 
 namespace {
 
@@ -78,9 +80,10 @@ ViewerCommands::ViewerCommands(BrowserState& state, MainWindowParts& parts)
     // The viewer is a window of its own; it goes when the main window closes.
     parts_.Window()->installEventFilter(this);
     form_->installEventFilter(this);
-    connect(&state_, &BrowserState::pictureActivated, this, &ViewerCommands::OpenPicture);
+    connect(&state_, &BrowserState::pictureActivated, this,
+            [this](int cell, PictureFormat format) { OpenPicture(cell, format); });
     // The rebuilt listing starts the viewer's index again at 0.
-    connect(&state_, &BrowserState::listingRebuilt, this, [this] { viewerIndex_ = 0; });
+    connect(&state_, &BrowserState::listingRebuilt, this, [this] { view_.index = 0; });
 }
 
 ViewerCommands::~ViewerCommands()
@@ -112,21 +115,21 @@ void ViewerCommands::ShowMessage(const QString& description)
 
 int ViewerCommands::SourceCount() const
 {
-    if (viewerSource_ == 1)
+    if (view_.source == 1)
         return state_.Listing().Count();
-    if (viewerSource_ == 2)
+    if (view_.source == 2)
         return state_.Registered()->Count();
     return 0;
 }
 
 QString ViewerCommands::SourcePath(int index) const
 {
-    if (viewerSource_ == 1)
+    if (view_.source == 1)
         return state_.Listing().FullPath(index);
     return state_.Registered()->Entries().at(index);
 }
 
-int ViewerCommands::NextPictureIndex(int from, int direction) const
+int ViewerCommands::NextPictureIndex(int from, int direction, PictureFile* file) const
 {
     const int n = SourceCount();
     if (n == 0)
@@ -139,21 +142,48 @@ int ViewerCommands::NextPictureIndex(int from, int direction) const
             i = direction > 0 ? 0 : n - 1;
         else if (i < 0)
             i = n - 1;
-        if (PictureKindOf(SourcePath(i)) == 1)
+        PictureFile candidate = PictureFileOf(SourcePath(i));
+        if (candidate.IsPicture()) {
+            *file = std::move(candidate);
             return i;
+        }
     }
     return -1;
+}
+
+void ViewerCommands::SetShown(const PictureFile& file)
+{
+    view_.shown = file;
+    form_->setWindowTitle(file.path);
+}
+
+void ViewerCommands::SetZoomStep(int step)
+{
+    view_.zoomStep = step;
+    form_->MarkZoomStep(step);
+}
+
+PictureForm::Displayed ViewerCommands::DisplayedPicture() const
+{
+    return PictureForm::Displayed{form_->PicDest()->Picture(), view_.shown.path};
+}
+
+void ViewerCommands::OpenPicture(int cell, PictureFormat format)
+{
+    const FolderListing& listing = state_.Listing();
+    if (cell < 0 || cell >= listing.Count() || format == PictureFormat::None)
+        return;
+    view_.index = cell;
+    SetShown(PictureFile{listing.FullPath(cell), format});
+    view_.source = 1;
+    ShowPictureWindow();
 }
 
 void ViewerCommands::OpenPicture(int cell)
 {
     const FolderListing& listing = state_.Listing();
-    if (cell < 0 || cell >= listing.Count() || PictureKindOf(listing[cell].fileName) != 1)
-        return;
-    viewerIndex_ = cell;
-    form_->setWindowTitle(listing.FullPath(cell));
-    viewerSource_ = 1;
-    ShowPictureWindow();
+    if (cell >= 0 && cell < listing.Count())
+        OpenPicture(cell, PictureFormatOf(listing[cell].fileName));
 }
 
 void ViewerCommands::GazouHyouji()
@@ -162,10 +192,9 @@ void ViewerCommands::GazouHyouji()
     const int cell = parts_.Grid()->Label25() - 1;
     if (cell < 0 || cell >= listing.Count())
         return;
-    const int kind = PictureKindOf(listing[cell].fileName);
-    if (kind == 1)
-        OpenPicture(cell);
-    else if (kind == 2)
+    if (const PictureFormat format = PictureFormatOf(listing[cell].fileName); format != PictureFormat::None)
+        OpenPicture(cell, format);
+    else if (PictureKindOf(listing[cell].fileName) == 2)
         Opener().Open(listing.FullPath(cell));
 }
 
@@ -174,10 +203,10 @@ void ViewerCommands::ShowRegistered(int index)
     const QStringList& entries = state_.Registered()->Entries();
     if (index < 0 || index >= entries.size())
         return;
-    registeredPosition_ = index + 1;
-    emit registeredPositionChanged(registeredPosition_);
-    form_->setWindowTitle(entries.at(index));
-    viewerSource_ = 2;
+    view_.registeredPosition = index + 1;
+    emit registeredPositionChanged(view_.registeredPosition);
+    SetShown(PictureFileOf(entries.at(index)));
+    view_.source = 2;
     ShowPictureWindow();
 }
 
@@ -189,7 +218,7 @@ void ViewerCommands::ShowPictureWindow()
         BusyPointer mainPointer(parts_.Window());
         BusyPointer viewerPointer(&f);
         try {
-            picture = pictures_.Load(f.ShownPath(), ZoomFactor(f.ZoomStep()));
+            picture = pictures_.Load(view_.shown, ZoomFactor(view_.zoomStep));
         } catch (const TarnivoError& e) {
             ShowMessage(e.Description());
             return;
@@ -210,17 +239,17 @@ void ViewerCommands::ShowPictureWindow()
     f.activateWindow();
     f.PicDest()->setFocus();
     // The way the user stepped last (forward at first).
-    ReadAheadFrom(viewerSource_ == 2 ? registeredPosition_ - 1 : viewerIndex_, lastDirection_);
+    ReadAheadFrom(view_.source == 2 ? view_.registeredPosition - 1 : view_.index, lastDirection_);
 }
 
-bool ViewerCommands::LoadIntoViewer(const QString& path)
+bool ViewerCommands::LoadIntoViewer()
 {
     PictureForm& f = *form_;
     QImage picture;
     {
         BusyPointer pointer(&f);
         try {
-            picture = pictures_.Load(path, ZoomFactor(f.ZoomStep()));
+            picture = pictures_.Load(view_.shown, ZoomFactor(view_.zoomStep));
         } catch (const TarnivoError& e) {
             ShowMessage(e.Description());
             return false;
@@ -241,22 +270,22 @@ bool ViewerCommands::LoadIntoViewer(const QString& path)
 void ViewerCommands::StepPicture(int direction)
 {
     direction = direction < 0 ? -1 : 1;
-    const int current = viewerSource_ == 2 ? registeredPosition_ - 1 : viewerIndex_;
-    const int next = NextPictureIndex(current, direction);
+    const int current = view_.source == 2 ? view_.registeredPosition - 1 : view_.index;
+    PictureFile file;
+    const int next = NextPictureIndex(current, direction, &file);
     if (next < 0)
         return;
-    const QString path = SourcePath(next);
-    const QString before = form_->ShownPath();
-    form_->setWindowTitle(path);
-    if (!LoadIntoViewer(path)) {
-        form_->setWindowTitle(before);
+    const PictureFile before = view_.shown;
+    SetShown(file);
+    if (!LoadIntoViewer()) {
+        SetShown(before);
         return;
     }
-    if (viewerSource_ == 2) {
-        registeredPosition_ = next + 1;
-        emit registeredPositionChanged(registeredPosition_);
+    if (view_.source == 2) {
+        view_.registeredPosition = next + 1;
+        emit registeredPositionChanged(view_.registeredPosition);
     } else {
-        viewerIndex_ = next;
+        view_.index = next;
     }
     lastDirection_ = direction;
     ReadAheadFrom(next, direction);
@@ -264,44 +293,43 @@ void ViewerCommands::StepPicture(int direction)
 
 void ViewerCommands::ReadAheadFrom(int index, int direction)
 {
-    const int next = NextPictureIndex(index, direction);
+    PictureFile file;
+    const int next = NextPictureIndex(index, direction, &file);
     if (next >= 0 && next != index)
-        pictures_.ReadAhead(SourcePath(next), ZoomFactor(form_->ZoomStep()));
+        pictures_.ReadAhead(file, ZoomFactor(view_.zoomStep));
 }
 
 void ViewerCommands::PrepareZoomNeighbours()
 {
-    const int step = form_->ZoomStep();
+    const int step = view_.zoomStep;
     QList<double> factors;
     if (step + 1 < kZoomSteps)
         factors.append(ZoomFactor(step + 1));
     if (step > 0)
         factors.append(ZoomFactor(step - 1));
-    pictures_.PrepareScaled(form_->ShownPath(), factors);
+    pictures_.PrepareScaled(view_.shown.path, factors);
 }
 
 void ViewerCommands::ZoomTo(int step)
 {
     if (step < 0 || step >= kZoomSteps)
         return;
-    const int before = form_->ZoomStep();
-    form_->MarkZoomStep(step);
-    if (!LoadIntoViewer(form_->ShownPath()))
-        form_->MarkZoomStep(before);
+    const int before = view_.zoomStep;
+    SetZoomStep(step);
+    if (!LoadIntoViewer())
+        SetZoomStep(before);
 }
 
 void ViewerCommands::ScaleUp()
 {
-    const int step = form_->ZoomStep();
-    if (step < kZoomSteps - 1)
-        ZoomTo(step + 1);
+    if (view_.zoomStep < kZoomSteps - 1)
+        ZoomTo(view_.zoomStep + 1);
 }
 
 void ViewerCommands::ScaleDown()
 {
-    const int step = form_->ZoomStep();
-    if (step > 0)
-        ZoomTo(step - 1);
+    if (view_.zoomStep > 0)
+        ZoomTo(view_.zoomStep - 1);
 }
 
 void ViewerCommands::MirrorUpDown()
@@ -322,32 +350,46 @@ void ViewerCommands::Kaiten180()
     box->SetPicture(MirrorPicture(box->Picture(), Mirror::Both));
 }
 
-ProgressWindow* ViewerCommands::RotationProgress()
-{
-    // MsgForm3 belongs to a running long operation; the rotation then shows
-    // a window of the same kind of its own.
-    if (!state_.LongOps().Running())
-        return state_.LongOps().Progress();
-    if (!ownProgress_)
-        ownProgress_ = new ProgressWindow(parts_.Tpx(), parts_.Tpy(), parts_.Window());
-    return ownProgress_;
-}
-
 void ViewerCommands::Kaiten90(int item)
 {
     PictureBox* box = form_->PicDest();
     const QImage source = box->Picture();
     if (source.isNull())
         return;
-    ProgressWindow* p = RotationProgress();
+    // MsgForm3 is lent by a long operation of the rotation's own, which gives
+    // it back hidden on every path; while another operation holds it, the
+    // rotation shows a window of the same kind of its own.
+    std::optional<LongOperation> operation;
+    operation.emplace(state_.LongOps(), LongOperation::Shape{Qt::WaitCursor, QString(), false, false, false});
+    if (!operation->Started()) {
+        operation.reset();
+        if (!ownProgress_)
+            ownProgress_ = new ProgressWindow(parts_.Tpx(), parts_.Tpy(), parts_.Window());
+    }
+    ProgressWindow* p = operation ? state_.LongOps().Progress() : ownProgress_.data();
+    // Ready for the next user of the window as it was, however the turn ends.
     const QString title = p->windowTitle();
-    const bool stopShown = !p->Command1()->isHidden(), closeShown = !p->Command2()->isHidden();
+    const int height = p->HeightTwips();
+    const bool stopShown = !p->Command1()->isHidden();
+    const bool closeShown = !p->Command2()->isHidden();
+    const Finally restore([p, title, height, stopShown, closeShown] {
+        p->Label1()->clear();
+        p->hide();
+        p->setWindowTitle(title);
+        p->SetHeightTwips(height);
+        p->Command1()->setVisible(stopShown);
+        p->Command2()->setVisible(closeShown);
+    });
+    if (operation) {
+        operation->ShowProgress(2, height);
+    } else {
+        p->PlaceOnScreen(2);
+        p->show();
+    }
     p->setWindowTitle(QStringLiteral("画像回転中"));
     p->SetPercent1(0);
     p->Command1()->hide();
     p->Command2()->hide();
-    p->PlaceOnScreen(2);
-    p->show();
     p->raise();
     p->repaint();
 
@@ -363,12 +405,5 @@ void ViewerCommands::Kaiten90(int item)
     });
     box->SetPicture(turned);
     box->repaint();
-
     p->setWindowTitle(QStringLiteral(" "));
-    p->Label1()->clear();
-    p->hide();
-    // Ready for the next user of the window as it was.
-    p->setWindowTitle(title);
-    p->Command1()->setVisible(stopShown);
-    p->Command2()->setVisible(closeShown);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "viewer/PictureForm.h"
 #include "viewer/PictureReadAhead.h"
+#include "viewer/ViewerState.h"
 
 #include <QObject>
 #include <QPointer>
@@ -8,7 +10,6 @@
 
 class BrowserState;
 class MainWindowParts;
-class PictureForm;
 class ProgressWindow;
 
 // The picture viewer's commands: opening PictureForm from the grid (double
@@ -31,7 +32,9 @@ public:
 
     PictureForm* Form() const { return form_.get(); }
 
-    // Openers.
+    // Openers. A cell of the listing whose format was decided where it was
+    // opened; without the format it is decided here.
+    void OpenPicture(int cell, PictureFormat format);
     void OpenPicture(int cell);
     void GazouHyouji();
     // The viewer on entry index (0-based) of window.Registered()->Entries(),
@@ -54,9 +57,15 @@ public:
     // item 0 left, 1 right.
     void Kaiten90(int item);
 
-    int ViewerSource() const { return viewerSource_; }
-    int ViewerIndex() const { return viewerIndex_; }
-    int RegisteredPosition() const { return registeredPosition_; }
+    const ViewerState& View() const { return view_; }
+    int ViewerSource() const { return view_.source; }
+    int ViewerIndex() const { return view_.index; }
+    int RegisteredPosition() const { return view_.registeredPosition; }
+    // The path the viewer shows (its caption) and the marked zoom step.
+    const QString& ShownPath() const { return view_.shown.path; }
+    int ZoomStep() const { return view_.zoomStep; }
+    // The picture as displayed (zoom and transforms included) and its path.
+    PictureForm::Displayed DisplayedPicture() const;
 
     PictureReadAhead& Pictures() { return pictures_; }
 
@@ -69,27 +78,28 @@ protected:
 
 private:
     void Wire(const QString& item, const std::function<void()>& command);
-    // The caption's picture at the marked zoom step, shown with a refit.
+    // The shown file's picture at the marked zoom step, shown with a refit.
     // False (and the message shown) when it cannot be loaded.
-    bool LoadIntoViewer(const QString& path);
+    bool LoadIntoViewer();
+    // The viewer shows file / marks step from now on.
+    void SetShown(const PictureFile& file);
+    void SetZoomStep(int step);
     // Memory for the zoom steps either side of the one shown, readied on a worker.
     void PrepareZoomNeighbours();
     void ShowMessage(const QString& description);
     // The next entry in direction from the current one that is a picture,
-    // wrapping around; -1 when there is none. 0-based for either source.
-    int NextPictureIndex(int from, int direction) const;
+    // wrapping around, with its file in *file; -1 when there is none. 0-based
+    // for either source.
+    int NextPictureIndex(int from, int direction, PictureFile* file) const;
     int SourceCount() const;
     QString SourcePath(int index) const;
     void ReadAheadFrom(int index, int direction);
-    ProgressWindow* RotationProgress();
 
     BrowserState& state_;
     MainWindowParts& parts_;
     std::unique_ptr<PictureForm> form_;
     PictureReadAhead pictures_;
     QPointer<ProgressWindow> ownProgress_;
-    int viewerSource_ = 0;
-    int viewerIndex_ = 0;
-    int registeredPosition_ = 0;
+    ViewerState view_;
     int lastDirection_ = 1;
 };

@@ -20,7 +20,7 @@ struct FunctionGridParts
             if (load)
                 load();
         });
-        QObject::connect(&state, &BrowserState::pictureActivated, &context, [this](int cell) {
+        QObject::connect(&state, &BrowserState::pictureActivated, &context, [this](int cell, PictureFormat) {
             if (open)
                 open(cell);
         });

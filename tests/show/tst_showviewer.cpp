@@ -64,7 +64,13 @@ struct ShowAndViewer
         QVERIFY(a && a->isEnabled());
         a->trigger();
     }
-    QString Shown() { return QFileInfo(F().ShownPath()).fileName(); }
+    // The name of the file the viewer holds, when its caption shows it.
+    QString Shown()
+    {
+        if (F().windowTitle() != viewer->ShownPath())
+            return "caption " + F().windowTitle() + " for " + viewer->ShownPath();
+        return QFileInfo(viewer->ShownPath()).fileName();
+    }
 };
 
 // A double-click as a window system delivers it: a click, then a press

@@ -44,7 +44,7 @@ struct Viewer
         fx.Window().OpenCell(0);
     }
     PictureForm& F() { return *commands->Form(); }
-    QImage Shown() { return F().DisplayedPicture().picture; }
+    QImage Shown() { return commands->DisplayedPicture().picture; }
     void Trigger(const QString& item) { F().MenuAction(item)->trigger(); }
 };
 

@@ -1,9 +1,9 @@
 #include "app/FileSelect.h"
+#include "app/RegisteredList.h"
 #include "browse/ThumbnailGrid.h"
 #include "common/MainWindowFixture.h"
 #include "common/TestPictures.h"
 #include "platform/FileOpener.h"
-#include "app/RegisteredList.h"
 #include "viewer/PictureForm.h"
 #include "viewer/PictureLoad.h"
 #include "viewer/ViewerCommands.h"
@@ -57,7 +57,13 @@ struct Viewer
         return -1;
     }
     void Open(const QString& name) { W().OpenCell(Cell(name)); }
-    QString Shown() { return QFileInfo(F().ShownPath()).fileName(); }
+    // The name of the file the viewer holds, when its caption shows it.
+    QString Shown()
+    {
+        if (F().windowTitle() != commands->ShownPath())
+            return "caption " + F().windowTitle() + " for " + commands->ShownPath();
+        return QFileInfo(commands->ShownPath()).fileName();
+    }
     void Trigger(const QString& item) { F().MenuAction(item)->trigger(); }
 };
 
@@ -159,8 +165,8 @@ private slots:
         QVERIFY(f.VScroll1()->isHidden());
         QCOMPARE(v.commands->ViewerSource(), 1);
         QCOMPARE(v.commands->ViewerIndex(), v.Cell("b.bmp"));
-        QVERIFY(SamePixels(f.DisplayedPicture().picture, QImage(v.folder + "b.bmp")));
-        QCOMPARE(f.DisplayedPicture().path, v.folder + "b.bmp");
+        QVERIFY(SamePixels(v.commands->DisplayedPicture().picture, QImage(v.folder + "b.bmp")));
+        QCOMPARE(v.commands->DisplayedPicture().path, v.folder + "b.bmp");
 
         // A sound file opens with its program, never in the viewer.
         v.Open("clip.wav");
@@ -212,7 +218,7 @@ private slots:
         v.Trigger(command);
         for (int i = 0; i < 8; ++i)
             QCOMPARE(v.F().MenuAction(QStringLiteral("ScaleChange(%1)").arg(i))->isChecked(), i == to);
-        QCOMPARE(v.F().ZoomStep(), to);
+        QCOMPARE(v.commands->ZoomStep(), to);
         QCOMPARE(v.F().PicDest()->size(), ScaledPictureSize({40, 24}, ZoomFactor(to)));
         QTRY_COMPARE(v.F().size(), v.F().PicDest()->size());
     }
@@ -280,7 +286,7 @@ private slots:
         QCOMPARE(v.Shown(), expected);
         QCOMPARE(v.commands->ViewerIndex(), v.Cell(expected));
         const QImage onDisk = LoadPictureScaled(v.folder + expected, 1.0);
-        QVERIFY(SamePixels(v.F().DisplayedPicture().picture, onDisk));
+        QVERIFY(SamePixels(v.commands->DisplayedPicture().picture, onDisk));
         QTRY_COMPARE(v.F().size(), onDisk.size());
         QCOMPARE(v.F().PicDest()->pos(), QPoint(0, 0));
         QVERIFY(v.fx.Prompts().shown.isEmpty());
@@ -423,7 +429,7 @@ private slots:
     {
         Viewer v({{"a.bmp", {30, 20}}, {"b.bmp", {40, 20}}, {"c.bmp", {50, 20}}});
         v.Open("a.bmp");
-        const QImage before = v.F().DisplayedPicture().picture;
+        const QImage before = v.commands->DisplayedPicture().picture;
         QVERIFY(QFile::remove(v.folder + "b.bmp"));
 
         // Stepping onto the deleted file.
@@ -433,7 +439,7 @@ private slots:
                  qPrintable(v.fx.Prompts().Texts().at(0)));
         QCOMPARE(v.Shown(), QStringLiteral("a.bmp"));
         QCOMPARE(v.commands->ViewerIndex(), 0);
-        QVERIFY(SamePixels(v.F().DisplayedPicture().picture, before));
+        QVERIFY(SamePixels(v.commands->DisplayedPicture().picture, before));
 
         // Zooming a picture that is gone now.
         QVERIFY(QFile::remove(v.folder + "a.bmp"));
@@ -441,7 +447,7 @@ private slots:
         QCOMPARE(v.fx.Prompts().Texts().size(), 2);
         QVERIFY(v.fx.Prompts().Texts().at(1).startsWith("原寸表示  "));
         QVERIFY(v.F().MenuAction("ScaleChange(3)")->isChecked());
-        QVERIFY(SamePixels(v.F().DisplayedPicture().picture, before));
+        QVERIFY(SamePixels(v.commands->DisplayedPicture().picture, before));
 
         // Opening it from the grid while hidden: the window stays hidden, the
         // caption names the file.
@@ -451,7 +457,7 @@ private slots:
         QVERIFY(v.fx.Prompts().Texts().at(2).startsWith("原寸表示  "));
         QVERIFY(v.F().isHidden());
         QCOMPARE(v.Shown(), QStringLiteral("b.bmp"));
-        QVERIFY(SamePixels(v.F().DisplayedPicture().picture, before));
+        QVERIFY(SamePixels(v.commands->DisplayedPicture().picture, before));
     }
 
     void changedFileIsReadAgain()
@@ -465,7 +471,7 @@ private slots:
         QVERIFY(WritePicture(Gradient({33, 21}), v.folder + "b.bmp"));
         v.Trigger("NextPicture");
         QCOMPARE(v.F().PicDest()->size(), QSize(33, 21));
-        QVERIFY(SamePixels(v.F().DisplayedPicture().picture, Gradient({33, 21})));
+        QVERIFY(SamePixels(v.commands->DisplayedPicture().picture, Gradient({33, 21})));
     }
 };
 

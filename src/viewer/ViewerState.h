@@ -1,0 +1,19 @@
+#pragma once
+
+#include "codecs/FileKind.h"
+#include "viewer/PictureLoad.h"
+
+// What the viewer shows and where it came from. The viewer's commands keep it;
+// the viewer window shows it (the caption, the zoom step's check mark) and is
+// never asked for it back.
+struct ViewerState
+{
+    // The file shown, with the format decided where it was opened.
+    PictureFile shown;
+    int zoomStep = kInitialZoomStep;
+    // 1 the current folder's listing (entry index), 2 the registered list
+    // (the 1-based registeredPosition); 0 before anything was opened.
+    int source = 0;
+    int index = 0;
+    int registeredPosition = 0;
+};
