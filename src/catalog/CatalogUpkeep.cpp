@@ -154,6 +154,16 @@ bool MoveRowToFolder(const QString& catalogPath, const QString& fileName, const 
     return true;
 }
 
+int CarryFolderRows(const QString& catalogPath, const QString& oldFolder, const QString& newFolder)
+{
+    auto db = CatalogDb::Open(catalogPath);
+    DbTransaction tx(*db);
+    CatalogRows::DeleteDirTree(*db, newFolder);
+    const int carried = CatalogRows::RenameDirTree(*db, oldFolder, newFolder);
+    tx.Commit();
+    return carried;
+}
+
 bool RelinkThumbnail(const QString& catalogPath, const QString& fileName, const QString& destinationFolder,
                      const QString& sourceFolder)
 {
