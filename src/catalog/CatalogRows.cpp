@@ -244,6 +244,13 @@ void SetDirOfRow(SqliteDb& db, qint64 fileId, qint64 dirId)
     st.Run();
 }
 
+void SetNameOfRow(SqliteDb& db, qint64 fileId, const QString& fileName)
+{
+    auto st = db.Prepare(R"(UPDATE "画像TBL" SET "File名" = ?2 WHERE "FileID" = ?1)");
+    st.Bind(1, fileId).Bind(2, fileName);
+    st.Run();
+}
+
 void DeleteRow(SqliteDb& db, qint64 fileId)
 {
     auto st = db.Prepare(R"(DELETE FROM "画像TBL" WHERE "FileID" = ?1)");

@@ -93,6 +93,7 @@ qint64 Insert(SqliteDb& db, const CatalogRow& row);
 // Rewrites name, date, size, picture and picture size of the row row.fileId.
 void Update(SqliteDb& db, const CatalogRow& row);
 void SetDirOfRow(SqliteDb& db, qint64 fileId, qint64 dirId);
+void SetNameOfRow(SqliteDb& db, qint64 fileId, const QString& fileName);
 void DeleteRow(SqliteDb& db, qint64 fileId);
 qint64 CountRows(SqliteDb& db);
 

@@ -74,6 +74,14 @@ AllFoldersResult PurgeAllFolders(const QString& catalogPath, const std::vector<C
 bool MoveRowToFolder(const QString& catalogPath, const QString& fileName, const QString& destinationFolder,
                      const QString& sourceFolder);
 
+// Gives the row of oldName in folder (the first, when there are more) the
+// name newName, which must differ from it, in one transaction; the rows
+// already of that name belong to no file (a rename onto a file is refused)
+// and go. Returns the row's picture; empty when folder or file has no row,
+// and then nothing changes. Throws DbError.
+QByteArray RenameFileRow(const QString& catalogPath, const QString& folder, const QString& oldName,
+                         const QString& newName);
+
 // Carries the catalog's folder rows from oldFolder to newFolder (both ending
 // in '/'): the folder's own row and every row below it, matched by exact
 // path, in one transaction, all or none. Rows already under newFolder belong

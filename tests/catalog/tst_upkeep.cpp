@@ -77,6 +77,8 @@ private slots:
     void carryFolderRows_data();
     void carryFolderRows();
     void carryFolderRowsIsAllOrNone();
+    void renameFileRow_data();
+    void renameFileRow();
     void progressWindowIsSharedWithTheThumbnailRuns();
 };
 
@@ -479,6 +481,49 @@ void TestUpkeep::carryFolderRowsIsAllOrNone()
     QVERIFY_THROWS_EXCEPTION(DbError, CatalogUpkeep::CarryFolderRows(cat, "/old/", "/new/"));
     QCOMPARE(CatalogFixture::AllRows(cat), rows);
     QCOMPARE(CatalogFixture::AllFolders(cat), QStringList({"/old/", "/old/sub/", "/new/"}));
+}
+
+// The renames are of a.jpg to x.jpg in /p/.
+void TestUpkeep::renameFileRow_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<bool>("renamed");
+    QTest::newRow("the row takes the new name")
+        << QStringList{"/p/|a.jpg", "/p/|b.jpg"} << QStringList{"/p/|x.jpg", "/p/|b.jpg"} << true;
+    QTest::newRow("rows left under the new name go, not those of another folder")
+        << QStringList{"/p/|x.jpg", "/p/|a.jpg", "/q/|x.jpg", "/p/|x.jpg"}
+        << QStringList{"/p/|x.jpg", "/q/|x.jpg"} << true;
+    QTest::newRow("another letter case is another file")
+        << QStringList{"/p/|a.jpg", "/p/|A.jpg", "/p/|X.jpg"}
+        << QStringList{"/p/|x.jpg", "/p/|A.jpg", "/p/|X.jpg"} << true;
+    QTest::newRow("of two rows of the old name only the first")
+        << QStringList{"/p/|a.jpg", "/p/|a.jpg"} << QStringList{"/p/|x.jpg", "/p/|a.jpg"} << true;
+    QTest::newRow("the old name in another folder stays")
+        << QStringList{"/q/|a.jpg", "/p/|a.jpg"} << QStringList{"/q/|a.jpg", "/p/|x.jpg"} << true;
+    QTest::newRow("a file without a row changes nothing")
+        << QStringList{"/p/|b.jpg", "/p/|x.jpg"} << QStringList{"/p/|b.jpg", "/p/|x.jpg"} << false;
+    QTest::newRow("a folder without a row changes nothing")
+        << QStringList{"/q/|a.jpg"} << QStringList{"/q/|a.jpg"} << false;
+}
+
+void TestUpkeep::renameFileRow()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    QFETCH(bool, renamed);
+    QTemporaryDir dir;
+    const QString cat = CatalogOf(dir, before);
+    QByteArray picture;
+    if (renamed) {
+        auto db = CatalogDb::Open(cat);
+        const auto row = CatalogRows::FindFile(*db, *CatalogRows::FindDir(*db, "/p/"), "a.jpg");
+        QVERIFY(row && !row->picture.isEmpty());
+        picture = row->picture;
+    }
+
+    QCOMPARE(CatalogUpkeep::RenameFileRow(cat, "/p/", "a.jpg", "x.jpg"), picture);
+    QCOMPARE(CatalogFixture::AllRows(cat), after);
 }
 
 void TestUpkeep::progressWindowIsSharedWithTheThumbnailRuns()
