@@ -11,7 +11,7 @@
 #include "TestEnv.h"
 #include "catalog/CatalogDb.h"
 #include "catalog/CatalogRows.h"
-#include "fileops/FolderCommands.h"
+#include "catalog/CatalogUpkeep.h"
 #include "fileops/FolderTransfer.h"
 #include "platform/FolderCopy.h"
 #include "platform/Prompter.h"
@@ -97,7 +97,8 @@ int main(int argc, char** argv)
         QElapsedTimer t;
         t.start();
         RenamePath(from, to, false);
-        const int carried = CarryFolderRows(catalog, from + QLatin1Char('/'), to + QLatin1Char('/'));
+        const int carried =
+            CatalogUpkeep::CarryFolderRows(catalog, from + QLatin1Char('/'), to + QLatin1Char('/'));
         std::printf("rename folder with %d catalogued folders below: %.1f ms (%d rows carried)\n", folders,
                     Ms(t), carried);
     }

@@ -47,6 +47,17 @@ QDateTime QuickDate(const QString& t)
     return CatalogDb::DateFromText(t);
 }
 
+// Paths beginning with a folder (ending in '/') lie between it and the same
+// text ending in '0', the next character: a range the index on Dir名 finds.
+// The prefix itself is compared as it is, letter case and all: the file
+// system tells Photos/ from photos/, and so does the catalog.
+QString EndOfTree(const QString& folder)
+{
+    QString end = folder;
+    end.back() = QLatin1Char('0');
+    return end;
+}
+
 } // namespace
 
 std::optional<qint64> FindDir(SqliteDb& db, const QString& folder)
@@ -82,6 +93,23 @@ void DeleteDir(SqliteDb& db, qint64 dirId)
     auto st = db.Prepare(R"(DELETE FROM "DirTBL" WHERE "DirID" = ?1)");
     st.Bind(1, dirId);
     st.Run();
+}
+
+void DeleteDirTree(SqliteDb& db, const QString& folder)
+{
+    auto rows = db.Prepare(R"(DELETE FROM "画像TBL" WHERE "DirID" IN
+        (SELECT "DirID" FROM "DirTBL" WHERE "Dir名" >= ?1 AND "Dir名" < ?2))");
+    rows.Bind(1, folder).Bind(2, EndOfTree(folder)).Run();
+    auto dirs = db.Prepare(R"(DELETE FROM "DirTBL" WHERE "Dir名" >= ?1 AND "Dir名" < ?2)");
+    dirs.Bind(1, folder).Bind(2, EndOfTree(folder)).Run();
+}
+
+int RenameDirTree(SqliteDb& db, const QString& oldFolder, const QString& newFolder)
+{
+    auto st = db.Prepare(R"(UPDATE "DirTBL" SET "Dir名" = ?3 || substr("Dir名", length(?1) + 1)
+                            WHERE "Dir名" >= ?1 AND "Dir名" < ?2 AND substr("Dir名", 1, length(?1)) = ?1)");
+    st.Bind(1, oldFolder).Bind(2, EndOfTree(oldFolder)).Bind(3, newFolder).Run();
+    return db.Changes();
 }
 
 std::vector<CatalogRow> RowsOfDir(SqliteDb& db, qint64 dirId, bool withPictures)
@@ -213,6 +241,13 @@ void SetDirOfRow(SqliteDb& db, qint64 fileId, qint64 dirId)
 {
     auto st = db.Prepare(R"(UPDATE "画像TBL" SET "DirID" = ?2 WHERE "FileID" = ?1)");
     st.Bind(1, fileId).Bind(2, dirId);
+    st.Run();
+}
+
+void SetNameOfRow(SqliteDb& db, qint64 fileId, const QString& fileName)
+{
+    auto st = db.Prepare(R"(UPDATE "画像TBL" SET "File名" = ?2 WHERE "FileID" = ?1)");
+    st.Bind(1, fileId).Bind(2, fileName);
     st.Run();
 }
 

@@ -41,6 +41,12 @@ qint64 FindOrAddDir(SqliteDb& db, const QString& folder);
 std::vector<DirRow> AllDirs(SqliteDb& db);
 // Deletes a folder row; its 画像TBL rows must be gone (the relation forbids it otherwise).
 void DeleteDir(SqliteDb& db, qint64 dirId);
+// The folder rows of folder (ending in '/') and of every folder below it,
+// matched by exact path: DeleteDirTree removes them with their 画像TBL rows;
+// RenameDirTree puts newFolder (ending in '/') in place of oldFolder at the
+// start of each path and returns how many it changed.
+void DeleteDirTree(SqliteDb& db, const QString& folder);
+int RenameDirTree(SqliteDb& db, const QString& oldFolder, const QString& newFolder);
 
 // The folder's rows in name order (case-blind, as a person reads a list),
 // ties by FileID; pictures only when asked.
@@ -87,6 +93,7 @@ qint64 Insert(SqliteDb& db, const CatalogRow& row);
 // Rewrites name, date, size, picture and picture size of the row row.fileId.
 void Update(SqliteDb& db, const CatalogRow& row);
 void SetDirOfRow(SqliteDb& db, qint64 fileId, qint64 dirId);
+void SetNameOfRow(SqliteDb& db, qint64 fileId, const QString& fileName);
 void DeleteRow(SqliteDb& db, qint64 fileId);
 qint64 CountRows(SqliteDb& db);
 

@@ -154,6 +154,35 @@ bool MoveRowToFolder(const QString& catalogPath, const QString& fileName, const 
     return true;
 }
 
+QByteArray RenameFileRow(const QString& catalogPath, const QString& folder, const QString& oldName,
+                         const QString& newName)
+{
+    QByteArray picture;
+    auto db = CatalogDb::Open(catalogPath);
+    DbTransaction tx(*db);
+    if (const auto dir = CatalogRows::FindDir(*db, folder)) {
+        if (const auto row = CatalogRows::FindFile(*db, *dir, oldName)) {
+            // The renamed row must be the only one of its name.
+            while (const auto stale = CatalogRows::FindFile(*db, *dir, newName))
+                CatalogRows::DeleteRow(*db, stale->fileId);
+            CatalogRows::SetNameOfRow(*db, row->fileId, newName);
+            picture = row->picture;
+        }
+    }
+    tx.Commit();
+    return picture;
+}
+
+int CarryFolderRows(const QString& catalogPath, const QString& oldFolder, const QString& newFolder)
+{
+    auto db = CatalogDb::Open(catalogPath);
+    DbTransaction tx(*db);
+    CatalogRows::DeleteDirTree(*db, newFolder);
+    const int carried = CatalogRows::RenameDirTree(*db, oldFolder, newFolder);
+    tx.Commit();
+    return carried;
+}
+
 bool RelinkThumbnail(const QString& catalogPath, const QString& fileName, const QString& destinationFolder,
                      const QString& sourceFolder)
 {

@@ -8,7 +8,8 @@
 #include <vector>
 
 // Keeping the catalog in step with the files: orphan rows (whose file is gone
-// from its folder) are removed, and a moved file's row follows it.
+// from its folder) are removed, a moved file's row follows it, and so do a
+// renamed folder's rows.
 namespace CatalogUpkeep {
 
 // What a folder purge reports while it runs; every member may be empty.
@@ -72,6 +73,22 @@ AllFoldersResult PurgeAllFolders(const QString& catalogPath, const std::vector<C
 // Throws DbError.
 bool MoveRowToFolder(const QString& catalogPath, const QString& fileName, const QString& destinationFolder,
                      const QString& sourceFolder);
+
+// Gives the row of oldName in folder (the first, when there are more) the
+// name newName, which must differ from it, in one transaction; the rows
+// already of that name belong to no file (a rename onto a file is refused)
+// and go. Returns the row's picture; empty when folder or file has no row,
+// and then nothing changes. Throws DbError.
+QByteArray RenameFileRow(const QString& catalogPath, const QString& folder, const QString& oldName,
+                         const QString& newName);
+
+// Carries the catalog's folder rows from oldFolder to newFolder (both ending
+// in '/'): the folder's own row and every row below it, matched by exact
+// path, in one transaction, all or none. Rows already under newFolder belong
+// to a folder that is no longer there (nothing may be at the new name before
+// a rename) and would hide the carried rows: they go, in the same
+// transaction. Returns the number of folder rows carried. Throws DbError.
+int CarryFolderRows(const QString& catalogPath, const QString& oldFolder, const QString& newFolder);
 
 // For the file move: MoveRowToFolder, with every error shown as
 // "DB画像登録　" + description. False when nothing moved.

@@ -5,8 +5,7 @@
 #include "app/MainWindowParts.h"
 #include "app/PanelBar.h"
 #include "browse/ThumbnailGrid.h"
-#include "catalog/CatalogDb.h"
-#include "catalog/CatalogRows.h"
+#include "catalog/CatalogUpkeep.h"
 #include "fileops/AskNewName.h"
 #include "platform/AtomicFile.h"
 #include "platform/Error.h"
@@ -139,25 +138,9 @@ void FileCommands::RenameCell(int cell, const QString& folder, const QString& ne
     grid->UpdateCell(cell);
 
     const QString catalogPath = state_.Paths().catalogPath;
-    QByteArray stored;
-    if (!catalogPath.isEmpty()) {
-        auto db = CatalogDb::Open(catalogPath);
-        DbTransaction tx(*db);
-        if (const auto dir = CatalogRows::FindDir(*db, folder)) {
-            if (const auto row = CatalogRows::FindFile(*db, *dir, oldName)) {
-                // Rows left under the new name belong to no file (the rename
-                // would have been refused): the renamed row must be the only
-                // one of its name.
-                while (const auto stale = CatalogRows::FindFile(*db, *dir, newName))
-                    CatalogRows::DeleteRow(*db, stale->fileId);
-                auto st = db->Prepare(R"(UPDATE "画像TBL" SET "File名" = ?2 WHERE "FileID" = ?1)");
-                st.Bind(1, row->fileId).Bind(2, newName);
-                st.Run();
-                stored = row->picture;
-            }
-        }
-        tx.Commit();
-    }
+    const QByteArray stored = catalogPath.isEmpty()
+                                  ? QByteArray()
+                                  : CatalogUpkeep::RenameFileRow(catalogPath, folder, oldName, newName);
     if (picture.isNull() && grid->Cells().HasPicture(cell) && !stored.isEmpty())
         picture.loadFromData(stored, "PNG");
     if (!picture.isNull())

@@ -7,7 +7,7 @@
 #include "app/ProgressWindow.h"
 #include "browse/FolderTree.h"
 #include "browse/ThumbnailGrid.h"
-#include "catalog/CatalogDb.h"
+#include "catalog/CatalogUpkeep.h"
 #include "fileops/AskNewName.h"
 #include "fileops/FolderTransfer.h"
 #include "fileops/PropertyForm.h"
@@ -36,32 +36,6 @@ QString NoNodeText()
 }
 
 } // namespace
-
-int CarryFolderRows(const QString& catalogPath, const QString& oldFolder, const QString& newFolder)
-{
-    // Paths beginning with a folder (ending in '/') lie between it and the
-    // same text ending in '0', the next character: a range the index on
-    // Dir名 finds. The prefix itself is compared as it is, letter case and
-    // all: the file system tells Photos/ from photos/, and so does the catalog.
-    const auto below = [](const QString& folder) {
-        QString end = folder;
-        end.back() = QLatin1Char('0');
-        return end;
-    };
-    auto db = CatalogDb::Open(catalogPath);
-    DbTransaction transaction(*db);
-    auto stale = db->Prepare(R"(DELETE FROM "画像TBL" WHERE "DirID" IN
-        (SELECT "DirID" FROM "DirTBL" WHERE "Dir名" >= ?1 AND "Dir名" < ?2))");
-    stale.Bind(1, newFolder).Bind(2, below(newFolder)).Run();
-    auto staleDirs = db->Prepare(R"(DELETE FROM "DirTBL" WHERE "Dir名" >= ?1 AND "Dir名" < ?2)");
-    staleDirs.Bind(1, newFolder).Bind(2, below(newFolder)).Run();
-    auto carry = db->Prepare(R"(UPDATE "DirTBL" SET "Dir名" = ?3 || substr("Dir名", length(?1) + 1)
-                                WHERE "Dir名" >= ?1 AND "Dir名" < ?2 AND substr("Dir名", 1, length(?1)) = ?1)");
-    carry.Bind(1, oldFolder).Bind(2, below(oldFolder)).Bind(3, newFolder).Run();
-    const int carried = db->Changes();
-    transaction.Commit();
-    return carried;
-}
 
 FolderCommands::FolderCommands(BrowserState& state, MainWindowParts& parts)
     : QObject(parts.Window()), state_(state), parts_(parts)
@@ -264,7 +238,8 @@ void FolderCommands::FolderNameHenkou()
     }
     node->setText(0, newName);
     try {
-        CarryFolderRows(state_.Paths().catalogPath, oldPath + QLatin1Char('/'), newPath + QLatin1Char('/'));
+        CatalogUpkeep::CarryFolderRows(state_.Paths().catalogPath, oldPath + QLatin1Char('/'),
+                                       newPath + QLatin1Char('/'));
     } catch (const TarnivoError& e) {
         // The catalog keeps the old paths: the folder goes back to its old
         // name, so the two never disagree.

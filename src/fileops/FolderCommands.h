@@ -41,11 +41,3 @@ private:
     MainWindowParts& parts_;
     QPointer<PropertyForm> properties_;
 };
-
-// Carries the catalog's folder rows from oldFolder to newFolder (both ending
-// in '/'): the folder's own row and every row below it, matched by exact
-// path, in one transaction, all or none. Rows already under newFolder belong
-// to a folder that is no longer there (nothing may be at the new name before
-// a rename) and would hide the carried rows: they go, in the same
-// transaction. Returns the number of folder rows carried. Throws DbError.
-int CarryFolderRows(const QString& catalogPath, const QString& oldFolder, const QString& newFolder);

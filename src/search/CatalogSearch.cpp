@@ -1,4 +1,5 @@
 #include "catalog/CatalogDb.h"
+#include "catalog/CatalogQuery.h"
 #include "search/Searches.h"
 
 #include <algorithm>
@@ -6,24 +7,6 @@
 #include <limits>
 
 namespace {
-
-// The query is put together from fixed pieces, one per condition made; every
-// value is bound.
-QByteArray CatalogQuery(const SearchCriteria& c)
-{
-    QByteArray sql = R"(SELECT d."Dir名", f."File名", f."Fileサイズ", f."File日付"
-        FROM "DirTBL" AS d JOIN "画像TBL" AS f ON d."DirID" = f."DirID")";
-    QList<QByteArray> where;
-    if (c.byName)
-        where.append(R"(NAMELIKE(f."File名", :pattern))");
-    if (c.bySize)
-        where.append(R"(f."Fileサイズ" BETWEEN :lower AND :upper)");
-    if (c.byDate)
-        where.append(R"(f."File日付" BETWEEN :start AND :end)");
-    if (!where.isEmpty())
-        sql += " WHERE " + where.join(" AND ");
-    return sql;
-}
 
 QString DateBound(WallSeconds wall)
 {
@@ -60,46 +43,30 @@ WallSeconds WallOfDateText(const QString& text)
 
 void SearchCatalog(const QString& catalogPath, const SearchCriteria& c, const SearchSink& sink)
 {
-    const auto db = CatalogDb::Open(catalogPath);
-    const QByteArray sql = CatalogQuery(c);
-    SqliteStatement q = db->Prepare(sql.constData());
-    int n = 0;
-    if (c.byName)
-        q.Bind(++n, c.pattern);
+    CatalogQuery::FileConditions q;
+    q.byName = c.byName;
+    q.pattern = c.pattern;
     if (c.bySize) {
         // Sizes are whole bytes: at least lower is at least its next whole number.
         const double lower = std::ceil(c.lower);
-        q.Bind(++n, lower <= -9.2e18  ? std::numeric_limits<qint64>::min()
-                    : lower >= 9.2e18 ? std::numeric_limits<qint64>::max()
-                                      : qint64(lower));
-        q.Bind(++n, c.upper);
+        q.bySize = true;
+        q.lowerSize = lower <= -9.2e18  ? std::numeric_limits<qint64>::min()
+                      : lower >= 9.2e18 ? std::numeric_limits<qint64>::max()
+                                        : qint64(lower);
+        q.upperSize = c.upper;
     }
     if (c.byDate) {
-        q.Bind(++n, DateBound(c.start));
-        q.Bind(++n, DateBound(c.end));
+        q.byDate = true;
+        q.firstDate = DateBound(c.start);
+        q.lastDate = DateBound(c.end);
     }
-    // A scan that finds nothing for a long time still lets the window paint
-    // and "終了" stop it.
-    bool stopped = false;
-    db->SetProgress(20000, [&] {
-        stopped = !sink.keepGoing();
-        return !stopped;
-    });
-    try {
-        while (q.Step()) {
-            FoundFile f;
-            f.folder = q.Text(0);
-            f.name = q.Text(1);
-            f.size = q.Int(2);
-            f.modified = WallOfDateText(q.Text(3));
-            sink.take(std::move(f));
-            if (!sink.keepGoing())
-                break;
-        }
-    } catch (const DbError&) {
-        // The interruption asked for by a stop is no failure.
-        if (!stopped)
-            throw;
-    }
-    db->SetProgress(0, {});
+    const auto take = [&sink](CatalogQuery::FoundRow&& row) {
+        FoundFile f;
+        f.folder = std::move(row.folder);
+        f.name = std::move(row.fileName);
+        f.size = row.size;
+        f.modified = WallOfDateText(row.dateText);
+        sink.take(std::move(f));
+    };
+    CatalogQuery::FindFiles(catalogPath, q, {take, sink.keepGoing});
 }

@@ -1,9 +1,12 @@
 #include "catalog/CatalogDb.h"
+#include "catalog/CatalogQuery.h"
 #include "catalog/CatalogRows.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
 #include <sqlite3.h>
+
+Q_DECLARE_METATYPE(CatalogQuery::FileConditions)
 
 class TestCatalogDb : public QObject
 {
@@ -241,6 +244,82 @@ private slots:
         st.Bind(1, QString("Photo12.JPG")).Bind(2, QString("*photo##*"));
         QVERIFY(st.Step());
         QCOMPARE(st.Int(0), 1);
+    }
+
+    // Each condition has its own value slots, whichever others are made; the
+    // bounds are included.
+    void findFilesByConditions_data()
+    {
+        using Conditions = CatalogQuery::FileConditions;
+        QTest::addColumn<Conditions>("conditions");
+        QTest::addColumn<QStringList>("expected");
+        const QString a = "/p/|a.jpg|100|2020-01-01 00:00:00", b = "/p/|b.jpg|200|2020-01-02 00:00:00",
+                      c = "/q/|a.gif|300|2020-01-03 00:00:00";
+        const QString day1 = "2020-01-01 00:00:00", day2 = "2020-01-02 00:00:00",
+                      day3 = "2020-01-03 00:00:00";
+        QTest::newRow("none: every row") << Conditions{} << QStringList{a, b, c};
+        QTest::newRow("name") << Conditions{.byName = true, .pattern = "A*"} << QStringList{a, c};
+        QTest::newRow("size") << Conditions{.bySize = true, .lowerSize = 100, .upperSize = 200}
+                              << QStringList{a, b};
+        QTest::newRow("date") << Conditions{.byDate = true, .firstDate = day2, .lastDate = day3}
+                              << QStringList{b, c};
+        QTest::newRow("size and date") << Conditions{.bySize = true,
+                                                     .lowerSize = 200,
+                                                     .upperSize = 300,
+                                                     .byDate = true,
+                                                     .firstDate = day1,
+                                                     .lastDate = day2}
+                                       << QStringList{b};
+        QTest::newRow("name and date") << Conditions{.byName = true,
+                                                     .pattern = "a*",
+                                                     .byDate = true,
+                                                     .firstDate = day2,
+                                                     .lastDate = day3}
+                                       << QStringList{c};
+        QTest::newRow("name and size") << Conditions{.byName = true,
+                                                     .pattern = "*.jpg",
+                                                     .bySize = true,
+                                                     .lowerSize = 150,
+                                                     .upperSize = 300}
+                                       << QStringList{b};
+        QTest::newRow("all three") << Conditions{.byName = true,
+                                                 .pattern = "?.jpg",
+                                                 .bySize = true,
+                                                 .lowerSize = 0,
+                                                 .upperSize = 1000,
+                                                 .byDate = true,
+                                                 .firstDate = day1,
+                                                 .lastDate = day1}
+                                   << QStringList{a};
+    }
+    void findFilesByConditions()
+    {
+        QFETCH(CatalogQuery::FileConditions, conditions);
+        QFETCH(QStringList, expected);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("PicFile.mdb");
+        CatalogDb::CreateCatalog(path);
+        {
+            auto db = CatalogDb::Open(path);
+            const auto add = [&db](const QString& folder, const QString& name, qint64 size, int day) {
+                CatalogRow r = Row(CatalogRows::FindOrAddDir(*db, folder), name);
+                r.size = size;
+                r.date = QDateTime(QDate(2020, 1, day), QTime(0, 0));
+                CatalogRows::Insert(*db, r);
+            };
+            add("/p/", "a.jpg", 100, 1);
+            add("/p/", "b.jpg", 200, 2);
+            add("/q/", "a.gif", 300, 3);
+        }
+        QStringList found;
+        CatalogQuery::FindFiles(
+            path, conditions,
+            {[&](CatalogQuery::FoundRow&& r) {
+                 found << QStringList{r.folder, r.fileName, QString::number(r.size), r.dateText}.join(u'|');
+             },
+             [] { return true; }});
+        found.sort();
+        QCOMPARE(found, expected);
     }
 
     void damagedOrForeignFilesAreRefusedClearly_data()

@@ -44,6 +44,16 @@ QString Folder(const TestEnv& env, const QString& name)
     return env.Work(name) + QLatin1Char('/');
 }
 
+// A new catalog in dir holding a row for each "folder|name", in order.
+QString CatalogOf(const QTemporaryDir& dir, const QStringList& rows)
+{
+    const QString path = dir.filePath(QStringLiteral("PicFile.mdb"));
+    CatalogDb::CreateCatalog(path);
+    for (const QString& row : rows)
+        CatalogFixture::AddRow(path, row.section(QLatin1Char('|'), 0, 0), row.section(QLatin1Char('|'), 1));
+    return path;
+}
+
 } // namespace
 
 class TestUpkeep : public QObject
@@ -64,6 +74,11 @@ private slots:
     void relinkWithoutSourceRowChangesNothing_data();
     void relinkWithoutSourceRowChangesNothing();
     void relinkFailureIsReported();
+    void carryFolderRows_data();
+    void carryFolderRows();
+    void carryFolderRowsIsAllOrNone();
+    void renameFileRow_data();
+    void renameFileRow();
     void progressWindowIsSharedWithTheThumbnailRuns();
 };
 
@@ -388,6 +403,127 @@ void TestUpkeep::relinkFailureIsReported()
     QVERIFY(prompts.shown[0].text.size() > QStringLiteral("DB画像登録　").size());
     QCOMPARE(prompts.shown[0].icon, Prompter::Icon::None);
     QCOMPARE(prompts.shown[0].title, Prompter::ProgramTitle());
+}
+
+// Each "before" row is in a folder of its own, so the folder rows left are
+// the folders of the rows left, in the same order.
+void TestUpkeep::carryFolderRows_data()
+{
+    QTest::addColumn<QString>("oldFolder");
+    QTest::addColumn<QString>("newFolder");
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<int>("carried");
+    QTest::newRow("the folder and those below it, not siblings that begin alike")
+        << "/a/b/"
+        << "/a/x/" << QStringList{"/a/b/|p.jpg",  "/a/b/c/|p.jpg", "/a/bc/|p.jpg",
+                                  "/a/b0/|p.jpg", "/a/b./|p.jpg",  "/a/|p.jpg"}
+        << QStringList{"/a/x/|p.jpg",  "/a/x/c/|p.jpg", "/a/bc/|p.jpg",
+                       "/a/b0/|p.jpg", "/a/b./|p.jpg",  "/a/|p.jpg"}
+        << 2;
+    QTest::newRow("letter case tells folders apart")
+        << "/a/b/"
+        << "/a/x/" << QStringList{"/a/B/|p.jpg", "/a/b/|p.jpg", "/A/b/|p.jpg"}
+        << QStringList{"/a/B/|p.jpg", "/a/x/|p.jpg", "/A/b/|p.jpg"} << 1;
+    QTest::newRow("% and _ are letters of the name")
+        << "/p/1_%/"
+        << "/p/q/" << QStringList{"/p/1_%/|p.jpg", "/p/1ab/|p.jpg", "/p/1_%x/|p.jpg", "/p/1_%/s/|p.jpg"}
+        << QStringList{"/p/q/|p.jpg", "/p/1ab/|p.jpg", "/p/1_%x/|p.jpg", "/p/q/s/|p.jpg"} << 2;
+    QTest::newRow("a folder under the root; the root's row stays")
+        << "/a/"
+        << "/b/" << QStringList{"/|p.jpg", "/a/|p.jpg", "/a/a/|p.jpg", "/ab/|p.jpg"}
+        << QStringList{"/|p.jpg", "/b/|p.jpg", "/b/a/|p.jpg", "/ab/|p.jpg"} << 2;
+    QTest::newRow("names counted in characters, not bytes")
+        << "/写真/"
+        << "/photos/" << QStringList{"/写真/|p.jpg", "/写真/旅行/|p.jpg", "/写真2/|p.jpg"}
+        << QStringList{"/photos/|p.jpg", "/photos/旅行/|p.jpg", "/写真2/|p.jpg"} << 2;
+    QTest::newRow("rows left under the new name go, with those below it")
+        << "/d/old/"
+        << "/d/new/"
+        << QStringList{"/d/old/|p.jpg", "/d/new/|gone.jpg", "/d/new/deep/|gone.jpg", "/d/newer/|p.jpg"}
+        << QStringList{"/d/new/|p.jpg", "/d/newer/|p.jpg"} << 1;
+    QTest::newRow("nothing under the old name: the new name's rows go all the same")
+        << "/none/"
+        << "/x/" << QStringList{"/x/|gone.jpg", "/a/|p.jpg"} << QStringList{"/a/|p.jpg"} << 0;
+}
+
+void TestUpkeep::carryFolderRows()
+{
+    QFETCH(QString, oldFolder);
+    QFETCH(QString, newFolder);
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    QFETCH(int, carried);
+    QTemporaryDir dir;
+    const QString cat = CatalogOf(dir, before);
+
+    QCOMPARE(CatalogUpkeep::CarryFolderRows(cat, oldFolder, newFolder), carried);
+    QCOMPARE(CatalogFixture::AllRows(cat), after);
+    QStringList folders;
+    for (const QString& row : after)
+        folders.append(row.section(QLatin1Char('|'), 0, 0));
+    QCOMPARE(CatalogFixture::AllFolders(cat), folders);
+}
+
+// A carry the catalog refuses halfway keeps every row, also the ones under
+// the new name that went first.
+void TestUpkeep::carryFolderRowsIsAllOrNone()
+{
+    QTemporaryDir dir;
+    const QString cat = CatalogOf(dir, {"/old/|p.jpg", "/old/sub/|p.jpg", "/new/|gone.jpg"});
+    {
+        auto db = CatalogDb::Open(cat);
+        db->Exec(R"(CREATE TRIGGER "refuse" BEFORE UPDATE ON "DirTBL" WHEN NEW."Dir名" = '/new/sub/'
+                    BEGIN SELECT RAISE(ABORT, 'refused'); END)");
+    }
+    const QStringList rows = CatalogFixture::AllRows(cat);
+
+    QVERIFY_THROWS_EXCEPTION(DbError, CatalogUpkeep::CarryFolderRows(cat, "/old/", "/new/"));
+    QCOMPARE(CatalogFixture::AllRows(cat), rows);
+    QCOMPARE(CatalogFixture::AllFolders(cat), QStringList({"/old/", "/old/sub/", "/new/"}));
+}
+
+// The renames are of a.jpg to x.jpg in /p/.
+void TestUpkeep::renameFileRow_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<bool>("renamed");
+    QTest::newRow("the row takes the new name")
+        << QStringList{"/p/|a.jpg", "/p/|b.jpg"} << QStringList{"/p/|x.jpg", "/p/|b.jpg"} << true;
+    QTest::newRow("rows left under the new name go, not those of another folder")
+        << QStringList{"/p/|x.jpg", "/p/|a.jpg", "/q/|x.jpg", "/p/|x.jpg"}
+        << QStringList{"/p/|x.jpg", "/q/|x.jpg"} << true;
+    QTest::newRow("another letter case is another file")
+        << QStringList{"/p/|a.jpg", "/p/|A.jpg", "/p/|X.jpg"}
+        << QStringList{"/p/|x.jpg", "/p/|A.jpg", "/p/|X.jpg"} << true;
+    QTest::newRow("of two rows of the old name only the first")
+        << QStringList{"/p/|a.jpg", "/p/|a.jpg"} << QStringList{"/p/|x.jpg", "/p/|a.jpg"} << true;
+    QTest::newRow("the old name in another folder stays")
+        << QStringList{"/q/|a.jpg", "/p/|a.jpg"} << QStringList{"/q/|a.jpg", "/p/|x.jpg"} << true;
+    QTest::newRow("a file without a row changes nothing")
+        << QStringList{"/p/|b.jpg", "/p/|x.jpg"} << QStringList{"/p/|b.jpg", "/p/|x.jpg"} << false;
+    QTest::newRow("a folder without a row changes nothing")
+        << QStringList{"/q/|a.jpg"} << QStringList{"/q/|a.jpg"} << false;
+}
+
+void TestUpkeep::renameFileRow()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    QFETCH(bool, renamed);
+    QTemporaryDir dir;
+    const QString cat = CatalogOf(dir, before);
+    QByteArray picture;
+    if (renamed) {
+        auto db = CatalogDb::Open(cat);
+        const auto row = CatalogRows::FindFile(*db, *CatalogRows::FindDir(*db, "/p/"), "a.jpg");
+        QVERIFY(row && !row->picture.isEmpty());
+        picture = row->picture;
+    }
+
+    QCOMPARE(CatalogUpkeep::RenameFileRow(cat, "/p/", "a.jpg", "x.jpg"), picture);
+    QCOMPARE(CatalogFixture::AllRows(cat), after);
 }
 
 void TestUpkeep::progressWindowIsSharedWithTheThumbnailRuns()
