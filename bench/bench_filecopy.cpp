@@ -67,7 +67,7 @@ int main(int argc, char** argv)
     s.Open(false);
     s.w.SelectAllCommand();
     int withPictures = 0;
-    for (int i = 0; i < s.w.Listing().Count(); ++i)
+    for (int i = 0; i < s.w.State().Listing().Count(); ++i)
         withPictures += s.w.Grid()->Cells().HasPicture(i) ? 1 : 0;
     std::printf("%d files of %lld MB, %d cells with thumbnails\n", count, megabytes, withPictures);
 

@@ -64,7 +64,7 @@ int main(int argc, char** argv)
     MainWindowFixture f;
     ShowCommands commands(f.Window().State(), f.Window(), std::make_shared<RecordingRunner>(), Desktop::None);
     Slideshow& show = commands.Show();
-    Settings& options = f.Window().Options();
+    Settings& options = f.Window().State().Options();
     options.slideSec = QStringLiteral("1");
     options.slideSize = QStringLiteral("100");
 
@@ -80,7 +80,7 @@ int main(int argc, char** argv)
 
     for (int order : {1, 0}) {
         options.hyoujiJyun = order;
-        f.Window().Registered()->Replace(photos);
+        f.Window().State().Registered()->Replace(photos);
         show.StartFromSettings();
         TickTimes(show, 1, 0); // the first picture has nothing prepared
         const Stats s = Summary(TickTimes(show, 8, gapMs));
@@ -101,7 +101,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < 10000; ++i)
         entries << files[i % 100];
     options.hyoujiJyun = 1;
-    f.Window().Registered()->Replace(entries);
+    f.Window().State().Registered()->Replace(entries);
     show.StartFromSettings();
     std::printf("10,000 entries, %d ticks:\n", memoryTicks);
     for (int t = 0; t <= memoryTicks; ++t) {

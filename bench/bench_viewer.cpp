@@ -121,7 +121,7 @@ int main(int argc, char** argv)
                                        folder + QStringLiteral("photo%1.jpg").arg(i), nullptr, 90);
     }
     window.State().ListFolder(folder);
-    const FolderListing& listing = window.Listing();
+    const FolderListing& listing = window.State().Listing();
     if (listing.Count() < 2) {
         std::fprintf(stderr, "need at least two pictures in %s\n", qPrintable(folder));
         return 1;

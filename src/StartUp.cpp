@@ -82,9 +82,9 @@ StartUpPaths RunStartUp(FileSelect& w, SettingsStore& store,
     paths.appFolder = AppFolderPath();
     SeedShowRandom(quint64(QDateTime::currentMSecsSinceEpoch()));
     // The record starts at the defaults, with the window where the load step put it.
-    Settings& s = w.Options();
+    Settings& s = w.State().Options();
     if (LoadSettings(store, s)) {
-        RegisteredList* list = w.Registered();
+        RegisteredList* list = w.State().Registered();
         if (list->ReadFile(paths.appFolder + QStringLiteral("File.txt")))
             w.Panel3()->Label21()->setText(QString::number(list->Count()));
     }
@@ -109,7 +109,7 @@ StartUpPaths RunStartUp(FileSelect& w, SettingsStore& store,
     else if (s.startSize == 2)
         w.SetFormWindowState(2);
 
-    w.Paths() = paths;
+    w.State().Paths() = paths;
     if (startFunction)
         startFunction(s.startFunc);
     w.PlaceSplitter();

@@ -35,16 +35,6 @@ public:
 
     BrowserState& State() { return *state_; }
     const BrowserState& State() const { return *state_; }
-    Settings& Options() { return state_->Options(); }
-    const Settings& Options() const { return state_->Options(); }
-    const DerivedValues& Derived() const { return state_->Derived(); }
-    DerivedValues& Derived() { return state_->Derived(); }
-    RegisteredList* Registered() const { return state_->Registered(); }
-    FolderListing& Listing() { return state_->Listing(); }
-    LongOperations& LongOps() const { return state_->LongOps(); }
-    StartUpPaths& Paths() { return state_->Paths(); }
-    const StartUpPaths& Paths() const { return state_->Paths(); }
-
     // The window's parts for its commands.
     QWidget* Window() override { return this; }
     FolderTree* Tree() const override { return tree_; }
@@ -75,9 +65,6 @@ public:
     void PlaceSplitter();
     // The regions on a resize.
     void LayoutWindow();
-
-    // The current folder, ending in '/'.
-    const QString& CurrentFolder() const { return state_->CurrentFolder(); }
 
     // The tree's node click (folder path, listing, children, grid, catalog).
     void NodeClick(QTreeWidgetItem* item) override;

@@ -166,7 +166,7 @@ QWidget* SetteiForm::StartPage()
         QStringLiteral("SSFrame2"), QStringLiteral("起動時ｻｲｽﾞ"), "SSOption3",
         {QStringLiteral("標準"), QStringLiteral("アイコン"), QStringLiteral("最大")}, ssOption_[3], page));
     layout->setAlignment(Qt::AlignTop);
-    Settings& s = window_.Options();
+    Settings& s = window_.State().Options();
     connect(ssOption_[2], &QButtonGroup::idClicked, this, [&s](int n) { s.startFunc = n; });
     connect(ssOption_[3], &QButtonGroup::idClicked, this, [&s](int n) { s.startSize = n; });
     return page;
@@ -176,7 +176,7 @@ QWidget* SetteiForm::SlidePage()
 {
     auto* page = new QWidget;
     auto* grid = new QGridLayout(page);
-    Settings& s = window_.Options();
+    Settings& s = window_.State().Options();
 
     grid->addWidget(Named(new QLabel(QStringLiteral("時間間隔"), page), QStringLiteral("Label1")), 0, 0);
     text5_ = Field(QStringLiteral("Text5"), page);
@@ -238,7 +238,7 @@ QWidget* SetteiForm::WallpaperPage()
 {
     auto* page = new QWidget;
     auto* grid = new QGridLayout(page);
-    Settings& s = window_.Options();
+    Settings& s = window_.State().Options();
     grid->addWidget(Named(new QLabel(QStringLiteral("時間間隔"), page), QStringLiteral("Label8")), 0, 0);
     text1_ = Field(QStringLiteral("Text1"), page);
     text2_ = Field(QStringLiteral("Text2"), page);
@@ -268,7 +268,7 @@ QWidget* SetteiForm::ListPage()
 {
     auto* page = new QWidget;
     auto* grid = new QGridLayout(page);
-    Settings& s = window_.Options();
+    Settings& s = window_.State().Options();
 
     grid->addWidget(Named(new QLabel(QStringLiteral("画像背景色の指定 ："), page), QStringLiteral("Label21")),
                     0, 0);
@@ -374,7 +374,7 @@ QWidget* SetteiForm::DatabasePage()
                     5, 0, 1, 4);
     grid->setRowStretch(6, 1);
 
-    Settings& s = window_.Options();
+    Settings& s = window_.State().Options();
     connect(text10_, &QLineEdit::textChanged, this, [this, &s] { s.dbPath = text10_->text(); });
     connect(text11_, &QLineEdit::textChanged, this, [this, &s] { s.dbTempPath = text11_->text(); });
     connect(browse[0], &QPushButton::clicked, this, [this] {
@@ -394,7 +394,7 @@ QWidget* SetteiForm::ThumbSizePage()
 {
     auto* page = new QWidget;
     auto* grid = new QGridLayout(page);
-    Settings& s = window_.Options();
+    Settings& s = window_.State().Options();
     grid->addWidget(Named(new QLabel(QStringLiteral("幅　(ﾋﾟｸｾﾙ)："), page), QStringLiteral("Label15")), 0,
                     0);
     text7_ = Field(QStringLiteral("Text7"), page);
@@ -499,7 +499,7 @@ void SetteiForm::PlaceOnScreen()
 void SetteiForm::ShowRecord()
 {
     showingRecord_ = true;
-    const Settings& s = window_.Options();
+    const Settings& s = window_.State().Options();
     const auto check = [this](int group, int n) {
         if (QAbstractButton* b = ssOption_[group]->button(n))
             b->setChecked(true);
@@ -666,49 +666,49 @@ void SetteiForm::LoadThumbnails()
 
 void SetteiForm::CellColorChanged()
 {
-    window_.Options().gazouBackColor = text15_[0]->text();
+    window_.State().Options().gazouBackColor = text15_[0]->text();
     if (showingRecord_)
         return;
     const auto n = ColorNumberOf(text15_[0]->text());
     if (!n)
         return;
-    window_.Derived().cellBackColor = *n;
+    window_.State().Derived().cellBackColor = *n;
     Restyle([&](GridStyle& s) { s.cellBackColor = ColorFromNumber(*n); }, false);
 }
 
 void SetteiForm::ListColorChanged()
 {
-    window_.Options().gazouIchiranBackColor = text15_[1]->text();
+    window_.State().Options().gazouIchiranBackColor = text15_[1]->text();
     if (showingRecord_)
         return;
     const auto n = ColorNumberOf(text15_[1]->text());
     if (!n)
         return;
-    window_.Derived().listBackColor = *n;
+    window_.State().Derived().listBackColor = *n;
     Restyle([&](GridStyle& s) { s.listBackColor = ColorFromNumber(*n); }, false);
 }
 
 void SetteiForm::FrameBevelChosen(int n)
 {
-    window_.Options().gazouWakuBevel = n;
+    window_.State().Options().gazouWakuBevel = n;
     Restyle([n](GridStyle& s) { s.frameBevel = Bevel(n); }, false);
 }
 
 void SetteiForm::CaptionBevelChosen(int n)
 {
-    window_.Options().gazouNameWakuBevel = n;
+    window_.State().Options().gazouNameWakuBevel = n;
     Restyle([n](GridStyle& s) { s.captionBevel = Bevel(n); }, false);
 }
 
 void SetteiForm::BevelWidthChosen(int n)
 {
-    window_.Options().gazouWakuSize = n;
+    window_.State().Options().gazouWakuSize = n;
     Restyle([n](GridStyle& s) { s.bevelWidth = n + 1; }, false);
 }
 
 void SetteiForm::CaptionItemClicked()
 {
-    Settings& s = window_.Options();
+    Settings& s = window_.State().Options();
     s.showFileName = ssCheck1_[0]->isChecked();
     s.showFileDate = ssCheck1_[1]->isChecked();
     s.showFileSize = ssCheck1_[2]->isChecked();
@@ -729,14 +729,14 @@ void SetteiForm::CaptionWidthStep(bool enlarge)
 {
     const GridStyle& now = window_.Grid()->Style();
     const int w = SetteiRules::CaptionWidthStep(now.captionWidth, now.frameWidth, enlarge);
-    window_.Options().nameBoxWidth = w;
+    window_.State().Options().nameBoxWidth = w;
     Restyle([w](GridStyle& s) { s.captionWidth = w; }, true);
 }
 
 void SetteiForm::CaptionHeightStep(bool enlarge)
 {
     const int h = SetteiRules::CaptionHeightStep(window_.Grid()->Style().captionHeight, enlarge);
-    window_.Options().nameBoxHeight = h;
+    window_.State().Options().nameBoxHeight = h;
     Restyle([h](GridStyle& s) { s.captionHeight = h; }, true);
 }
 
@@ -767,7 +767,7 @@ void SetteiForm::ApplyThumbSize()
     ssPanel1_->setGeometry(0, 0, int(std::lround(w)), int(h));
     const int frameW = int(RoundHalfEven(w * window_.Tpx()));
     const int frameH = int(RoundHalfEven(h * window_.Tpy()));
-    window_.Options().nameBoxWidth = frameW;
+    window_.State().Options().nameBoxWidth = frameW;
     Restyle(
         [&](GridStyle& s) {
             s.frameWidth = frameW;
@@ -795,7 +795,7 @@ void SetteiForm::ApplyGaps()
     }
     text16_[0]->setText(text17_[0]->text());
     text16_[1]->setText(text17_[1]->text());
-    DerivedValues& derived = window_.Derived();
+    DerivedValues& derived = window_.State().Derived();
     derived.cellGapX = window_.Tpx() * x;
     derived.cellGapY = int(RoundHalfEven(y * window_.Tpy()));
     Restyle(

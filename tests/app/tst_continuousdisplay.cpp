@@ -5,9 +5,9 @@
 #include "app/FileSelect.h"
 #include "app/LongOperation.h"
 #include "app/PanelBar.h"
+#include "app/RegisteredPanel.h"
 #include "browse/FolderTree.h"
 #include "browse/ThumbnailGrid.h"
-#include "app/RegisteredPanel.h"
 
 #include <QAction>
 #include <QDir>
@@ -59,7 +59,7 @@ struct Recorder
     {
         parts.Attach(w.State());
         parts.load = [this, &w] {
-            QString f = w.CurrentFolder();
+            QString f = w.State().CurrentFolder();
             f = f.mid(root.size() + 1);
             if (f.endsWith('/'))
                 f.chop(1);
@@ -72,9 +72,9 @@ void ExpectIdle(FileSelect& w)
 {
     QCOMPARE(w.cursor().shape(), Qt::ArrowCursor);
     QCOMPARE(w.StatusBar1()->Text(2), QString());
-    QVERIFY(!w.LongOps().StopButtonRunning());
-    QVERIFY(!w.LongOps().RunFlag());
-    QVERIFY(!w.LongOps().Running());
+    QVERIFY(!w.State().LongOps().StopButtonRunning());
+    QVERIFY(!w.State().LongOps().RunFlag());
+    QVERIFY(!w.State().LongOps().Running());
 }
 
 } // namespace
@@ -131,7 +131,7 @@ void TestContinuousDisplay::walk()
     w.Menus().Action(QStringLiteral("RenzokuHyouji"))->trigger();
 
     QCOMPARE(rec.shown, expected);
-    QCOMPARE(w.CurrentFolder(),
+    QCOMPARE(w.State().CurrentFolder(),
              rec.root + '/' + (expected.last().isEmpty() ? QString() : expected.last() + '/'));
     QCOMPARE(w.Tree()->currentItem()->text(0), NodeOf(w, expected.last(), false)->text(0));
     // Showing never collapses: every folder shown stays open.
@@ -157,13 +157,13 @@ void TestContinuousDisplay::runningState()
     parts.Attach(w.State());
     parts.load = [&] {
         // Seen from inside the walk, after the first folder.
-        if (w.CurrentFolder() == root + "/A/") {
+        if (w.State().CurrentFolder() == root + "/A/") {
             QTimer::singleShot(0, &w, [&] {
                 ++checks;
                 QCOMPARE(w.cursor().shape(), Qt::BusyCursor);
                 QCOMPARE(w.StatusBar1()->Text(2), QStringLiteral("連続表示中．．．"));
-                QVERIFY(w.LongOps().StopButtonRunning());
-                QVERIFY(w.LongOps().RunFlag());
+                QVERIFY(w.State().LongOps().StopButtonRunning());
+                QVERIFY(w.State().LongOps().RunFlag());
                 QVERIFY(w.Grid()->isVisibleTo(&w));
                 QVERIFY(!w.Panel3()->isVisibleTo(&w));
                 // Commands that would change the grid wait meanwhile.
@@ -199,8 +199,8 @@ void TestContinuousDisplay::stopButtonEndsAfterTheFolderShown()
     w.Menus().Action(QStringLiteral("RenzokuHyouji"))->trigger();
 
     QCOMPARE(rec.shown, QStringList({"", "A", "A/A1"}));
-    QCOMPARE(w.CurrentFolder(), rec.root + "/A/A1/");
-    QCOMPARE(w.Listing().Count(), 1);
+    QCOMPARE(w.State().CurrentFolder(), rec.root + "/A/A1/");
+    QCOMPARE(w.State().Listing().Count(), 1);
     ExpectIdle(w);
 }
 

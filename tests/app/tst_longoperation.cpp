@@ -27,7 +27,7 @@ class TestLongOperation : public QObject
         ThumbnailCommands thumbnails{app.Window().State(), app.Window()};
         CatalogCommands catalog{app.Window().State(), app.Window()};
         FileSelect& w = app.Window();
-        LongOperations& ops = w.LongOps();
+        LongOperations& ops = w.State().LongOps();
     };
 
     static LongOperation::Shape Everything()

@@ -1,10 +1,10 @@
 #include "FunctionGridParts.h"
+#include "StartUp.h"
 #include "TestEnv.h"
 #include "app/FileSelect.h"
 #include "app/LongOperation.h"
 #include "app/PanelBar.h"
 #include "app/ProgressWindow.h"
-#include "StartUp.h"
 #include "browse/FolderTree.h"
 #include "browse/ThumbnailGrid.h"
 #include "platform/FileOpener.h"
@@ -109,11 +109,11 @@ private slots:
         QFETCH(QString, pressedKey);
         QFETCH(QString, pressedOrder);
         Fixture f;
-        QCOMPARE(Names(f.window.Listing()), QStringList({"a.gif", "B.bmp", "c.jpg", "clip.wav"}));
+        QCOMPARE(Names(f.window.State().Listing()), QStringList({"a.gif", "B.bmp", "c.jpg", "clip.wav"}));
         const int loadsBefore = f.catalogLoads;
         f.window.Grid()->Cells().SetPicture(0, QImage(10, 10, QImage::Format_RGB32));
         f.window.Menus().Action(command)->trigger();
-        QCOMPARE(Names(f.window.Listing()), order);
+        QCOMPARE(Names(f.window.State().Listing()), order);
         QCOMPARE(f.catalogLoads, loadsBefore + 1);
         QVERIFY(!f.window.Grid()->Cells().HasPicture(0));
         for (int i = 0; i < order.size(); ++i)
@@ -132,10 +132,10 @@ private slots:
     {
         Fixture f;
         f.window.Menus().Button("btnSortFilesize")->trigger();
-        QCOMPARE(Names(f.window.Listing()).first(), QString("clip.wav"));
+        QCOMPARE(Names(f.window.State().Listing()).first(), QString("clip.wav"));
         QVERIFY(f.window.Menus().Action("SortJikkou(1)")->isChecked());
         f.window.Menus().Button("btnSortDown")->trigger();
-        QCOMPARE(Names(f.window.Listing()).first(), QString("c.jpg"));
+        QCOMPARE(Names(f.window.State().Listing()).first(), QString("c.jpg"));
         QVERIFY(f.window.Menus().Action("SortJyun(1)")->isChecked());
     }
 
@@ -161,7 +161,7 @@ private slots:
         QVERIFY(size->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
 
         size->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
-        QCOMPARE(Names(f.window.Listing()), QStringList({"clip.wav", "B.bmp", "a.gif", "c.jpg"}));
+        QCOMPARE(Names(f.window.State().Listing()), QStringList({"clip.wav", "B.bmp", "a.gif", "c.jpg"}));
         QVERIFY(f.window.Menus().Action("SortJikkou(1)")->isChecked());
         QVERIFY(pressed("btnSortFilesize") && !pressed("btnSortFilename") && !pressed("btnSortFiledate"));
         QVERIFY(size->state().checked);
@@ -174,7 +174,7 @@ private slots:
         QAccessibleInterface* down = accessible("btnSortDown");
         QVERIFY(down);
         down->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
-        QCOMPARE(Names(f.window.Listing()), QStringList({"c.jpg", "a.gif", "B.bmp", "clip.wav"}));
+        QCOMPARE(Names(f.window.State().Listing()), QStringList({"c.jpg", "a.gif", "B.bmp", "clip.wav"}));
         QVERIFY(pressed("btnSortDown") && !pressed("btnSortUp"));
 
         // A button that is not checkable is pressed, and a disabled one does nothing.
@@ -184,8 +184,9 @@ private slots:
         QVERIFY(!thumbs->state().checkable);
         QAction* command = f.window.Menus().Action("ThumbSakusei");
         QSignalSpy runs(command, &QAction::triggered);
-        QVERIFY(thumbs->actionInterface()->actionNames().isEmpty() ||
-                !thumbs->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        QVERIFY(
+            thumbs->actionInterface()->actionNames().isEmpty() ||
+            !thumbs->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
         thumbs->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QCOMPARE(runs.count(), 0);
         command->setEnabled(true);
@@ -217,7 +218,7 @@ private slots:
         Fixture f;
         int opened = -1;
         f.parts.open = [&](int i) { opened = i; };
-        const int clip = Names(f.window.Listing()).indexOf("clip.wav");
+        const int clip = Names(f.window.State().Listing()).indexOf("clip.wav");
         f.window.OpenCell(clip);
         QCOMPARE(opener.opened, QStringList({f.env.Home() + "/clip.wav"}));
         QCOMPARE(opened, -1);
@@ -233,7 +234,7 @@ private slots:
         QVERIFY(opener.opened.isEmpty());
         f.window.Grid()->SetLabel25(3);
         f.window.Menus().Action("ProgramJikkou")->trigger();
-        QCOMPARE(opener.opened, QStringList({f.window.Listing().FullPath(2)}));
+        QCOMPARE(opener.opened, QStringList({f.window.State().Listing().FullPath(2)}));
     }
 
     void selectAllFromBothMenus()
@@ -260,8 +261,8 @@ private slots:
         QCOMPARE(prompter.fontPresets.size(), 1);
         QCOMPARE(f.window.Grid()->Style().captionFont.pointSizeF(), 12.0);
         QVERIFY(f.window.Grid()->Style().captionFont.bold());
-        QCOMPARE(f.window.Options().fontSize, 12.0);
-        QVERIFY(f.window.Options().fontBold);
+        QCOMPARE(f.window.State().Options().fontSize, 12.0);
+        QVERIFY(f.window.State().Options().fontBold);
         // Cancel leaves everything as it was.
         f.window.Menus().Action("ChangeFont")->trigger();
         QCOMPARE(f.window.Grid()->Style().captionFont.pointSizeF(), 12.0);
@@ -270,9 +271,9 @@ private slots:
     void longOperationBlocksWhatWouldChangeTheGrid()
     {
         Fixture f;
-        auto op = std::make_unique<LongOperation>(f.window.LongOps(), LongOperation::Shape{});
+        auto op = std::make_unique<LongOperation>(f.window.State().LongOps(), LongOperation::Shape{});
         QVERIFY(op->Started());
-        QVERIFY(!LongOperation(f.window.LongOps(), {}).Started());
+        QVERIFY(!LongOperation(f.window.State().LongOps(), {}).Started());
         QVERIFY(!f.window.Menus().Action("SortJikkou(1)")->isEnabled());
         QVERIFY(!f.window.Menus().Button("btnSortDown")->isEnabled());
         QVERIFY(f.window.Menus().Button("btnStopProgress")->isEnabled());
@@ -281,7 +282,7 @@ private slots:
         QVERIFY(QDir().mkpath(f.env.Home() + "/sub"));
         QTreeWidgetItem* home = f.window.Tree()->topLevelItem(1);
         emit f.window.Tree()->nodeClicked(home->child(0));
-        QCOMPARE(f.window.CurrentFolder(), f.env.Home() + "/");
+        QCOMPARE(f.window.State().CurrentFolder(), f.env.Home() + "/");
         op.reset();
         QVERIFY(f.window.Menus().Action("SortJikkou(1)")->isEnabled());
         QVERIFY(!f.window.Menus().Action("PrtSettei")->isEnabled());

@@ -1,8 +1,8 @@
 #include "MainWindowFixture.h"
+#include "StartUp.h"
 #include "app/FileSelect.h"
 #include "app/MainLayout.h"
 #include "app/PanelBar.h"
-#include "StartUp.h"
 #include "browse/FolderTree.h"
 #include "browse/ThumbnailGrid.h"
 #include "platform/SettingsStore.h"
@@ -109,13 +109,13 @@ private slots:
         // The gap between tree and grid panel is the bar, 45 twips.
         QCOMPARE(w.Grid()->x() - (w.Tree()->x() + w.Tree()->width()), qRound(45 / w.Tpx()));
         QCOMPARE(w.SplitterWidget()->x(), w.Tree()->x() + w.Tree()->width());
-        QVERIFY(qAbs(w.Options().treeWidth - w.Tree()->width() * w.Tpx()) <= w.Tpx());
+        QVERIFY(qAbs(w.State().Options().treeWidth - w.Tree()->width() * w.Tpx()) <= w.Tpx());
 
         // Far to the left: two bar widths and 10 twips right of the tree's left edge.
         w.SplitterDown();
         w.SplitterMove(-100000);
         w.SplitterUp();
-        QCOMPARE(w.Options().treeWidth, 2 * 45 + 10.0);
+        QCOMPARE(w.State().Options().treeWidth, 2 * 45 + 10.0);
     }
 
     void minimizingChangesNothing()

@@ -1,15 +1,15 @@
 #include "FileSizeLimit.h"
+#include "StartUp.h"
 #include "TestEnv.h"
 #include "app/CatalogCommands.h"
 #include "app/FileSelect.h"
 #include "app/LongOperation.h"
 #include "app/PanelBar.h"
-#include "StartUp.h"
+#include "app/RegisteredList.h"
+#include "app/RegisteredPanel.h"
 #include "catalog/CatalogDb.h"
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
-#include "app/RegisteredList.h"
-#include "app/RegisteredPanel.h"
 
 #include <QAction>
 #include <QLabel>
@@ -83,10 +83,10 @@ private slots:
         QCOMPARE(run.paths.catalogPath, AppFolder(env) + "PicFile.mdb");
         QCOMPARE(run.paths.compactTempPath, AppFolder(env) + "temp.mdb");
         QVERIFY(CatalogDb::Open(run.paths.catalogPath));
-        QCOMPARE(run.window.Options().thumbWidth, QString("80"));
-        QCOMPARE(run.window.Options().dbPath, AppFolder(env));
-        QCOMPARE(run.window.Derived().cellGapX, 20 * run.window.Tpx());
-        QCOMPARE(run.window.Registered()->Count(), 0);
+        QCOMPARE(run.window.State().Options().thumbWidth, QString("80"));
+        QCOMPARE(run.window.State().Options().dbPath, AppFolder(env));
+        QCOMPARE(run.window.State().Derived().cellGapX, 20 * run.window.Tpx());
+        QCOMPARE(run.window.State().Registered()->Count(), 0);
         QVERIFY(!QFile::exists(ConfPath(env)));
         QVERIFY(prompter.shown.isEmpty());
     }
@@ -96,7 +96,7 @@ private slots:
         TestEnv env;
         WriteAll(AppFolder(env) + "File.txt", "/pics/a.jpg\r\n/pics/b.jpg\r\n");
         Run run;
-        QCOMPARE(run.window.Registered()->Count(), 0);
+        QCOMPARE(run.window.State().Registered()->Count(), 0);
     }
 
     void exitStoresEveryKeyAndTheNextRunReadsThemBack()
@@ -121,7 +121,7 @@ private slots:
         WriteAll(AppFolder(env) + "File.txt", "/pics/b.jpg\r\n/pics/a.jpg\n");
         {
             Run run;
-            QCOMPARE(run.window.Registered()->Entries(), QStringList({"/pics/a.jpg", "/pics/b.jpg"}));
+            QCOMPARE(run.window.State().Registered()->Entries(), QStringList({"/pics/a.jpg", "/pics/b.jpg"}));
             QCOMPARE(run.window.Panel3()->Label21()->text(), QString("2"));
             run.window.ExitCommand();
         }
@@ -133,13 +133,13 @@ private slots:
         TestEnv env;
         {
             Run run;
-            run.window.Options().thumbWidth = "100";
+            run.window.State().Options().thumbWidth = "100";
             run.window.show();
             run.window.close();
         }
         QVERIFY(!QFile::exists(ConfPath(env)) || !ReadAll(ConfPath(env)).contains("ThumbWidth"));
         Run again;
-        QCOMPARE(again.window.Options().thumbWidth, QString("80"));
+        QCOMPARE(again.window.State().Options().thumbWidth, QString("80"));
     }
 
     void damagedFilesDoNotStopTheStart()
@@ -151,7 +151,7 @@ private slots:
         WriteAll(ConfPath(env), garbage);
         WriteAll(AppFolder(env) + "PicFile.mdb", garbage);
         Run run;
-        QCOMPARE(run.window.Options().thumbWidth, QString("80"));
+        QCOMPARE(run.window.State().Options().thumbWidth, QString("80"));
         // The damaged catalog is left for the user; it is reported when used.
         QCOMPARE(ReadAll(AppFolder(env) + "PicFile.mdb"), garbage);
         QVERIFY(prompter.shown.isEmpty());
@@ -163,7 +163,7 @@ private slots:
         const QString folder = env.Work("catalogs") + "/";
         {
             Run run;
-            run.window.Options().dbPath = folder;
+            run.window.State().Options().dbPath = folder;
             run.window.ExitCommand();
         }
         Run run;
@@ -182,7 +182,7 @@ private slots:
         const QString folder = plain + "/db/";
         {
             Run run;
-            run.window.Options().dbPath = folder;
+            run.window.State().Options().dbPath = folder;
             run.window.ExitCommand();
         }
         prompter.shown.clear();
@@ -194,9 +194,9 @@ private slots:
         QVERIFY2(text.endsWith("\r" + fallback + " を使います。"), qPrintable(text));
         QCOMPARE(prompter.shown[0].icon, Prompter::Icon::None);
         QCOMPARE(run.paths.catalogPath, fallback);
-        QCOMPARE(run.window.Paths().catalogPath, fallback);
+        QCOMPARE(run.window.State().Paths().catalogPath, fallback);
         QVERIFY(CatalogDb::Open(fallback));
-        QCOMPARE(run.window.Options().dbPath, folder);
+        QCOMPARE(run.window.State().Options().dbPath, folder);
     }
 
     // No catalog can be made at all (a full disk): the start says so, names
@@ -214,7 +214,7 @@ private slots:
         QVERIFY2(text.startsWith("CreateCatalog  '" + AppFolder(env) + "PicFile.mdb'"), qPrintable(text));
         QVERIFY(!text.contains('\r'));
         QCOMPARE(run->paths.catalogPath, QString());
-        QCOMPARE(run->window.Paths().catalogPath, QString());
+        QCOMPARE(run->window.State().Paths().catalogPath, QString());
         QVERIFY(QDir(AppFolder(env)).entryList({"PicFile.mdb*"}, QDir::Files).isEmpty());
 
         CatalogCommands commands(run->window.State(), run->window);
@@ -229,7 +229,7 @@ private slots:
         TestEnv env;
         {
             Run run;
-            run.window.Options().startSize = 2;
+            run.window.State().Options().startSize = 2;
             run.window.ExitCommand();
         }
         IniSettingsStore store(ConfPath(env));
@@ -257,16 +257,16 @@ private slots:
         TestEnv env;
         Run run;
         run.window.ToolbarClick("btnStopProgress");
-        QVERIFY(!run.window.LongOps().StopButtonRunning());
+        QVERIFY(!run.window.State().LongOps().StopButtonRunning());
         QVERIFY(!run.window.Timer1()->isActive());
-        QVERIFY(!run.window.LongOps().RunFlag());
-        run.window.LongOps().SetRunFlag(true);
-        run.window.LongOps().SetStopButtonRunning(true);
+        QVERIFY(!run.window.State().LongOps().RunFlag());
+        run.window.State().LongOps().SetRunFlag(true);
+        run.window.State().LongOps().SetStopButtonRunning(true);
         run.window.Timer1()->start();
         run.window.Menus().Button("btnStopProgress")->trigger();
-        QVERIFY(!run.window.LongOps().StopButtonRunning());
+        QVERIFY(!run.window.State().LongOps().StopButtonRunning());
         QVERIFY(!run.window.Timer1()->isActive());
-        QVERIFY(!run.window.LongOps().RunFlag());
+        QVERIFY(!run.window.State().LongOps().RunFlag());
     }
 
     void unknownToolbarKeyDoesNothing()

@@ -1,13 +1,13 @@
+#include "StartUp.h"
 #include "TestEnv.h"
 #include "app/FileSelect.h"
 #include "app/PanelBar.h"
-#include "StartUp.h"
+#include "app/RegisteredPanel.h"
 #include "browse/FolderTree.h"
 #include "browse/ThumbnailGrid.h"
 #include "platform/FolderReader.h"
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
-#include "app/RegisteredPanel.h"
 
 #include <QLabel>
 #include <QtTest>
@@ -233,7 +233,7 @@ private slots:
         QVERIFY(prompter.shown[0].text.startsWith("TreeView1  "));
         QVERIFY(prompter.shown[0].text.size() > QString("TreeView1  ").size());
         // No cell is left without its entry.
-        QCOMPARE(window.Grid()->ShownCellCount(), window.Listing().Count());
+        QCOMPARE(window.Grid()->ShownCellCount(), window.State().Listing().Count());
         window.Grid()->grab();
     }
 

@@ -47,14 +47,14 @@ void TestFolderWalk::continuousDisplayShowsTheHomeFolderNever()
     const QString disk = MakeDisk(app);
     QStringList shown;
     FunctionGridParts parts;
-    parts.load = [&] { shown << w.CurrentFolder().mid(disk.size()); };
+    parts.load = [&] { shown << w.State().CurrentFolder().mid(disk.size()); };
     parts.Attach(w.State());
 
     w.Menus().Action(QStringLiteral("RenzokuHyouji"))->trigger();
 
     QCOMPARE(shown, QStringList({"", "A/", "A/A1/", "B/", "home/"}));
     QVERIFY(app.Prompts().shown.isEmpty());
-    QVERIFY(!w.LongOps().Running());
+    QVERIFY(!w.State().LongOps().Running());
 }
 
 void TestFolderWalk::continuousRunMakesNothingInTheHomeFolder()
@@ -69,7 +69,7 @@ void TestFolderWalk::continuousRunMakesNothingInTheHomeFolder()
     QStringList folders = CatalogFixture::AllFolders(app.CatalogPath());
     folders.sort();
     QCOMPARE(folders, QStringList({disk, disk + "A/", disk + "A/A1/", disk + "B/"}));
-    QVERIFY(!w.LongOps().Running());
+    QVERIFY(!w.State().LongOps().Running());
 }
 
 QTEST_MAIN(TestFolderWalk)

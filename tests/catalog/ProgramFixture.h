@@ -4,11 +4,11 @@
 // commands, for the end-to-end catalog tests. Header only: each test
 // executable includes it once.
 
+#include "StartUp.h"
 #include "TestEnv.h"
 #include "TestPictures.h"
 #include "app/FileSelect.h"
 #include "app/LongOperation.h"
-#include "StartUp.h"
 #include "app/ThumbnailCommands.h"
 #include "browse/FolderTree.h"
 #include "browse/ThumbnailGrid.h"
@@ -74,7 +74,7 @@ struct Program
     }
 
     ThumbnailGrid& Grid() { return *window.Grid(); }
-    FolderListing& Listing() { return window.Listing(); }
+    FolderListing& Listing() { return window.State().Listing(); }
 
     int CellsWithPictures()
     {

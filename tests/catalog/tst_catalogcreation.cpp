@@ -130,7 +130,7 @@ private slots:
         QCOMPARE(texts[0], QString("DB をクリアしますか　？"));
         QVERIFY2(texts[1].startsWith("DBClear  '" + catalog + "'"), qPrintable(texts[1]));
         QCOMPARE(app.Prompts().shown[1].icon, Prompter::Icon::None);
-        QCOMPARE(app.Window().Paths().catalogPath, catalog);
+        QCOMPARE(app.Window().State().Paths().catalogPath, catalog);
         QCOMPARE(RowsIn(catalog), 1);
         QCOMPARE(CatalogFilesIn(QFileInfo(catalog).path()), QStringList("PicFile.mdb"));
     }
@@ -154,7 +154,7 @@ private slots:
         const QString folder = app.Env().Work("db") + '/';
         if (!fullDisk)
             QVERIFY(QDir().mkpath(folder + "PicFile.mdb/inside"));
-        const QString before = w.Paths().catalogPath;
+        const QString before = w.State().Paths().catalogPath;
         CatalogFixture::AddRow(before, "/pics/", "a.bmp");
 
         CatalogMaintenance::FolderButtonResult result;
@@ -173,8 +173,8 @@ private slots:
         QCOMPARE(app.Prompts().shown[0].icon, Prompter::Icon::None);
         QVERIFY(!result.pathChanged);
         QCOMPARE(result.boxText, QString("/before/"));
-        QCOMPARE(w.Options().dbPath, QString("/before/"));
-        QCOMPARE(w.Paths().catalogPath, before);
+        QCOMPARE(w.State().Options().dbPath, QString("/before/"));
+        QCOMPARE(w.State().Paths().catalogPath, before);
         QCOMPARE(RowsIn(before), 1);
         QCOMPARE(CatalogFilesIn(folder), fullDisk ? QStringList() : QStringList("PicFile.mdb"));
         QVERIFY(!QFileInfo(folder + "PicFile.mdb").isFile());

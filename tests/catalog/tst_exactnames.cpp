@@ -117,7 +117,7 @@ private slots:
         QVERIFY(TestPictures::WritePicture(TestPictures::Gradient({60, 20}), lower + "x.bmp"));
         for (const QString& folder : {upper, lower}) {
             QVERIFY(p.Open(folder));
-            QCOMPARE(p.window.CurrentFolder(), folder);
+            QCOMPARE(p.window.State().CurrentFolder(), folder);
             RunCurrentFolder(p);
             QCOMPARE(p.commands->LastRunMade(), 1);
         }

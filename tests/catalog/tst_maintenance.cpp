@@ -77,7 +77,7 @@ void ExpectWindowBack(FileSelect& w, CatalogCommands& commands)
     QCOMPARE(w.cursor().shape(), Qt::ArrowCursor);
     QCOMPARE(w.StatusBar1()->Text(2), QString());
     QVERIFY(!commands.Notice()->isVisible());
-    QVERIFY(!w.LongOps().Running());
+    QVERIFY(!w.State().LongOps().Running());
 }
 
 const QString kCompactQuestion =
@@ -138,11 +138,11 @@ void TestMaintenance::compactKeepsRowsAndLeavesNoTemp()
     CatalogCommands commands(w.State(), w);
     const QString cat = app.CatalogPath();
     const QString tempFolder = tempBesideCatalog ? QFileInfo(cat).absolutePath() : app.Env().Work("compact");
-    w.Paths().compactTempPath = tempFolder + QStringLiteral("/temp.mdb");
+    w.State().Paths().compactTempPath = tempFolder + QStringLiteral("/temp.mdb");
     if (staleTemp) {
         // A copy of the program's own left over from a run that was killed.
-        CatalogDb::CreateCatalog(w.Paths().compactTempPath);
-        FillAndThin(w.Paths().compactTempPath, QStringLiteral("/stale/"), 3);
+        CatalogDb::CreateCatalog(w.State().Paths().compactTempPath);
+        FillAndThin(w.State().Paths().compactTempPath, QStringLiteral("/stale/"), 3);
     }
     FillAndThin(cat, app.Env().Work("pics") + '/', 400);
     const QStringList before = Snapshot(cat);
@@ -153,7 +153,7 @@ void TestMaintenance::compactKeepsRowsAndLeavesNoTemp()
     QCOMPARE(app.Prompts().Texts(), QStringList({kCompactQuestion, QStringLiteral("完了しました ！")}));
     QCOMPARE(Snapshot(cat), before);
     QVERIFY(QFileInfo(cat).size() < sizeBefore);
-    QVERIFY(!QFileInfo::exists(w.Paths().compactTempPath));
+    QVERIFY(!QFileInfo::exists(w.State().Paths().compactTempPath));
     // Nothing but the catalog (and the program's own files) beside it.
     const QStringList beside = QDir(QFileInfo(cat).absolutePath()).entryList({"PicFile.mdb*"}, QDir::Files);
     QCOMPARE(beside, QStringList("PicFile.mdb"));
@@ -197,7 +197,7 @@ void TestMaintenance::compactNeverRemovesAFileItDidNotMake()
     CatalogCommands commands(w.State(), w);
     const QString cat = app.CatalogPath();
     const QString temp = app.Env().Work("compact") + QStringLiteral("/temp.mdb");
-    w.Paths().compactTempPath = temp;
+    w.State().Paths().compactTempPath = temp;
     FillAndThin(cat, app.Env().Work("pics") + '/', 50);
     if (what == QLatin1String("text") || what == QLatin1String("empty")) {
         QFile f(temp);
@@ -285,7 +285,7 @@ void TestMaintenance::compactCancelledChangesNothing()
     QCOMPARE(app.Prompts().Texts(), QStringList(kCompactQuestion));
     QCOMPARE(app.Prompts().shown[0].icon, Prompter::Icon::Exclamation);
     QCOMPARE(Bytes(app.CatalogPath()), bytes);
-    QVERIFY(!QFileInfo::exists(w.Paths().compactTempPath));
+    QVERIFY(!QFileInfo::exists(w.State().Paths().compactTempPath));
     ExpectWindowBack(w, commands);
 }
 
@@ -309,7 +309,7 @@ void TestMaintenance::compactOfDamagedCatalogIsReported()
     QVERIFY2(texts[1].startsWith(QStringLiteral("DBCompress  ")) && texts[1].size() > 12,
              qPrintable(texts[1]));
     QCOMPARE(Bytes(cat), QByteArray(8192, 'j'));
-    QVERIFY(!QFileInfo::exists(w.Paths().compactTempPath));
+    QVERIFY(!QFileInfo::exists(w.State().Paths().compactTempPath));
     ExpectWindowBack(w, commands);
 }
 
@@ -485,7 +485,7 @@ void TestMaintenance::databaseFolderButton()
     const QString work = app.Env().Work();
     QVERIFY(QDir().mkpath(work + "/db"));
     commands.figuresOf = FreeBytes(freeBytes);
-    const QString before = w.Paths().catalogPath;
+    const QString before = w.State().Paths().catalogPath;
     typed.replace("%W", work);
     boxAfter.replace("%W", work);
     message.replace("%F", work + "/db/");
@@ -496,16 +496,16 @@ void TestMaintenance::databaseFolderButton()
     QCOMPARE(app.Prompts().shown[0].title, title);
     QCOMPARE(app.Prompts().shown[0].icon, Prompter::Icon::Exclamation);
     QCOMPARE(result.boxText, boxAfter);
-    QCOMPARE(w.Options().dbPath, boxAfter);
+    QCOMPARE(w.State().Options().dbPath, boxAfter);
     QCOMPARE(result.pathChanged, switched);
     if (switched) {
-        QCOMPARE(w.Paths().catalogPath, work + "/db/PicFile.mdb");
-        auto db = CatalogDb::Open(w.Paths().catalogPath);
+        QCOMPARE(w.State().Paths().catalogPath, work + "/db/PicFile.mdb");
+        auto db = CatalogDb::Open(w.State().Paths().catalogPath);
         QCOMPARE(CatalogRows::CountRows(*db), 0);
         QVERIFY(result.figuresShown);
         QCOMPARE(result.figures.values.section(QStringLiteral("\r\n"), 0, 0), QStringLiteral("100,000 ﾊﾞｲﾄ"));
     } else {
-        QCOMPARE(w.Paths().catalogPath, before);
+        QCOMPARE(w.State().Paths().catalogPath, before);
         QVERIFY(!QFileInfo::exists(work + "/db/PicFile.mdb"));
     }
 }
@@ -524,7 +524,7 @@ void TestMaintenance::existingCatalogIsTakenOnAFullDrive()
 
     QCOMPARE(app.Prompts().Texts(), QStringList(QStringLiteral("ﾌｫﾙﾀﾞ   ") + folder +
                                                 QStringLiteral("\rにﾃﾞｰﾀﾍﾞｰｽﾌｧｲﾙが見つかりました。\r")));
-    QCOMPARE(w.Paths().catalogPath, folder + "PicFile.mdb");
+    QCOMPARE(w.State().Paths().catalogPath, folder + "PicFile.mdb");
     QCOMPARE(result.boxText, folder);
     QCOMPARE(result.figures.values.section(QStringLiteral("\r\n"), 0, 0), QStringLiteral(" ﾊﾞｲﾄ"));
     // The rows there are the ones used from now on.
@@ -565,20 +565,20 @@ void TestMaintenance::compactFolderButton()
     typed.replace("%W", work);
     boxAfter.replace("%W", work);
     commands.figuresOf = FreeBytes(0);
-    const QString before = w.Paths().compactTempPath;
+    const QString before = w.State().Paths().compactTempPath;
 
     const auto result = commands.ApplyCompactFolder(typed);
 
     QCOMPARE(result.boxText, boxAfter);
-    QCOMPARE(w.Options().dbTempPath, boxAfter);
+    QCOMPARE(w.State().Options().dbTempPath, boxAfter);
     if (message.isEmpty()) {
         QVERIFY(app.Prompts().shown.isEmpty());
-        QCOMPARE(w.Paths().compactTempPath, work + "/tmp/temp.mdb");
-        QVERIFY(!QFileInfo::exists(w.Paths().compactTempPath));
+        QCOMPARE(w.State().Paths().compactTempPath, work + "/tmp/temp.mdb");
+        QVERIFY(!QFileInfo::exists(w.State().Paths().compactTempPath));
     } else {
         QCOMPARE(app.Prompts().Texts(), QStringList(message));
         QCOMPARE(app.Prompts().shown[0].title, title);
-        QCOMPARE(w.Paths().compactTempPath, before);
+        QCOMPARE(w.State().Paths().compactTempPath, before);
     }
 }
 

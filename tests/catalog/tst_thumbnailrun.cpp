@@ -103,11 +103,11 @@ private slots:
         QCOMPARE(p.commands->LastRunMade(), names.size());
         QCOMPARE(p.CellsWithPictures(), names.size());
         QVERIFY(prompter.shown.isEmpty());
-        QVERIFY(!p.window.LongOps().RunFlag());
-        QVERIFY(!p.window.LongOps().StopButtonRunning());
+        QVERIFY(!p.window.State().LongOps().RunFlag());
+        QVERIFY(!p.window.State().LongOps().StopButtonRunning());
         QVERIFY(!p.commands->MsgForm3()->isVisible());
         QCOMPARE(p.window.StatusBar1()->Text(2), QString());
-        QVERIFY(!p.window.LongOps().Running());
+        QVERIFY(!p.window.State().LongOps().Running());
 
         const std::vector<CatalogRow> rows = p.Rows(folder);
         QCOMPARE(int(rows.size()), names.size());
@@ -206,7 +206,7 @@ private slots:
                 return;
             QObject::disconnect(hook);
             seenWhenStopped = p.CellsWithPictures();
-            QVERIFY(p.window.LongOps().StopButtonRunning());
+            QVERIFY(p.window.State().LongOps().StopButtonRunning());
             if (useStopButton)
                 p.window.ToolbarClick("btnStopProgress");
             else
@@ -223,8 +223,8 @@ private slots:
             QCOMPARE(p.Grid().Cells().HasPicture(i), i < made);
         QCOMPARE(int(p.Rows(folder, false).size()), made);
         QVERIFY(!p.commands->MsgForm3()->isVisible());
-        QVERIFY(!p.window.LongOps().StopButtonRunning());
-        QVERIFY(!p.window.LongOps().RunFlag());
+        QVERIFY(!p.window.State().LongOps().StopButtonRunning());
+        QVERIFY(!p.window.State().LongOps().RunFlag());
 
         // The next run makes the rest.
         Trigger(p, "ThumbSakusei");
@@ -363,7 +363,7 @@ private slots:
         QCOMPARE(list->item(0)->text(), p.Listing().FullPath(0));
         QVERIFY(p.commands->MsgForm3()->Command2()->isVisible());
         QVERIFY(p.CellsWithPictures() < p.Listing().Count());
-        QVERIFY(!p.window.LongOps().Running());
+        QVERIFY(!p.window.State().LongOps().Running());
         QVERIFY(!QFile::exists(p.paths.catalogPath));
     }
 
@@ -462,7 +462,7 @@ private slots:
         QTimer watch;
         watch.setInterval(2);
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (!p.window.CurrentFolder().startsWith(top))
+            if (!p.window.State().CurrentFolder().startsWith(top))
                 p.window.StopCommand();
         });
         watch.start();
@@ -470,7 +470,7 @@ private slots:
         QTimer record;
         record.setInterval(1);
         QObject::connect(&record, &QTimer::timeout, [&] {
-            const QString f = p.window.CurrentFolder();
+            const QString f = p.window.State().CurrentFolder();
             if (visited.isEmpty() || visited.last() != f)
                 visited << f;
         });
@@ -485,9 +485,9 @@ private slots:
         QCOMPARE(int(p.Rows(top + "a/c/d/", false).size()), 1);
         for (const QString& f : visited)
             QVERIFY2(!f.startsWith(top + "a/c/loop"), qPrintable(f));
-        QVERIFY(!p.window.LongOps().RunFlag());
-        QVERIFY(!p.window.LongOps().StopButtonRunning());
-        QVERIFY(!p.window.LongOps().Running());
+        QVERIFY(!p.window.State().LongOps().RunFlag());
+        QVERIFY(!p.window.State().LongOps().StopButtonRunning());
+        QVERIFY(!p.window.State().LongOps().Running());
     }
 
     void continuousRunWithoutSelectedNode()
@@ -498,9 +498,9 @@ private slots:
         Trigger(p, "ThumbSakuseiRenzoku");
         QCOMPARE(prompter.shown.size(), 1);
         QVERIFY(prompter.shown[0].text.startsWith("ThumbSakuseiRenzoku"));
-        QVERIFY(!p.window.LongOps().RunFlag());
+        QVERIFY(!p.window.State().LongOps().RunFlag());
         QVERIFY(!p.commands->MsgForm3()->isVisible());
-        QVERIFY(!p.window.LongOps().Running());
+        QVERIFY(!p.window.State().LongOps().Running());
     }
 
     // A run killed outright leaves a sound catalog with every row it had

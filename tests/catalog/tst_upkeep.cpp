@@ -180,8 +180,8 @@ void TestUpkeep::purgeOfEmptiedCurrentFolderListsEveryRow()
     QCOMPARE(CatalogFixture::AllRows(app.CatalogPath()), QStringList(other + "|kept.bmp"));
     QCOMPARE(CatalogFixture::AllFolders(app.CatalogPath()), QStringList({folder, other}));
     QVERIFY(app.Prompts().shown.isEmpty());
-    QVERIFY(!app.Window().LongOps().RunFlag());
-    QVERIFY(!app.Window().LongOps().Running());
+    QVERIFY(!app.Window().State().LongOps().RunFlag());
+    QVERIFY(!app.Window().State().LongOps().Running());
 }
 
 void TestUpkeep::purgeOfFolderOnAbsentVolumeRemovesNothing()
@@ -240,12 +240,12 @@ void TestUpkeep::allFoldersRun()
     QCOMPARE(progress->Label3()->text(), QStringLiteral("削除ｻﾑﾈｲﾙﾌｧｲﾙ　："));
     QVERIFY(progress->Command2()->isVisible());
     QCOMPARE(progress->SSPanel2()->value(), 100);
-    QVERIFY(!app.Window().LongOps().RunFlag());
-    QVERIFY(!app.Window().LongOps().StopButtonRunning());
-    QVERIFY(!app.Window().LongOps().Running());
+    QVERIFY(!app.Window().State().LongOps().RunFlag());
+    QVERIFY(!app.Window().State().LongOps().StopButtonRunning());
+    QVERIFY(!app.Window().State().LongOps().Running());
     QCOMPARE(app.Window().cursor().shape(), Qt::ArrowCursor);
     QCOMPARE(app.Window().StatusBar1()->Text(2), QString());
-    QCOMPARE(app.Window().Listing().Count(), 2);
+    QCOMPARE(app.Window().State().Listing().Count(), 2);
     QVERIFY(app.Prompts().shown.isEmpty());
 }
 
@@ -275,8 +275,8 @@ void TestUpkeep::allFoldersRunStopsBeforeNextFolder()
 
     QCOMPARE(ListItems(commands.Progress()->List1()), QStringList(folders[0] + "a.bmp"));
     QCOMPARE(CatalogFixture::AllFolders(cat), QStringList({folders[1], folders[2]}));
-    QVERIFY(!app.Window().LongOps().RunFlag());
-    QVERIFY(!app.Window().LongOps().StopButtonRunning());
+    QVERIFY(!app.Window().State().LongOps().RunFlag());
+    QVERIFY(!app.Window().State().LongOps().StopButtonRunning());
 }
 
 void TestUpkeep::allFoldersRunOnEmptyCatalogShowsNoWindow()
@@ -288,8 +288,8 @@ void TestUpkeep::allFoldersRunOnEmptyCatalogShowsNoWindow()
     for (const ProgressWindow* w : windows)
         QVERIFY(!w->isVisible());
     QVERIFY(app.Prompts().shown.isEmpty());
-    QVERIFY(!app.Window().LongOps().StopButtonRunning());
-    QVERIFY(!app.Window().LongOps().Running());
+    QVERIFY(!app.Window().State().LongOps().StopButtonRunning());
+    QVERIFY(!app.Window().State().LongOps().Running());
 }
 
 void TestUpkeep::thumbSakujyoClearsSelectedCellsOnly()

@@ -1,7 +1,7 @@
 #include "MainWindowFixture.h"
 
-#include "app/FileSelect.h"
 #include "StartUp.h"
+#include "app/FileSelect.h"
 #include "browse/FolderTree.h"
 #include "catalog/CatalogDb.h"
 #include "catalog/CatalogRows.h"
@@ -30,7 +30,7 @@ MainWindowFixture::~MainWindowFixture()
 
 QString MainWindowFixture::CatalogPath() const
 {
-    return window_->Paths().catalogPath;
+    return window_->State().Paths().catalogPath;
 }
 
 void MainWindowFixture::UseSingleVolume(const QString& folder)

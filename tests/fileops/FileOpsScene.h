@@ -51,8 +51,8 @@ struct FileOpsScene
     }
     int CellOf(const QString& name) const
     {
-        for (int i = 0; i < w.Listing().Count(); ++i)
-            if (w.Listing()[i].fileName == name)
+        for (int i = 0; i < w.State().Listing().Count(); ++i)
+            if (w.State().Listing()[i].fileName == name)
                 return i;
         return -1;
     }
@@ -64,8 +64,8 @@ struct FileOpsScene
     QStringList ShownNames() const
     {
         QStringList out;
-        for (int i = 0; i < w.Listing().Count(); ++i)
-            out.append(w.Listing()[i].fileName);
+        for (int i = 0; i < w.State().Listing().Count(); ++i)
+            out.append(w.State().Listing()[i].fileName);
         out.sort();
         return out;
     }
@@ -84,7 +84,7 @@ struct FileOpsScene
     }
     std::vector<CatalogRow> Rows(const QString& folder) const
     {
-        auto db = CatalogDb::Open(w.Paths().catalogPath);
+        auto db = CatalogDb::Open(w.State().Paths().catalogPath);
         const auto dir = CatalogRows::FindDir(*db, folder);
         return dir ? CatalogRows::RowsOfDir(*db, *dir, true) : std::vector<CatalogRow>();
     }

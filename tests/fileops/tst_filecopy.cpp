@@ -78,7 +78,7 @@ private slots:
         QVERIFY(!s.w.isEnabled());
         QVERIFY(s.f.Prompts().shown.isEmpty());
         // The grid still shows the source with its selection.
-        QCOMPARE(s.w.CurrentFolder(), s.source);
+        QCOMPARE(s.w.State().CurrentFolder(), s.source);
         QCOMPARE(s.w.Grid()->ShownCellCount(), 3);
         QVERIFY(s.w.Grid()->Cells().IsSelected(s.CellOf("a.bmp")));
 

@@ -113,7 +113,7 @@ private slots:
                      QString::fromLatin1(asked[k]));
         }
         QCOMPARE(FileOpsScene::Entries(s.source), QStringList({"C.bmp", "b.bmp", "x.bmp"}));
-        const FolderListing& listing = s.w.Listing();
+        const FolderListing& listing = s.w.State().Listing();
         QCOMPARE(listing[0].fileName, QStringLiteral("x.bmp"));
         QCOMPARE(listing.FullPath(0), s.source + "x.bmp");
         QCOMPARE(listing[2].fileName, QStringLiteral("C.bmp"));
@@ -175,7 +175,7 @@ private slots:
         QCOMPARE(FileOpsScene::Bytes(s.source + "b.bmp"), b);
         QCOMPARE(s.RowNames(s.source), QStringList({"a.bmp", "b.bmp", "c.bmp"}));
         QVERIFY(s.w.Grid()->Cells().IsSelected(s.CellOf("c.bmp")));
-        QCOMPARE(s.w.Listing()[s.CellOf("a.bmp")].fileName, QStringLiteral("a.bmp"));
+        QCOMPARE(s.w.State().Listing()[s.CellOf("a.bmp")].fileName, QStringLiteral("a.bmp"));
     }
 
     // A file without a catalog row: only the file and the grid change.
@@ -187,7 +187,7 @@ private slots:
         s.f.Prompts().PlanInput(QStringLiteral("y.bmp"));
         Trigger(s.w, "FileNameHenkou");
         QCOMPARE(FileOpsScene::Entries(s.source), QStringList({"a.bmp", "c.bmp", "y.bmp"}));
-        QCOMPARE(s.w.Listing()[1].fileName, QStringLiteral("y.bmp"));
+        QCOMPARE(s.w.State().Listing()[1].fileName, QStringLiteral("y.bmp"));
         QCOMPARE(CatalogFixture::AllRows(s.f.CatalogPath()), QStringList());
     }
 };

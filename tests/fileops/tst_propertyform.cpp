@@ -108,8 +108,8 @@ private slots:
         WritePictureFile(folder + QStringLiteral("b.bmp"), 24);
         SetModified(folder + QStringLiteral("b.bmp"));
         ShowFolderWithCell(1);
-        fixture->Window().Listing()[1].picWidth = 640;
-        fixture->Window().Listing()[1].picHeight = 480;
+        fixture->Window().State().Listing()[1].picWidth = 640;
+        fixture->Window().State().Listing()[1].picHeight = 480;
         PropertyForm* form = Open();
         QVERIFY(form);
         QVERIFY(form->isVisible());

@@ -291,7 +291,7 @@ private slots:
         WritePicture(folder + "/c.bmp", {120, 60});
         w.State().ListFolder(folder + "/");
         w.ShowListingInGrid();
-        QCOMPARE(w.Listing().Count(), 3);
+        QCOMPARE(w.State().Listing().Count(), 3);
         PrintCommands print(w.State(), w);
         print.UsePrinter(PdfPrinter(env.Work() + "/cell.pdf"));
         QAction* menu = w.Menus().Action("PrtStyleSet");
@@ -312,7 +312,7 @@ private slots:
         w.Grid()->SetLabel25(3);
         menu->trigger();
         QVERIFY(print.HasForm());
-        QCOMPARE(print.Form()->windowTitle(), w.Listing().FullPath(2));
+        QCOMPARE(print.Form()->windowTitle(), w.State().Listing().FullPath(2));
         QCOMPARE(print.Form()->Picture3().size(), QSize(120, 60));
         QVERIFY(print.Form()->isVisible());
         print.Form()->Command2()->click();
@@ -320,7 +320,7 @@ private slots:
         w.Grid()->SetLabel25(1);
         w.ToolbarClick("btnPrint");
         QVERIFY(print.Form()->isVisible());
-        QCOMPARE(print.Form()->windowTitle(), w.Listing().FullPath(0));
+        QCOMPARE(print.Form()->windowTitle(), w.State().Listing().FullPath(0));
         QVERIFY(fixture.Prompts().shown.isEmpty());
     }
 

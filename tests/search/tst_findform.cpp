@@ -193,7 +193,7 @@ private slots:
         QVERIFY(form);
         QVERIFY(form->isVisible());
         QCOMPARE(form->windowTitle(), QStringLiteral("検索"));
-        QCOMPARE(form->Text11()->text(), fixture.Window().Paths().appFolder);
+        QCOMPARE(form->Text11()->text(), fixture.Window().State().Paths().appFolder);
         form->Text1()->setText(QStringLiteral("stays"));
         form->Command(3)->click();
         QVERIFY(!form->isVisible());

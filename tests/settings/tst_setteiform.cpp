@@ -48,7 +48,7 @@ struct Dialog
 
     FileSelect& Window() { return main.Window(); }
     const GridStyle& Style() { return main.Window().Grid()->Style(); }
-    Settings& Options() { return main.Window().Options(); }
+    Settings& Options() { return main.Window().State().Options(); }
     template <typename T = QLineEdit> T* C(const QString& name)
     {
         T* c = form.Control<T>(name);
@@ -139,7 +139,7 @@ private slots:
         QCOMPARE(d.C("Text15(0)")->text(), QStringLiteral("15724527"));
         QVERIFY(d.C<QAbstractButton>("SSOption1(2)")->isChecked());
         QVERIFY(d.C<QAbstractButton>("SSCheck1(0)")->isChecked());
-        QCOMPARE(d.C("Text10")->text(), d.Window().Paths().appFolder);
+        QCOMPARE(d.C("Text10")->text(), d.Window().State().Paths().appFolder);
     }
 
     void intervalFields_data()
@@ -401,7 +401,7 @@ private slots:
         const double tpx = d.Window().Tpx(), tpy = d.Window().Tpy();
         QCOMPARE(d.Style().cellGapX, x.toDouble() * tpx);
         QCOMPARE(d.Style().cellGapY, qRound(y.toDouble() * tpy));
-        QCOMPARE(d.Window().Derived().cellGapX, x.toDouble() * tpx);
+        QCOMPARE(d.Window().State().Derived().cellGapX, x.toDouble() * tpx);
         QCOMPARE(d.C("Text16(0)")->text(), x);
         QCOMPARE(d.Options().gapX, x);
     }
@@ -502,7 +502,7 @@ private slots:
         const Settings& s = d.Options();
         if (field == "Text15(0)") {
             QCOMPARE(s.gazouBackColor, d.C(field)->text());
-            QCOMPARE(d.Window().Derived().cellBackColor, 200 + 256 * 30 + 65536 * 10);
+            QCOMPARE(d.Window().State().Derived().cellBackColor, 200 + 256 * 30 + 65536 * 10);
             for (int i = 0; i < 3; ++i)
                 QCOMPARE(d.FramePixel(i), chosen);
         } else if (field == "Text15(1)") {
@@ -571,7 +571,7 @@ private slots:
         text10->setText(folder);
         d.Click("Command9");
         QCOMPARE(text10->text(), folder + QLatin1Char('/'));
-        QCOMPARE(d.Window().Paths().catalogPath, folder + QStringLiteral("/PicFile.mdb"));
+        QCOMPARE(d.Window().State().Paths().catalogPath, folder + QStringLiteral("/PicFile.mdb"));
         QVERIFY(QFile::exists(folder + QStringLiteral("/PicFile.mdb")));
         QCOMPARE(d.Options().dbPath, folder + QLatin1Char('/'));
         QVERIFY(d.C<QLabel>("Label10(0)")->text().startsWith(QStringLiteral("空き領域 ")));
@@ -591,7 +591,7 @@ private slots:
         d.Click("Command9");
         QCOMPARE(text10->text(), folder + QLatin1Char('/'));
         QCOMPARE(d.Options().dbPath, folder + QLatin1Char('/'));
-        QCOMPARE(d.Window().Paths().catalogPath, folder + QStringLiteral("/PicFile.mdb"));
+        QCOMPARE(d.Window().State().Paths().catalogPath, folder + QStringLiteral("/PicFile.mdb"));
         QVERIFY(d.main.Prompts().Texts().last().startsWith(QStringLiteral("空き領域が不足しています。")));
     }
 
@@ -603,7 +603,7 @@ private slots:
         d.C("Text11")->setText(folder);
         d.Click("Command8");
         QCOMPARE(d.C("Text11")->text(), folder + QLatin1Char('/'));
-        QCOMPARE(d.Window().Paths().compactTempPath, folder + QStringLiteral("/temp.mdb"));
+        QCOMPARE(d.Window().State().Paths().compactTempPath, folder + QStringLiteral("/temp.mdb"));
         QCOMPARE(d.Options().dbTempPath, folder + QLatin1Char('/'));
         QVERIFY(d.C<QLabel>("Label10(1)")->text().contains(QStringLiteral("全 容 量 ")));
         QVERIFY(d.main.Prompts().shown.isEmpty());
@@ -614,12 +614,12 @@ private slots:
         Dialog d;
         d.Open();
         const QString folder = d.main.Env().Work(QStringLiteral("chosen"));
-        const QString catalogBefore = d.Window().Paths().catalogPath;
+        const QString catalogBefore = d.Window().State().Paths().catalogPath;
         AnswerChooserLater(folder);
         d.Click("Command5");
         QCOMPARE(d.C("Text10")->text(), folder + QLatin1Char('/'));
         QCOMPARE(d.Options().dbPath, folder + QLatin1Char('/'));
-        QCOMPARE(d.Window().Paths().catalogPath, catalogBefore);
+        QCOMPARE(d.Window().State().Paths().catalogPath, catalogBefore);
         QVERIFY(d.form.isEnabled());
         QCOMPARE(TheSelectDir()->windowTitle(), QStringLiteral("ﾃﾞｰﾀﾍﾞｰｽ保存ﾌｫﾙﾀﾞ"));
         QCOMPARE(TheSelectDir()->Label2()->text(), QStringLiteral("ﾃﾞｰﾀﾍﾞｰｽ保存ﾌｫﾙﾀﾞ を入力して下さい。"));

@@ -34,7 +34,7 @@ struct Program
                           Desktop::Gnome};
 
     FileSelect& Window() { return fixture.Window(); }
-    RegisteredList& List() { return *Window().Registered(); }
+    RegisteredList& List() { return *Window().State().Registered(); }
     RegisteredPanel& Panel() { return *Window().Panel3(); }
     RegisteredCommands& Commands() { return commands.Registered(); }
     ScriptedPrompter& Prompts() { return fixture.Prompts(); }
@@ -253,7 +253,7 @@ private slots:
         p.fixture.UseSingleVolume(p.fixture.Env().Root());
         p.Open(root);
         p.Panel().SetChildOption(option);
-        QCOMPARE(p.Window().Options().childDirTenkai, option);
+        QCOMPARE(p.Window().State().Options().childDirTenkai, option);
         p.Panel().SSCommand3()->click();
         QStringList want;
         for (const QString& e : expected)
@@ -263,7 +263,7 @@ private slots:
         });
         QCOMPARE(p.List().Entries(), want);
         QCOMPARE(p.Panel().Label21()->text(), QString::number(want.size()));
-        QVERIFY(!p.Window().LongOps().RunFlag());
+        QVERIFY(!p.Window().State().LongOps().RunFlag());
         QVERIFY(p.Prompts().shown.isEmpty());
     }
 
@@ -283,7 +283,7 @@ private slots:
         p.Panel().SSCommand3()->click();
         QVERIFY(p.List().Entries().contains(root + "own.bmp"));
         QVERIFY2(p.List().Count() < 31, qPrintable(QString::number(p.List().Count())));
-        QVERIFY(!p.Window().LongOps().RunFlag());
+        QVERIFY(!p.Window().State().LongOps().RunFlag());
         QVERIFY(p.Panel().SSCommand3()->isEnabled());
     }
 
@@ -320,7 +320,7 @@ private slots:
         media.close();
         WritePictureFile(folder + "c.jpg");
         p.Open(folder);
-        QCOMPARE(p.Window().Listing().Count(), 3);
+        QCOMPARE(p.Window().State().Listing().Count(), 3);
         for (int i : selected)
             p.Window().Grid()->Cells().Select(i, true);
         p.Prompts().PlanAnswer(ok ? Prompter::Answer::Ok : Prompter::Answer::Cancel);

@@ -54,8 +54,8 @@ struct ShowAndViewer
     RegisteredPanel& Panel() { return *W().Panel3(); }
     void Open(const QString& name)
     {
-        for (int i = 0; i < W().Listing().Count(); ++i)
-            if (W().Listing()[i].fileName == name)
+        for (int i = 0; i < W().State().Listing().Count(); ++i)
+            if (W().State().Listing()[i].fileName == name)
                 W().OpenCell(i);
     }
     void Trigger(const QString& item)
@@ -153,12 +153,12 @@ private slots:
         ShowAndViewer s({{"a.bmp", Pattern({20, 20})}, {"b.bmp", Pattern({30, 20})}});
         s.Open("b.bmp");
         s.Trigger("Touroku");
-        QCOMPARE(s.W().Registered()->Entries(), QStringList{s.folder + "b.bmp"});
+        QCOMPARE(s.W().State().Registered()->Entries(), QStringList{s.folder + "b.bmp"});
         QCOMPARE(s.Panel().Label21()->text(), QStringLiteral("1"));
         s.Trigger("PrevPicture");
         s.Trigger("Touroku");
         s.Trigger("Touroku");
-        QCOMPARE(s.W().Registered()->Entries(),
+        QCOMPARE(s.W().State().Registered()->Entries(),
                  QStringList({s.folder + "a.bmp", s.folder + "a.bmp", s.folder + "b.bmp"}));
         QCOMPARE(s.Panel().Label21()->text(), QStringLiteral("3"));
         QVERIFY(s.fx.Prompts().shown.isEmpty());
@@ -174,7 +174,7 @@ private slots:
                          {"c.bmp", Pattern({40, 20})},
                          {"d.bmp", Pattern({50, 20})}});
         for (const char* name : {"d.bmp", "a.bmp", "c.bmp"})
-            s.W().Registered()->Add(s.folder + name);
+            s.W().State().Registered()->Add(s.folder + name);
         s.W().show();
         s.W().ShowRegisteredPanel();
         QListWidget* list = s.Panel().List1();

@@ -39,8 +39,8 @@ struct Program
     Slideshow& Show() { return commands.Show(); }
     WallpaperCommands& Wall() { return commands.Wallpapers(); }
     ScriptedPrompter& Prompts() { return fixture.Prompts(); }
-    Settings& Options() { return Window().Options(); }
-    QString Bitmap() { return Window().Paths().appFolder + "Wallpaper.bmp"; }
+    Settings& Options() { return Window().State().Options(); }
+    QString Bitmap() { return Window().State().Paths().appFolder + "Wallpaper.bmp"; }
 
     // A folder of n pictures "p1.bmp".."pn.bmp" of distinct sizes, opened in the grid.
     QString PictureFolder(int n, const QString& name = "pics")
@@ -85,7 +85,7 @@ private slots:
         p.Trigger("Slideshow(0)");
         QVERIFY(!p.Show().Window());
         QVERIFY(!p.Show().Timer()->isActive());
-        QCOMPARE(p.Window().Registered()->Entries(), QStringList({"/kept.jpg"}));
+        QCOMPARE(p.Window().State().Registered()->Entries(), QStringList({"/kept.jpg"}));
     }
 
     void registeredFilesWithoutFileTxtOpensNothing()
@@ -109,7 +109,7 @@ private slots:
         p.Options().slideSec = "2";
         p.Options().slideSize = "50";
         p.Trigger("Slideshow(0)");
-        QCOMPARE(p.Window().Registered()->Entries(),
+        QCOMPARE(p.Window().State().Registered()->Entries(),
                  QStringList({folder + "p1.bmp", folder + "p2.bmp", folder + "p3.bmp"}));
         Slide* w = p.Show().Window();
         QVERIFY(w && w->isVisible());
@@ -302,7 +302,7 @@ private slots:
         p.Options().wallSec = "10";
         p.Trigger("KabegamiChange(0)");
         QVERIFY(p.Wall().Timer()->isActive());
-        QVERIFY(p.Window().LongOps().StopButtonRunning());
+        QVERIFY(p.Window().State().LongOps().StopButtonRunning());
         QList<QSize> shown;
         for (int t = 0; t < 21; ++t) {
             QFile::remove(p.Bitmap());
@@ -316,7 +316,7 @@ private slots:
         QCOMPARE(shown, want);
         p.Window().ToolbarClick("btnStopProgress");
         QVERIFY(!p.Wall().Timer()->isActive());
-        QVERIFY(!p.Window().LongOps().StopButtonRunning());
+        QVERIFY(!p.Window().State().LongOps().StopButtonRunning());
     }
 
     void wallpaperChangeWithNothing()
@@ -324,10 +324,10 @@ private slots:
         Program p;
         p.Open(p.fixture.Env().Work("none") + "/");
         p.Trigger("KabegamiChange(0)");
-        QVERIFY(!p.Window().LongOps().StopButtonRunning());
+        QVERIFY(!p.Window().State().LongOps().StopButtonRunning());
         QVERIFY(!p.Wall().Timer()->isActive());
         p.Trigger("KabegamiChange(1)"); // no File.txt: an empty list
-        QVERIFY(!p.Window().LongOps().StopButtonRunning());
+        QVERIFY(!p.Window().State().LongOps().StopButtonRunning());
         QVERIFY(!p.Wall().Timer()->isActive());
     }
 
@@ -429,14 +429,14 @@ private slots:
             IniSettingsStore store;
             FileSelect w(&store);
             RunStartUp(w, store);
-            w.Options().startFunc = startFunc;
-            w.Options().slideSec = "3";
-            w.Options().wallSec = "3";
-            SaveSettings(store, w.Options(), 0);
+            w.State().Options().startFunc = startFunc;
+            w.State().Options().slideSec = "3";
+            w.State().Options().wallSec = "3";
+            SaveSettings(store, w.State().Options(), 0);
             store.Flush();
             if (withList) {
-                w.Registered()->AddAll(files);
-                w.Registered()->WriteFile(w.Paths().appFolder + "File.txt");
+                w.State().Registered()->AddAll(files);
+                w.State().Registered()->WriteFile(w.State().Paths().appFolder + "File.txt");
             }
         }
         IniSettingsStore store;
@@ -446,7 +446,7 @@ private slots:
         RunStartUp(w, store, [&commands](int f) { commands.StartFunction(f); });
         w.show();
         QCOMPARE(w.Panel3()->isVisible(), startFunc != 0);
-        QCOMPARE(w.Registered()->Count(), withList ? 2 : 0);
+        QCOMPARE(w.State().Registered()->Count(), withList ? 2 : 0);
         if (startFunc == 2) {
             QCOMPARE(commands.Show().Timer()->isActive(), withList);
             QCOMPARE(bool(commands.Show().Window() && commands.Show().Window()->isVisible()), withList);
@@ -458,7 +458,7 @@ private slots:
             QVERIFY(commands.Wallpapers().Timer()->isActive());
             commands.Wallpapers().Tick();
             QCOMPARE(commands.Wallpapers().State().PlayPosition(), 1);
-            QVERIFY(QFile::exists(w.Paths().appFolder + "Wallpaper.bmp"));
+            QVERIFY(QFile::exists(w.State().Paths().appFolder + "Wallpaper.bmp"));
         } else {
             QVERIFY(!commands.Show().Timer()->isActive());
             QVERIFY(!commands.Wallpapers().Timer()->isActive());

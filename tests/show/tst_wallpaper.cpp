@@ -287,7 +287,7 @@ private slots:
         QVERIFY(TestPictures::WritePicture(b, folder + "b.gif"));
         f.Window().State().ListFolder(folder);
         f.Window().ShowListingInGrid();
-        const QString bitmap = f.Window().Paths().appFolder + "Wallpaper.bmp";
+        const QString bitmap = f.Window().State().Paths().appFolder + "Wallpaper.bmp";
         QAction* tile = f.Window().Menus().Action("Menu2.SetWallpaperTile");
         if (!tile)
             tile = f.Window().Menus().Action("SetWallpaperTile");

@@ -120,7 +120,7 @@ private slots:
         Viewer v("a.bmp", Distinct({300, 200}));
         PictureForm& f = v.F();
         QTRY_COMPARE(f.size(), QSize(300, 200));
-        ProgressWindow* p = v.fx.Window().LongOps().Progress();
+        ProgressWindow* p = v.fx.Window().State().LongOps().Progress();
         QList<int> percents;
         QStringList titles;
         bool buttonsHidden = true;
@@ -198,7 +198,8 @@ private slots:
     void rotationDuringALongOperationLeavesItsWindowAlone()
     {
         Viewer v("a.bmp", Distinct({50, 40}));
-        LongOperation op(v.fx.Window().LongOps(), {Qt::BusyCursor, QStringLiteral("work"), true, true});
+        LongOperation op(v.fx.Window().State().LongOps(),
+                         {Qt::BusyCursor, QStringLiteral("work"), true, true});
         QVERIFY(op.Started());
         ProgressWindow* shared = op.ShowProgress(4, ProgressWindow::kHeightPlain);
         shared->Label1()->setText(QStringLiteral("x.jpg"));

@@ -51,8 +51,8 @@ struct Viewer
     PictureForm& F() { return *commands->Form(); }
     int Cell(const QString& name)
     {
-        for (int i = 0; i < W().Listing().Count(); ++i)
-            if (W().Listing()[i].fileName == name)
+        for (int i = 0; i < W().State().Listing().Count(); ++i)
+            if (W().State().Listing()[i].fileName == name)
                 return i;
         return -1;
     }
@@ -318,7 +318,7 @@ private slots:
     void steppingInTheRegisteredList()
     {
         Viewer v({{"a.bmp", {20, 20}}, {"b.bmp", {30, 20}}, {"c.bmp", {40, 20}}, {"d.bmp", {50, 20}}});
-        RegisteredList* list = v.W().Registered();
+        RegisteredList* list = v.W().State().Registered();
         // The list keeps itself sorted: a, c, d.
         for (const char* name : {"d.bmp", "a.bmp", "c.bmp"})
             list->Add(v.folder + name);
