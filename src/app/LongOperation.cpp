@@ -11,8 +11,8 @@
 
 LongOperations::LongOperations(QWidget* window, const MainMenus& menus, PanelBar* statusBar1,
                                QWidget* dropTarget, double twipsPerPixelX, double twipsPerPixelY)
-    : QObject(window), window_(window), menus_(menus), statusBar1_(statusBar1), dropTarget_(dropTarget),
-      tpx_(twipsPerPixelX), tpy_(twipsPerPixelY)
+    : window_(window), menus_(menus), statusBar1_(statusBar1), dropTarget_(dropTarget), tpx_(twipsPerPixelX),
+      tpy_(twipsPerPixelY)
 {
 }
 

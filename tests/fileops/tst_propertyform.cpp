@@ -1,5 +1,5 @@
 #include "MainWindowFixture.h"
-#include "app/FileSelect.h"
+#include "SmallWindow.h"
 #include "browse/ThumbnailGrid.h"
 #include "fileops/FolderCommands.h"
 #include "fileops/PropertyForm.h"
@@ -51,14 +51,14 @@ class TestPropertyForm : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<MainWindowFixture> fixture;
+    std::unique_ptr<SmallWindowFixture> fixture;
     std::unique_ptr<FolderCommands> commands;
     QString folder;
 
     // Lists the folder and makes cell `cell` the current, selected one.
     void ShowFolderWithCell(int cell)
     {
-        FileSelect& w = fixture->Window();
+        SmallWindow& w = fixture->Window();
         w.State().ListFolder(folder);
         w.ShowListingInGrid();
         if (cell >= 0) {
@@ -76,7 +76,7 @@ private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
     void init()
     {
-        fixture = std::make_unique<MainWindowFixture>();
+        fixture = std::make_unique<SmallWindowFixture>();
         commands = std::make_unique<FolderCommands>(fixture->Window().State(), fixture->Window());
         folder = fixture->Env().Work() + QLatin1Char('/');
     }

@@ -1,5 +1,6 @@
 #include "MainWindowFixture.h"
 #include "PdfReadBack.h"
+#include "SmallWindow.h"
 #include "TestEnv.h"
 #include "TestPictures.h"
 #include "app/FileSelect.h"
@@ -326,8 +327,8 @@ private slots:
 
     void printerSetupFromTheMenuIsSilent()
     {
-        MainWindowFixture fixture;
-        FileSelect& w = fixture.Window();
+        SmallWindowFixture fixture;
+        SmallWindow& w = fixture.Window();
         PrintCommands print(w.State(), w);
         auto none = std::make_unique<QPrinter>();
         none->setOutputFormat(QPrinter::PdfFormat); // and no file: nothing to print on

@@ -1,7 +1,6 @@
-#include "app/FileSelect.h"
 #include "app/LongOperation.h"
 #include "app/ProgressWindow.h"
-#include "common/MainWindowFixture.h"
+#include "common/SmallWindow.h"
 #include "common/TestPictures.h"
 #include "viewer/PictureForm.h"
 #include "viewer/PictureLoad.h"
@@ -31,7 +30,7 @@ QImage Distinct(QSize size)
 
 struct Viewer
 {
-    MainWindowFixture fx;
+    SmallWindowFixture fx;
     QString folder;
     std::unique_ptr<ViewerCommands> commands;
 
@@ -40,8 +39,8 @@ struct Viewer
         folder = fx.Env().Work(QStringLiteral("pictures")) + QLatin1Char('/');
         WritePicture(picture, folder + name);
         commands = std::make_unique<ViewerCommands>(fx.Window().State(), fx.Window());
-        fx.Window().State().ListFolder(folder);
-        fx.Window().OpenCell(0);
+        fx.State().ListFolder(folder);
+        commands->OpenPicture(0);
     }
     PictureForm& F() { return *commands->Form(); }
     QImage Shown() { return commands->DisplayedPicture().picture; }
