@@ -1,10 +1,10 @@
 #include "app/CatalogCommands.h"
 
-#include "app/ContinuousDisplay.h"
 #include "app/BrowserState.h"
+#include "app/ContinuousDisplay.h"
+#include "app/LongOperation.h"
 #include "app/MainMenus.h"
 #include "app/MainWindowParts.h"
-#include "app/LongOperation.h"
 #include "app/PanelBar.h"
 #include "app/ProgressWindow.h"
 #include "browse/FolderTree.h"
@@ -35,7 +35,8 @@ void Yield()
 } // namespace
 
 CatalogCommands::CatalogCommands(BrowserState& state, MainWindowParts& parts)
-    : QObject(parts.Window()), state_(state), parts_(parts), continuous_(std::make_unique<ContinuousDisplay>(state, parts))
+    : QObject(parts.Window()), state_(state), parts_(parts),
+      continuous_(std::make_unique<ContinuousDisplay>(state, parts))
 {
     setObjectName(QStringLiteral("CatalogCommands"));
     Wire("DBCompress", &CatalogCommands::DBCompress);
@@ -254,8 +255,8 @@ void CatalogCommands::PurgeAllFolders(const std::vector<CatalogRows::DirRow>& fo
     progress->repaint();
 
     CatalogUpkeep::AllFoldersCallbacks callbacks;
-    callbacks.keepGoing = [&op] { return op.KeepGoing(); };
-    callbacks.folderStarted = [bar, progress](const QString& folder) {
+    callbacks.work.keepGoing = [&op] { return op.KeepGoing(); };
+    callbacks.work.status = [bar, progress](const QString& folder) {
         progress->Label1()->setText(folder);
         progress->SetPercent1(0);
         bar->SetText(2, QStringLiteral("独立サムネイル削除．．．  ") + folder);
@@ -266,8 +267,8 @@ void CatalogCommands::PurgeAllFolders(const std::vector<CatalogRows::DirRow>& fo
     };
     callbacks.purge.progress = [progress](double percent) { progress->SetPercent1(percent); };
     callbacks.purge.yield = Yield;
-    callbacks.overall = [bar, progress](double percent) {
-        progress->SetPercent2(percent);
+    callbacks.work.progress = [bar, progress](qint64 done, qint64 total) {
+        progress->SetPercent2(double(done) / double(total) * 100.0);
         bar->SetText(1, QString());
     };
     CatalogUpkeep::PurgeAllFolders(state_.Paths().catalogPath, folders, callbacks);

@@ -158,9 +158,21 @@ bool LongOperation::KeepGoing() const
     return started_ && !finished_ && ops_.RunFlag() && !ops_.QuitPending();
 }
 
-void LongOperation::SetStatus(const QString& text)
+void LongOperation::SetStatus(const QString& text) const
 {
     ops_.statusBar1_->SetText(2, text);
+}
+
+WorkHooks LongOperation::Hooks() const
+{
+    WorkHooks hooks;
+    hooks.keepGoing = [this] { return KeepGoing(); };
+    hooks.status = [this](const QString& text) { SetStatus(text); };
+    hooks.progress = [this](qint64 done, qint64 total) {
+        if (progressShown_ && ops_.progress_)
+            ops_.progress_->SetPercent1(total > 0 ? 100.0 * double(done) / double(total) : 100.0);
+    };
+    return hooks;
 }
 
 ProgressWindow* LongOperation::ShowProgress(int verticalDivisor, int heightTwips)

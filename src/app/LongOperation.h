@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/WorkHooks.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -97,7 +99,10 @@ public:
     bool Started() const { return started_; }
     // RunFlag still raised and the program not ending.
     bool KeepGoing() const;
-    void SetStatus(const QString& text);
+    void SetStatus(const QString& text) const;
+    // The work's hooks: keepGoing is KeepGoing, status goes to the status
+    // bar, progress to the progress window's bar once ShowProgress showed it.
+    WorkHooks Hooks() const;
 
     // Shows MsgForm3 placed at (screen − height) / divisor, at the given
     // height with an empty list and without "閉じる". Hidden again at the end

@@ -1,9 +1,9 @@
 #include "app/ThumbnailCommands.h"
 
 #include "app/BrowserState.h"
+#include "app/LongOperation.h"
 #include "app/MainMenus.h"
 #include "app/MainWindowParts.h"
-#include "app/LongOperation.h"
 #include "app/PanelBar.h"
 #include "app/ProgressWindow.h"
 #include "browse/FolderTree.h"
@@ -62,7 +62,7 @@ ThumbnailCell ThumbnailCommands::CellSize() const
 void ThumbnailCommands::LoadThumbnailsFromCatalog()
 {
     CatalogLoadFeedback feedback;
-    feedback.progressBar = parts_.ProgressBar1();
+    feedback.progress = ProgressOnBar(parts_.ProgressBar1());
     feedback.status = [this](const QString& t) { Status(t); };
     stored_.Load(state_.Paths().catalogPath, state_.CurrentFolder(), state_.Listing(), CellSize(), feedback);
 }
@@ -81,7 +81,8 @@ void ThumbnailCommands::ThumbSakusei()
 {
     if (state_.Listing().IsEmpty())
         return;
-    LongOperation op(state_.LongOps(), {Qt::BusyCursor, QStringLiteral("サムネイル作成中．．．"), true, true});
+    LongOperation op(state_.LongOps(),
+                     {Qt::BusyCursor, QStringLiteral("サムネイル作成中．．．"), true, true});
     if (!op.Started())
         return;
     op.ShowProgress(4, ProgressWindow::kHeightPlain);
@@ -143,7 +144,8 @@ bool ThumbnailCommands::BuildThumbnails(const LongOperation& operation)
 
 void ThumbnailCommands::ThumbSakuseiKobetu()
 {
-    LongOperation op(state_.LongOps(), {Qt::BusyCursor, QStringLiteral("サムネイル作成中．．．"), false, false});
+    LongOperation op(state_.LongOps(),
+                     {Qt::BusyCursor, QStringLiteral("サムネイル作成中．．．"), false, false});
     if (!op.Started())
         return;
     MakeCells(ThumbnailPick::Selected, nullptr);
@@ -158,18 +160,19 @@ bool ThumbnailCommands::MakeCells(ThumbnailPick pick, const LongOperation* opera
     LongOperations& ops = state_.LongOps();
     ThumbnailRunFeedback feedback;
     // The selected cells are few and go to their end, unless the program ends.
-    feedback.keepGoing = [operation, &ops] {
-        return operation ? operation->KeepGoing() : !ops.QuitPending();
-    };
+    if (operation)
+        feedback.work = operation->Hooks();
+    else
+        feedback.work.keepGoing = [&ops] { return !ops.QuitPending(); };
     feedback.fileStarted = [progress](const ListingEntry& file) {
         // Painted with the rest of the window while the run waits for the next
         // picture, not once more for every file.
         progress->Label1()->setText(file.fileName);
     };
-    feedback.progressed = [this, progress](int done, int count) {
+    feedback.work.progress = [this, progress](qint64 done, qint64 count) {
         Status(QStringLiteral("サムネイル作成中．．．  %1 / %2").arg(done).arg(count));
-        progress->SetPercent1(double(done) / count * 100.0);
-        emit fileDone(done, count);
+        progress->SetPercent1(double(done) / double(count) * 100.0);
+        emit fileDone(int(done), int(count));
     };
     feedback.failed = [progress](const QString& path) { progress->AddFailedFile(path); };
     feedback.committed = [this](int cell, qint64 fileId, const QImage& picture) {
@@ -186,8 +189,8 @@ bool ThumbnailCommands::MakeCells(ThumbnailPick pick, const LongOperation* opera
         }
     };
     const ThumbnailRunResult r =
-        MakeCellThumbnails(state_.Paths().catalogPath, state_.CurrentFolder(), state_.Listing(), parts_.Grid()->Cells(),
-                           CellSize(), pick, pipeline_, feedback);
+        MakeCellThumbnails(state_.Paths().catalogPath, state_.CurrentFolder(), state_.Listing(),
+                           parts_.Grid()->Cells(), CellSize(), pick, pipeline_, feedback);
     lastMade_ = r.made;
     if (r.catalogError.isEmpty())
         return true;

@@ -17,41 +17,35 @@ namespace {
 // Pictures read per trip to the catalog by the worker.
 constexpr int kFetchBatch = 32;
 
-// Pointer, bar and status text back as they were, however the load ends.
+// Pointer, progress and status text back as they were, however the load ends.
 class LoadShow
 {
 public:
-    LoadShow(const CatalogThumbnails::Feedback& f, int count) : f_(f)
+    LoadShow(const CatalogThumbnails::Feedback& f, int count) : f_(f), count_(count)
     {
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        if (f_.progressBar) {
-            f_.progressBar->setRange(0, std::max(1, count));
-            f_.progressBar->setValue(0);
-            f_.progressBar->show();
-        }
-        if (f_.status)
-            f_.status(QStringLiteral("DB読み出し中．．．"));
+        f_.Progress(0, count_);
+        f_.Status(QStringLiteral("DB読み出し中．．．"));
     }
     ~LoadShow()
     {
-        if (f_.progressBar)
-            f_.progressBar->hide();
+        f_.Progress(count_, count_);
         QGuiApplication::restoreOverrideCursor();
-        if (f_.status)
-            f_.status(QString());
+        f_.Status(QString());
     }
     void Step(int value)
     {
-        // The bar moves in hundredths; a repaint per cell of 30,000 would cost more than the load.
-        if (!f_.progressBar)
-            return;
-        const int max = f_.progressBar->maximum();
-        if (value == max || value - f_.progressBar->value() >= std::max(1, max / 100))
-            f_.progressBar->setValue(value);
+        // In hundredths: a repaint per cell of 30,000 would cost more than the load.
+        if (value - shown_ >= std::max(1, count_ / 100)) {
+            shown_ = value;
+            f_.Progress(value, count_);
+        }
     }
 
 private:
     const CatalogThumbnails::Feedback& f_;
+    int count_;
+    int shown_ = 0;
 };
 
 // "YYYY-MM-DD HH:MM:SS" as seconds of a wall clock that runs on UTC's
@@ -334,4 +328,21 @@ void CatalogThumbnails::OnFetched(quint64 generation, FileIdentity catalogId,
         }
     }
     StartFetch();
+}
+
+std::function<void(qint64 done, qint64 total)> ProgressOnBar(QProgressBar* bar)
+{
+    return [bar](qint64 done, qint64 total) {
+        if (!bar)
+            return;
+        if (done >= total) {
+            bar->hide();
+            return;
+        }
+        if (done == 0) {
+            bar->setRange(0, int(std::max<qint64>(1, total)));
+            bar->show();
+        }
+        bar->setValue(int(done));
+    };
 }

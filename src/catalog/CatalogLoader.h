@@ -5,6 +5,7 @@
 #include "catalog/Thumbnailer.h"
 #include "platform/FolderReader.h"
 
+#include "platform/WorkHooks.h"
 #include <QCache>
 #include <QImage>
 #include <QObject>
@@ -12,6 +13,7 @@
 #include <QSet>
 #include <QString>
 #include <QThreadPool>
+
 #include <functional>
 #include <utility>
 #include <vector>
@@ -19,13 +21,13 @@
 class QProgressBar;
 class ThumbnailGrid;
 
-// What a catalog load shows while it runs: the progress bar (range 0 to the
-// number of entries) and the status text "DB読み出し中．．．".
-struct CatalogLoadFeedback
-{
-    QProgressBar* progressBar = nullptr;
-    std::function<void(const QString&)> status;
-};
+// What a catalog load tells while it runs: the status text "DB読み出し中．．．"
+// ("" at the end), and its progress from (0, entries) when it starts, in
+// hundredths, to (entries, entries) when it ends, however it ends.
+using CatalogLoadFeedback = WorkHooks;
+
+// A load's progress on a bar: shown from the start, hidden at the end.
+std::function<void(qint64 done, qint64 total)> ProgressOnBar(QProgressBar* bar);
 
 // Fills the grid's cells from the catalog (LoadThumbnailsFromCatalog) and
 // then serves their stored thumbnails to the grid.

@@ -43,7 +43,7 @@ void FindFiles(const QString& catalogPath, const FileConditions& c, const FoundR
     // and stop it.
     bool stopped = false;
     db->SetProgress(20000, [&] {
-        stopped = !sink.keepGoing();
+        stopped = !sink.work.KeepGoing();
         return !stopped;
     });
     try {
@@ -54,7 +54,7 @@ void FindFiles(const QString& catalogPath, const FileConditions& c, const FoundR
             row.size = q.Int(2);
             row.dateText = q.Text(3);
             sink.take(std::move(row));
-            if (!sink.keepGoing())
+            if (!sink.work.KeepGoing())
                 break;
         }
     } catch (const DbError&) {

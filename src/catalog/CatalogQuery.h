@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/WorkHooks.h"
+
 #include <QString>
 #include <functional>
 
@@ -31,9 +33,9 @@ struct FoundRow
 struct FoundRowSink
 {
     std::function<void(FoundRow&& row)> take;
-    // Asked after every row, and every so often while the engine looks for
-    // the next one; false ends the search quietly.
-    std::function<bool()> keepGoing;
+    // keepGoing is asked after every row, and every so often while the
+    // engine looks for the next one; false ends the search quietly.
+    WorkHooks work;
 };
 
 // Hands every row that meets the conditions to the sink, in no order to rely

@@ -104,13 +104,12 @@ AllFoldersResult PurgeAllFolders(const QString& catalogPath, const std::vector<C
                                  const AllFoldersCallbacks& callbacks)
 {
     AllFoldersResult result;
-    const double total = double(folders.size());
+    const qint64 total = qint64(folders.size());
     for (size_t k = 0; k < folders.size(); ++k) {
-        if (callbacks.keepGoing && !callbacks.keepGoing())
+        if (!callbacks.work.KeepGoing())
             break;
         const CatalogRows::DirRow& dir = folders[k];
-        if (callbacks.folderStarted)
-            callbacks.folderStarted(dir.dirName);
+        callbacks.work.Status(dir.dirName);
         try {
             switch (PresenceOf(dir.dirName)) {
             case FolderPresence::Gone:
@@ -129,8 +128,7 @@ AllFoldersResult PurgeAllFolders(const QString& catalogPath, const std::vector<C
             result.failed.append(dir.dirName);
         }
         ++result.foldersDone;
-        if (callbacks.overall)
-            callbacks.overall(double(k + 1) / total * 100.0);
+        callbacks.work.Progress(qint64(k + 1), total);
         if (callbacks.purge.yield)
             callbacks.purge.yield();
     }

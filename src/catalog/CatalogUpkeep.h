@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalog/CatalogRows.h"
+#include "platform/WorkHooks.h"
 
 #include <QString>
 #include <QStringList>
@@ -45,11 +46,11 @@ std::vector<CatalogRows::DirRow> CataloguedFolders(const QString& catalogPath);
 // The run over every catalogued folder.
 struct AllFoldersCallbacks
 {
-    // Looked at before each folder; false ends the run.
-    std::function<bool()> keepGoing;
-    std::function<void(const QString& folder)> folderStarted;
-    PurgeCallbacks purge;                        // rows of existing folders, and removals of gone ones
-    std::function<void(double percent)> overall; // after each folder
+    // keepGoing is looked at before each folder (false ends the run); the
+    // folder about to be purged goes to status; progress counts the folders
+    // done of all, after each.
+    WorkHooks work;
+    PurgeCallbacks purge; // rows of existing folders, and removals of gone ones
 };
 
 struct AllFoldersResult

@@ -82,7 +82,7 @@ ThumbnailRunResult MakeCellThumbnails(const QString& catalogPath, const QString&
 
     const bool counted = pick == ThumbnailPick::MissingOrStale;
     for (size_t k = 0; k < todo.size(); ++k) {
-        if (feedback.keepGoing && !feedback.keepGoing())
+        if (!feedback.work.KeepGoing())
             break;
         const int i = todo[k];
         const ListingEntry& file = files[size_t(i)];
@@ -120,8 +120,8 @@ ThumbnailRunResult MakeCellThumbnails(const QString& catalogPath, const QString&
         }
         if (!made)
             fail(pathOf(i));
-        if (counted && feedback.progressed)
-            feedback.progressed(i + 1, n);
+        if (counted)
+            feedback.work.Progress(i + 1, n);
         if (made) {
             ++result.made;
             try {

@@ -2,6 +2,7 @@
 
 #include "browse/FolderListing.h"
 #include "catalog/Thumbnailer.h"
+#include "platform/WorkHooks.h"
 
 #include <QImage>
 #include <QString>
@@ -21,12 +22,12 @@ enum class ThumbnailPick
 // What a run tells and asks while it works; every member may be empty.
 struct ThumbnailRunFeedback
 {
-    // Asked before each file; false ends the run after the file in work.
-    std::function<bool()> keepGoing;
-    // A counted run: the file about to be made, and after it the cell done
-    // (cell + 1 of count cells).
+    // keepGoing is asked before each file (false ends the run after the file
+    // in work); a counted run's progress follows each file, as the cell done
+    // (cell + 1) of the listing's count.
+    WorkHooks work;
+    // A counted run: the file about to be made.
     std::function<void(const ListingEntry& file)> fileStarted;
-    std::function<void(int cellDone, int count)> progressed;
     // A file without a thumbnail: it could not be decoded, or its row was
     // lost when the catalog could not be written.
     std::function<void(const QString& fullPath)> failed;

@@ -191,11 +191,8 @@ void FolderCommands::Transfer(bool move)
         for (const Volume& v : tree->Volumes())
             what.roots.append(WithSlash(v.mountPath));
         FolderTransfer::Hooks hooks;
-        hooks.keepGoing = [&op] { return op.KeepGoing(); };
-        hooks.progress = [progress](const QString& path, int done, int total) {
-            progress->Label1()->setText(path);
-            progress->SetPercent1(total > 0 ? 100.0 * done / total : 100.0);
-        };
+        hooks.work = op.Hooks();
+        hooks.work.status = [progress](const QString& path) { progress->Label1()->setText(path); };
         hooks.passedBy = [progress](const QString& path) { progress->AddFailedFile(path); };
         try {
             FolderTransfer::Run(what, hooks);

@@ -160,12 +160,12 @@ FolderTransfer::Outcome FolderTransfer::Run(const Request& request, const Hooks&
             MakeFolder(to, true);
             continue;
         }
-        if (hooks.keepGoing && !hooks.keepGoing()) {
+        if (!hooks.work.KeepGoing()) {
             outcome.stopped = true;
             break;
         }
-        if (hooks.progress)
-            hooks.progress(from, done, total);
+        hooks.work.Status(from);
+        hooks.work.Progress(done, total);
         ++done;
         bool replace = false;
         if (Exists(to)) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/WorkHooks.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -25,8 +27,9 @@ public:
     };
     struct Hooks
     {
-        std::function<bool()> keepGoing; // false stops before the next file
-        std::function<void(const QString& path, int done, int total)> progress;
+        // Before each file: keepGoing (false stops before it), the status
+        // with its path, and the progress of the files done of all.
+        WorkHooks work;
         std::function<void(const QString& path)> passedBy; // entries that could not go
     };
     struct Outcome

@@ -68,5 +68,5 @@ void SearchCatalog(const QString& catalogPath, const SearchCriteria& c, const Se
         f.modified = WallOfDateText(row.dateText);
         sink.take(std::move(f));
     };
-    CatalogQuery::FindFiles(catalogPath, q, {take, sink.keepGoing});
+    CatalogQuery::FindFiles(catalogPath, q, {take, sink.work});
 }

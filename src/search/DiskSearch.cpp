@@ -15,7 +15,7 @@ bool SearchFolder(const QString& folder, const SearchCriteria& c, const SearchSi
     walk.mayEnter = steps.mayEnter;
     walk.folderOpened = steps.folderOpened;
     walk.folderDone = steps.folderDone;
-    walk.keepGoing = sink.keepGoing;
+    walk.keepGoing = sink.work.keepGoing;
     walk.file = [&](const QString& in, const WalkFile& file) {
         if (pattern && !pattern->Matches(file.Name()))
             return;

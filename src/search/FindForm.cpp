@@ -320,7 +320,8 @@ void FindForm::Command1Click()
         return;
     }
     BeginSearch();
-    const SearchSink sink{[this](FoundFile&& f) { Take(std::move(f)); }, [this] { return KeepGoing(); }};
+    const SearchSink sink{[this](FoundFile&& f) { Take(std::move(f)); },
+                          WorkHooks{[this] { return KeepGoing(); }, {}, {}}};
     try {
         SearchCatalog(context_.catalogPath ? context_.catalogPath() : QString(), *criteria, sink);
     } catch (const TarnivoError& e) {
@@ -352,7 +353,8 @@ void FindForm::Command5Click()
     steps.mayEnter = [&bounds](const QString& folder, quint64 device) {
         return bounds.MayEnter(folder, device);
     };
-    const SearchSink sink{[this](FoundFile&& f) { Take(std::move(f)); }, [this] { return KeepGoing(); }};
+    const SearchSink sink{[this](FoundFile&& f) { Take(std::move(f)); },
+                          WorkHooks{[this] { return KeepGoing(); }, {}, {}}};
     SearchFolder(text11_->text(), *criteria, sink, steps);
     EndSearch();
     statusBar_->SetText(3, kDone);

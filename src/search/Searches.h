@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/WorkHooks.h"
 #include "search/SearchCriteria.h"
 #include "search/SearchResults.h"
 
@@ -9,9 +10,9 @@
 struct SearchSink
 {
     std::function<void(FoundFile&& file)> take;
-    // Asked after every row or entry and before every subfolder: the dialog
-    // lets the event loop run and answers SearchRunning.
-    std::function<bool()> keepGoing;
+    // keepGoing is asked after every row or entry and before every subfolder:
+    // the dialog lets the event loop run and answers SearchRunning.
+    WorkHooks work;
 };
 
 // The catalog search: the rows of DirTBL joined with 画像TBL that meet every

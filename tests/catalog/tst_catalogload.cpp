@@ -64,7 +64,7 @@ struct Screen
     void Load(const QString& catalog)
     {
         CatalogLoadFeedback f;
-        f.progressBar = &bar;
+        f.progress = ProgressOnBar(&bar);
         f.status = [this](const QString& t) { status = t; };
         stored.Load(catalog, folder, listing, Cell(), f);
     }

@@ -149,7 +149,7 @@ private slots:
         for (int i = 0; i < 6; ++i)
             r.Picture(QStringLiteral("p%1.bmp").arg(i));
         r.List();
-        r.feedback.keepGoing = [&r] { return r.started.size() < 2; };
+        r.feedback.work.keepGoing = [&r] { return r.started.size() < 2; };
         const ThumbnailRunResult result = r.Make();
         QCOMPARE(result.made, 2);
         QCOMPARE(r.StoredNames(), QStringList({"p0.bmp", "p1.bmp"}));

@@ -176,7 +176,7 @@ private slots:
 
         int progressCalls = 0;
         FolderTransfer::Hooks hooks;
-        hooks.progress = [&](const QString&, int, int total) {
+        hooks.work.progress = [&](qint64, qint64 total) {
             ++progressCalls;
             QCOMPARE(total, 4);
         };
@@ -288,7 +288,7 @@ private slots:
         const QStringList before = Snapshot(source);
         int allowed = 2;
         FolderTransfer::Hooks hooks;
-        hooks.keepGoing = [&] { return allowed-- > 0; };
+        hooks.work.keepGoing = [&] { return allowed-- > 0; };
         const auto outcome = FolderTransfer::Run(RequestFor(source, shm.path(), true), hooks);
         QVERIFY(outcome.stopped);
         QCOMPARE(outcome.files, 2);
@@ -335,13 +335,16 @@ private slots:
         const QStringList before = Snapshot(source);
         FolderTransfer::Hooks hooks;
         QString vanished;
-        if (fault == QLatin1String("vanished"))
-            hooks.progress = [&](const QString& path, int done, int) {
+        QString next;
+        if (fault == QLatin1String("vanished")) {
+            hooks.work.status = [&](const QString& path) { next = path; };
+            hooks.work.progress = [&](qint64 done, qint64) {
                 if (done == 3) {
-                    vanished = QFileInfo(path).fileName();
-                    QFile::remove(path);
+                    vanished = QFileInfo(next).fileName();
+                    QFile::remove(next);
                 }
             };
+        }
         try {
             FolderTransfer::Run(RequestFor(source, into, move), hooks);
             QFAIL("the run went through");

@@ -43,7 +43,7 @@ class TestDiskSearch : public QObject
     static QStringList WalkOrder(const QString& start, const SearchCriteria& criteria = {})
     {
         QStringList out;
-        SearchSink sink{[&out](FoundFile&& f) { out << f.folder + f.name; }, [] { return true; }};
+        SearchSink sink{[&out](FoundFile&& f) { out << f.folder + f.name; }, {}};
         SearchFolder(start, criteria, sink);
         return out;
     }
