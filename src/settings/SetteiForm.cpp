@@ -4,6 +4,7 @@
 #include "app/FileSelect.h"
 #include "app/MainMenus.h"
 #include "browse/ThumbnailGrid.h"
+#include "platform/AccessibleName.h"
 #include "platform/ColorNumber.h"
 #include "platform/Error.h"
 #include "platform/NumberText.h"
@@ -30,13 +31,6 @@
 #include <cmath>
 
 namespace {
-
-template <typename W> W* Named(W* widget, const QString& name)
-{
-    widget->setObjectName(name);
-    widget->setAccessibleDescription(name);
-    return widget;
-}
 
 QString Indexed(const char* family, int i)
 {
