@@ -6,6 +6,7 @@
 #include "app/SettingsMapping.h"
 #include "browse/FolderTree.h"
 #include "browse/ThumbnailGrid.h"
+#include "platform/AccessibleName.h"
 #include "platform/ColorNumber.h"
 #include "platform/Environment.h"
 #include "platform/Error.h"
@@ -34,8 +35,7 @@ class SplitterBar : public QWidget
 public:
     SplitterBar(FileSelect* window, QWidget* parent) : QWidget(parent), window_(window)
     {
-        setObjectName(QStringLiteral("Picture3"));
-        setAccessibleDescription(QStringLiteral("Picture3"));
+        NameForBus(this, QStringLiteral("Picture3"));
         setAutoFillBackground(true);
         setCursor(Qt::SplitHCursor);
         setMouseTracking(true);
@@ -94,8 +94,7 @@ int Px(double twips, double tpp)
 FileSelect::FileSelect(SettingsStore* store, QWidget* parent)
     : QMainWindow(parent), store_(store), registered_(new RegisteredList(this))
 {
-    setObjectName(QStringLiteral("FileSelect"));
-    setAccessibleDescription(QStringLiteral("FileSelect"));
+    NameForBus(this, QStringLiteral("FileSelect"));
     setWindowTitle(QStringLiteral("Tarnivo"));
     const ScreenMetrics screen = Screen();
     tpx_ = screen.twipsPerPixelX;
@@ -127,8 +126,7 @@ void FileSelect::BuildWidgets()
     statusBar2_->SetText(3, QStringLiteral("ﾌｧｲﾙ数"));
     statusBar1_ = new PanelBar(QStringLiteral("StatusBar1"), 2, client_);
     progress_ = new QProgressBar(client_);
-    progress_->setObjectName(QStringLiteral("ProgressBar1"));
-    progress_->setAccessibleDescription(QStringLiteral("ProgressBar1"));
+    NameForBus(progress_, QStringLiteral("ProgressBar1"));
     progress_->setTextVisible(false);
     progress_->hide();
 
