@@ -135,7 +135,7 @@ int RunProgram(int argc, char** argv)
     CatalogCommands catalogCommands(window.State(), window);
     FileCommands fileCommands(window.State(), window);
     SearchCommands searchCommands(window.State(), window);
-    SetteiForm setteiForm(window, catalogCommands);
+    SetteiForm setteiForm(window.State(), window, catalogCommands);
     ViewerCommands viewerCommands(window.State(), window);
     ShowCommands showCommands(window.State(), window);
     showCommands.AttachViewer(viewerCommands);

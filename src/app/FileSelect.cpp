@@ -7,6 +7,7 @@
 #include "app/SettingsMapping.h"
 #include "browse/FolderTree.h"
 #include "browse/ThumbnailGrid.h"
+#include "platform/AccessibleName.h"
 #include "platform/ColorNumber.h"
 #include "platform/Environment.h"
 #include "platform/Error.h"
@@ -33,8 +34,7 @@ class SplitterBar : public QWidget
 public:
     SplitterBar(FileSelect* window, QWidget* parent) : QWidget(parent), window_(window)
     {
-        setObjectName(QStringLiteral("Picture3"));
-        setAccessibleDescription(QStringLiteral("Picture3"));
+        NameForBus(this, QStringLiteral("Picture3"));
         setAutoFillBackground(true);
         setCursor(Qt::SplitHCursor);
         setMouseTracking(true);
@@ -93,8 +93,7 @@ int Px(double twips, double tpp)
 FileSelect::FileSelect(SettingsStore* store, QWidget* parent)
     : QMainWindow(parent), store_(store), state_(std::make_unique<BrowserState>())
 {
-    setObjectName(QStringLiteral("FileSelect"));
-    setAccessibleDescription(QStringLiteral("FileSelect"));
+    NameForBus(this, QStringLiteral("FileSelect"));
     setWindowTitle(QStringLiteral("Tarnivo"));
     const ScreenMetrics screen = Screen();
     tpx_ = screen.twipsPerPixelX;
@@ -132,8 +131,7 @@ void FileSelect::BuildWidgets()
     statusBar2_->SetText(3, QStringLiteral("ﾌｧｲﾙ数"));
     statusBar1_ = new PanelBar(QStringLiteral("StatusBar1"), 2, client_);
     progress_ = new QProgressBar(client_);
-    progress_->setObjectName(QStringLiteral("ProgressBar1"));
-    progress_->setAccessibleDescription(QStringLiteral("ProgressBar1"));
+    NameForBus(progress_, QStringLiteral("ProgressBar1"));
     progress_->setTextVisible(false);
     progress_->hide();
 

@@ -1,6 +1,7 @@
 #include "app/MainMenus.h"
 
 #include "app/ToolButtonAccessible.h"
+#include "platform/AccessibleName.h"
 
 #include <QAction>
 #include <QIcon>
@@ -168,8 +169,7 @@ MainMenus BuildMainMenus(QMainWindow* window)
     // Its buttons answer the accessibility bus as clicks do.
     ToolButtonAccessible::Install();
     m.toolbar = new QToolBar(window);
-    m.toolbar->setObjectName(QStringLiteral("Toolbar1"));
-    m.toolbar->setAccessibleDescription(QStringLiteral("Toolbar1"));
+    NameForBus(m.toolbar, QStringLiteral("Toolbar1"));
     m.toolbar->setMovable(false);
     m.toolbar->setIconSize(QSize(24, 24));
     for (const ToolbarButton& b : kToolbarButtons) {
@@ -186,11 +186,8 @@ MainMenus BuildMainMenus(QMainWindow* window)
             key == QLatin1String("btnSortFiledate") || key == QLatin1String("btnSortUp") ||
             key == QLatin1String("btnSortDown") || key == QLatin1String("btnStopProgress"))
             a->setCheckable(true);
-        if (QWidget* w = m.toolbar->widgetForAction(a)) {
-            w->setObjectName(key);
-            w->setAccessibleName(tip);
-            w->setAccessibleDescription(key);
-        }
+        if (QWidget* w = m.toolbar->widgetForAction(a))
+            NameForBus(w, key, tip);
         m.buttons.insert(key, a);
         if (key == QLatin1String("btnEndProgram") || key == QLatin1String("btnPrint") ||
             key == QLatin1String("btnThumbSakusei") || key == QLatin1String("btnSortFiledate") ||

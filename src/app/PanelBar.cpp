@@ -1,15 +1,14 @@
 #include "app/PanelBar.h"
 
+#include "platform/AccessibleName.h"
+
 PanelBar::PanelBar(const QString& name, int panels, QWidget* parent) : QFrame(parent)
 {
-    setObjectName(name);
-    setAccessibleDescription(name);
-    setAccessibleName(name);
+    NameForBus(this, name, name);
     for (int i = 1; i <= panels; ++i) {
         auto* label = new QLabel(this);
         const QString panelName = name + QStringLiteral(".Panel") + QString::number(i);
-        label->setObjectName(panelName);
-        label->setAccessibleDescription(panelName);
+        NameForBus(label, panelName);
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Sunken);
         label->setContentsMargins(2, 0, 2, 0);

@@ -1,5 +1,7 @@
 #include "app/ProgressWindow.h"
 
+#include "platform/AccessibleName.h"
+
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
@@ -8,44 +10,34 @@
 #include <QScreen>
 #include <cmath>
 
-namespace {
-
-void Name(QWidget* w, const QString& name)
-{
-    w->setObjectName(name);
-    w->setAccessibleDescription(name);
-}
-
-} // namespace
-
 ProgressWindow::ProgressWindow(double twipsPerPixelX, double twipsPerPixelY, QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
       tpx_(twipsPerPixelX), tpy_(twipsPerPixelY)
 {
-    Name(this, QStringLiteral("MsgForm3"));
+    NameForBus(this, QStringLiteral("MsgForm3"));
     setWindowTitle(QStringLiteral("進行状況"));
     setModal(false);
     label2_ = new QLabel(QStringLiteral("処理中　："), this);
-    Name(label2_, QStringLiteral("Label2"));
+    NameForBus(label2_, QStringLiteral("Label2"));
     label1_ = new QLabel(this);
-    Name(label1_, QStringLiteral("Label1"));
+    NameForBus(label1_, QStringLiteral("Label1"));
     bar1_ = new QProgressBar(this);
-    Name(bar1_, QStringLiteral("SSPanel1"));
+    NameForBus(bar1_, QStringLiteral("SSPanel1"));
     bar2_ = new QProgressBar(this);
-    Name(bar2_, QStringLiteral("SSPanel2"));
+    NameForBus(bar2_, QStringLiteral("SSPanel2"));
     for (QProgressBar* b : {bar1_, bar2_}) {
         b->setRange(0, 100);
         b->setValue(0);
         b->setFormat(QStringLiteral("%p%"));
     }
     label3_ = new QLabel(QStringLiteral("処理ｴﾗｰﾌｧｲﾙ　："), this);
-    Name(label3_, QStringLiteral("Label3"));
+    NameForBus(label3_, QStringLiteral("Label3"));
     list1_ = new QListWidget(this);
-    Name(list1_, QStringLiteral("List1"));
+    NameForBus(list1_, QStringLiteral("List1"));
     stop_ = new QPushButton(QStringLiteral("中断"), this);
-    Name(stop_, QStringLiteral("Command1"));
+    NameForBus(stop_, QStringLiteral("Command1"));
     close_ = new QPushButton(QStringLiteral("閉じる"), this);
-    Name(close_, QStringLiteral("Command2"));
+    NameForBus(close_, QStringLiteral("Command2"));
     close_->hide();
     connect(stop_, &QPushButton::clicked, this, [this] {
         if (onStop)

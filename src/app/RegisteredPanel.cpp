@@ -1,6 +1,7 @@
 #include "app/RegisteredPanel.h"
 
 #include "app/RegisteredList.h"
+#include "platform/AccessibleName.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -10,13 +11,6 @@
 #include <cmath>
 
 namespace {
-
-template <typename W> W* Named(W* w, const QString& name)
-{
-    w->setObjectName(name);
-    w->setAccessibleDescription(name);
-    return w;
-}
 
 // A caption panel: sunken text box look.
 QLabel* CaptionPanel(const QString& text, const QString& name, QWidget* parent)

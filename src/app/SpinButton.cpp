@@ -1,11 +1,12 @@
 #include "app/SpinButton.h"
 
+#include "platform/AccessibleName.h"
+
 #include <QToolButton>
 
 SpinButton::SpinButton(const QString& name, QWidget* parent) : QWidget(parent)
 {
-    setObjectName(name);
-    setAccessibleDescription(name);
+    NameForBus(this, name);
     up_ = new QToolButton(this);
     down_ = new QToolButton(this);
     up_->setArrowType(Qt::UpArrow);
@@ -13,8 +14,7 @@ SpinButton::SpinButton(const QString& name, QWidget* parent) : QWidget(parent)
     up_->setAccessibleName(QStringLiteral("▲"));
     down_->setAccessibleName(QStringLiteral("▼"));
     for (auto [b, suffix] : {std::pair{up_, ".Up"}, std::pair{down_, ".Down"}}) {
-        b->setObjectName(name + QLatin1String(suffix));
-        b->setAccessibleDescription(name + QLatin1String(suffix));
+        NameForBus(b, name + QLatin1String(suffix));
         b->setAutoRepeat(true);
         b->setFocusPolicy(Qt::NoFocus);
     }

@@ -1,5 +1,6 @@
 #include "browse/FolderTree.h"
 
+#include "platform/AccessibleName.h"
 #include "platform/Error.h"
 #include "platform/FolderReader.h"
 #include "platform/Prompter.h"
@@ -82,9 +83,7 @@ void ListSubfolders(const QString& folder, QStringList& out, const std::function
 
 FolderTree::FolderTree(QWidget* parent) : QTreeWidget(parent)
 {
-    setObjectName(QStringLiteral("TreeView1"));
-    setAccessibleDescription(QStringLiteral("TreeView1"));
-    setAccessibleName(QStringLiteral("TreeView1"));
+    NameForBus(this, QStringLiteral("TreeView1"), QStringLiteral("TreeView1"));
     setColumnCount(1);
     header()->hide();
     setRootIsDecorated(true);

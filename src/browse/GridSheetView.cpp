@@ -2,6 +2,7 @@
 
 #include "browse/CellDrag.h"
 #include "browse/GridAccessible.h"
+#include "platform/AccessibleName.h"
 
 #include <QDrag>
 #include <QMimeData>
@@ -50,8 +51,7 @@ int ShiftStateOf(Qt::KeyboardModifiers modifiers)
 
 GridSheetView::GridSheetView(ThumbnailGrid* grid) : QWidget(grid), grid_(grid)
 {
-    setObjectName(QStringLiteral("SSPanel2"));
-    setAccessibleDescription(QStringLiteral("SSPanel2"));
+    NameForBus(this, QStringLiteral("SSPanel2"));
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 

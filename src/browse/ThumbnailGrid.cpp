@@ -4,6 +4,7 @@
 #include "browse/CellPictureSource.h"
 #include "browse/GridAccessible.h"
 #include "browse/GridSheetView.h"
+#include "platform/AccessibleName.h"
 
 #include <QAccessible>
 #include <QGuiApplication>
@@ -23,16 +24,14 @@ int ToPixels(double twips, double twipsPerPixel)
 
 ThumbnailGrid::ThumbnailGrid(QWidget* parent) : QFrame(parent)
 {
-    setObjectName(QStringLiteral("SSPanel4"));
-    setAccessibleDescription(QStringLiteral("SSPanel4"));
+    NameForBus(this, QStringLiteral("SSPanel4"));
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setLineWidth(1);
     InstallGridAccessibility();
 
     view_ = new GridSheetView(this);
     scroll_ = new QScrollBar(Qt::Horizontal, this);
-    scroll_->setObjectName(QStringLiteral("scroll"));
-    scroll_->setAccessibleDescription(QStringLiteral("scroll"));
+    NameForBus(scroll_, QStringLiteral("scroll"));
     scroll_->setSingleStep(1);
     scroll_->setPageStep(1);
     scroll_->hide();

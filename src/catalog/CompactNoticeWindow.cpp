@@ -1,5 +1,7 @@
 #include "catalog/CompactNoticeWindow.h"
 
+#include "platform/AccessibleName.h"
+
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -9,14 +11,11 @@ CompactNoticeWindow::CompactNoticeWindow(double twipsPerPixelX, double twipsPerP
     : QDialog(parent,
               Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
-    setObjectName(QStringLiteral("MsgForm2"));
-    setAccessibleDescription(QStringLiteral("MsgForm2"));
+    NameForBus(this, QStringLiteral("MsgForm2"));
     setWindowTitle(QStringLiteral("ﾃﾞｰﾀﾍﾞｰｽ最適化(ｺﾝﾊﾟｸﾄ)"));
     setModal(false);
     label_ = new QLabel(QStringLiteral("ﾃﾞｰﾀﾍﾞｰｽ最適化(ｺﾝﾊﾟｸﾄ)中．．．"), this);
-    label_->setObjectName(QStringLiteral("Label1"));
-    label_->setAccessibleName(label_->text());
-    label_->setAccessibleDescription(QStringLiteral("Label1"));
+    NameForBus(label_, QStringLiteral("Label1"), label_->text());
     QFont font = label_->font();
     font.setPointSizeF(14.25);
     label_->setFont(font);

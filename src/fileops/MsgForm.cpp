@@ -1,5 +1,7 @@
 #include "fileops/MsgForm.h"
 
+#include "platform/AccessibleName.h"
+
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QIcon>
@@ -10,23 +12,13 @@
 #include <QStyle>
 #include <cmath>
 
-namespace {
-
-void Name(QWidget* w, const QString& name)
-{
-    w->setObjectName(name);
-    w->setAccessibleDescription(name);
-}
-
-} // namespace
-
 MsgForm::MsgForm(double tpx, double tpy, QWidget* opener)
     // No parent: a disabled opener would disable its child windows too.
     : QDialog(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                            Qt::MSWindowsFixedSizeDialogHint),
       opener_(opener)
 {
-    Name(this, QStringLiteral("MsgForm"));
+    NameForBus(this, QStringLiteral("MsgForm"));
     setWindowTitle(QStringLiteral("メッセージ"));
     setModal(false);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -38,36 +30,36 @@ MsgForm::MsgForm(double tpx, double tpy, QWidget* opener)
     };
 
     label3_ = new QLabel(QStringLiteral("From"), this);
-    Name(label3_, QStringLiteral("Label3"));
+    NameForBus(label3_, QStringLiteral("Label3"));
     place(label3_, 120, 120, 1000, 255);
     label4_ = new QLabel(this);
-    Name(label4_, QStringLiteral("Label4"));
+    NameForBus(label4_, QStringLiteral("Label4"));
     label4_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     place(label4_, 120, 390, 3135, 300);
     list1_ = new QListWidget(this);
-    Name(list1_, QStringLiteral("List1"));
+    NameForBus(list1_, QStringLiteral("List1"));
     place(list1_, 120, 780, 3135, 2220);
 
     image1_ = new QLabel(this);
-    Name(image1_, QStringLiteral("Image1"));
+    NameForBus(image1_, QStringLiteral("Image1"));
     const QIcon arrow = style()->standardIcon(QStyle::SP_ArrowRight);
     image1_->setPixmap(arrow.pixmap(px(480), py(480)));
     image1_->setAlignment(Qt::AlignCenter);
     place(image1_, 3375, 1650, 600, 480);
 
     label1_ = new QLabel(QStringLiteral("To"), this);
-    Name(label1_, QStringLiteral("Label1"));
+    NameForBus(label1_, QStringLiteral("Label1"));
     place(label1_, 4080, 120, 1000, 255);
     label5_ = new QLabel(this);
-    Name(label5_, QStringLiteral("Label5"));
+    NameForBus(label5_, QStringLiteral("Label5"));
     label5_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     place(label5_, 4080, 390, 3135, 300);
     list2_ = new QListWidget(this);
-    Name(list2_, QStringLiteral("List2"));
+    NameForBus(list2_, QStringLiteral("List2"));
     place(list2_, 4080, 780, 3135, 2220);
 
     label2_ = new QLabel(QStringLiteral("完了！"), this);
-    Name(label2_, QStringLiteral("Label2"));
+    NameForBus(label2_, QStringLiteral("Label2"));
     QFont big = label2_->font();
     big.setPixelSize(py(360));
     big.setBold(true);
@@ -79,7 +71,7 @@ MsgForm::MsgForm(double tpx, double tpy, QWidget* opener)
     label2_->hide();
 
     command1_ = new QPushButton(QStringLiteral("閉じる"), this);
-    Name(command1_, QStringLiteral("Command1"));
+    NameForBus(command1_, QStringLiteral("Command1"));
     place(command1_, 5760, 3120, 1455, 420);
     connect(command1_, &QPushButton::clicked, this, [this] {
         if (running_)

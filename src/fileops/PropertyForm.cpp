@@ -1,5 +1,6 @@
 #include "fileops/PropertyForm.h"
 
+#include "platform/AccessibleName.h"
 #include "platform/Error.h"
 #include "platform/FileAttributes.h"
 #include "platform/LocaleFormat.h"
@@ -16,13 +17,6 @@
 #include <cmath>
 
 namespace {
-
-template <typename W> W* Named(W* w, const QString& name)
-{
-    w->setObjectName(name);
-    w->setAccessibleDescription(name);
-    return w;
-}
 
 QFrame* Separator(QWidget* parent, const QString& name)
 {

@@ -1,5 +1,6 @@
 #include "print/PrtForm.h"
 
+#include "platform/AccessibleName.h"
 #include "platform/Error.h"
 #include "platform/Prompter.h"
 #include "print/PaperSizeName.h"
@@ -26,14 +27,6 @@ constexpr double kFormWidth = 7245;
 constexpr double kFormHeight = 5625;
 const QColor kDisabledFieldColor(0xC0, 0xC0, 0xC0); // &H00C0C0C0&
 const QColor kShadowColor(0x80, 0x80, 0x80);        // &H00808080&
-
-template <typename W>
-W* Named(W* w, const QString& name)
-{
-    w->setObjectName(name);
-    w->setAccessibleDescription(name);
-    return w;
-}
 
 } // namespace
 
@@ -151,8 +144,7 @@ void PrtForm::BuildControls()
     text2_->setText(QStringLiteral("0"));
 
     auto button = [this](const QString& name, const QString& text, QRect at) {
-        auto* b = Named(new QPushButton(text, this), name);
-        b->setAccessibleName(text);
+        auto* b = Named(new QPushButton(text, this), name, text);
         b->setAutoDefault(false);
         b->setGeometry(at);
         return b;

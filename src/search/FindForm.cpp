@@ -1,6 +1,7 @@
 #include "search/FindForm.h"
 
 #include "app/PanelBar.h"
+#include "platform/AccessibleName.h"
 #include "platform/Error.h"
 #include "platform/Prompter.h"
 #include "platform/WalkBounds.h"
@@ -35,20 +36,12 @@ constexpr qint64 kFlushMs = 100;
 
 const QString kDone = QStringLiteral("完了！");
 
-template <typename W> W* Named(W* w, const QString& name)
-{
-    w->setObjectName(name);
-    w->setAccessibleDescription(name);
-    return w;
-}
-
 } // namespace
 
 FindForm::FindForm(FindContext context, QWidget* parent)
     : QWidget(parent, Qt::Window), context_(std::move(context))
 {
-    setObjectName(QStringLiteral("FindForm"));
-    setAccessibleDescription(QStringLiteral("FindForm"));
+    NameForBus(this, QStringLiteral("FindForm"));
     setWindowTitle(QStringLiteral("検索"));
     BuildControls();
     Load();

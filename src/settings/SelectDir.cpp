@@ -1,5 +1,6 @@
 #include "settings/SelectDir.h"
 
+#include "platform/AccessibleName.h"
 #include "platform/Environment.h"
 #include "platform/FolderReader.h"
 #include "platform/Prompter.h"
@@ -26,13 +27,6 @@ namespace {
 int chooserResult = 0;
 QPointer<SelectDir> chooser;
 
-template <typename W> W* Named(W* w, const char* name)
-{
-    w->setObjectName(QLatin1String(name));
-    w->setAccessibleDescription(QLatin1String(name));
-    return w;
-}
-
 QString WithoutTrailingSlash(QString path)
 {
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
@@ -46,24 +40,24 @@ SelectDir::SelectDir(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       volumes_(new QList<Volume>(ListVolumes()))
 {
-    Named(this, "SelectDir");
+    Named(this, QStringLiteral("SelectDir"));
     setModal(false);
     const ScreenMetrics screen = Screen();
     const auto px = [&](double twips) { return int(std::lround(twips / screen.twipsPerPixelX)); };
     const auto py = [&](double twips) { return int(std::lround(twips / screen.twipsPerPixelY)); };
     setFixedSize(px(6675), py(4110));
 
-    label1_ = Named(new QLabel(this), "Label1");
-    label2_ = Named(new QLabel(this), "Label2");
-    text1_ = Named(new QLineEdit(this), "Text1");
-    command1_ = Named(new QPushButton(QStringLiteral("Ok"), this), "Command1");
-    command2_ = Named(new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this), "Command2");
-    label4_ = Named(new QLabel(QStringLiteral("ﾌｫﾙﾀﾞ："), this), "Label4");
-    dir1_ = Named(new QListWidget(this), "Dir1");
-    label5_ = Named(new QLabel(QStringLiteral("ﾌｧｲﾙ ："), this), "Label5");
-    file1_ = Named(new QListWidget(this), "File1");
-    label3_ = Named(new QLabel(QStringLiteral("ﾄﾞﾗｲﾌﾞ ："), this), "Label3");
-    drive1_ = Named(new QComboBox(this), "Drive1");
+    label1_ = Named(new QLabel(this), QStringLiteral("Label1"));
+    label2_ = Named(new QLabel(this), QStringLiteral("Label2"));
+    text1_ = Named(new QLineEdit(this), QStringLiteral("Text1"));
+    command1_ = Named(new QPushButton(QStringLiteral("Ok"), this), QStringLiteral("Command1"));
+    command2_ = Named(new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this), QStringLiteral("Command2"));
+    label4_ = Named(new QLabel(QStringLiteral("ﾌｫﾙﾀﾞ："), this), QStringLiteral("Label4"));
+    dir1_ = Named(new QListWidget(this), QStringLiteral("Dir1"));
+    label5_ = Named(new QLabel(QStringLiteral("ﾌｧｲﾙ ："), this), QStringLiteral("Label5"));
+    file1_ = Named(new QListWidget(this), QStringLiteral("File1"));
+    label3_ = Named(new QLabel(QStringLiteral("ﾄﾞﾗｲﾌﾞ ："), this), QStringLiteral("Label3"));
+    drive1_ = Named(new QComboBox(this), QStringLiteral("Drive1"));
     file1_->setSelectionMode(QAbstractItemView::NoSelection);
     file1_->setFocusPolicy(Qt::NoFocus);
     command1_->setDefault(true);

@@ -1,22 +1,18 @@
 #pragma once
 
-#include "app/SpinButton.h"
+#include "settings/SetteiPages.h"
 
 #include <QDialog>
-#include <QList>
 #include <QString>
 #include <functional>
 
 class CatalogCommands;
-class FileSelect;
-class QButtonGroup;
-class QCheckBox;
-class QFrame;
-class QLabel;
+class BrowserState;
+class MainWindowParts;
+class QColor;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
-class QToolButton;
 struct GridStyle;
 
 // "環境設定": the settings dialog, seven pages that show and edit the
@@ -25,12 +21,14 @@ struct GridStyle;
 // styles, caption items and caption sizes also reach the grid at once, the
 // thumbnail size and the gaps on their "更新" buttons. It is made once,
 // hidden, and only hidden again when the user leaves it. Creating it enables
-// and connects "設 定" (Settei2, and so btnSettei).
+// and connects "設 定" (Settei2, and so btnSettei). The pages build their own
+// controls (SetteiPages.h); the dialog holds them in its tabs and ties them
+// to the record.
 class SetteiForm : public QDialog
 {
     Q_OBJECT
 public:
-    SetteiForm(FileSelect& window, CatalogCommands& catalog);
+    SetteiForm(BrowserState& state, MainWindowParts& parts, CatalogCommands& catalog);
     ~SetteiForm() override;
 
     // "設 定": the main window is disabled and the dialog shown, not modal,
@@ -49,14 +47,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The pages in their tabs, and the close button.
     void BuildPages();
-    QWidget* StartPage();
-    QWidget* SlidePage();
-    QWidget* WallpaperPage();
-    QWidget* ListPage();
-    QWidget* DatabasePage();
-    QWidget* ThumbSizePage();
-    QWidget* CaptionPage();
+    // The pages' controls tied to the record and to what their edits do.
+    void ConnectPages();
     void PlaceOnScreen();
 
     // Controls from the record, without applying anything.
@@ -69,58 +63,42 @@ private:
 
     void MinutesChanged(QLineEdit* field, QString& option);
     void SecondsChanged(QLineEdit* field, QString& option);
-    void SpinInterval(QLineEdit* minutes, QLineEdit* seconds, bool up);
-    void SpinDisplaySize(bool up);
-    void ChooseColor(QLineEdit* field, QFrame* sample);
-    void PaintSample(QLineEdit* field, QFrame* sample);
-    void CellColorChanged();
-    void ListColorChanged();
+    void BrowseFolder(QLineEdit* field, const QString& caption, const QString& instruction);
+    void ApplyDatabaseFolder();
+    void ApplyCompactFolder();
+
+    // The edits that reach the grid at once (SetteiFormGrid.cpp). A
+    // background colour goes into the record and, where it is a colour
+    // number, into the window's derived value and the grid's style.
+    void BackColorChanged(const ColourField& colour, QString& option, qint64& derived,
+                          QColor GridStyle::*style);
     void FrameBevelChosen(int n);
     void CaptionBevelChosen(int n);
     void BevelWidthChosen(int n);
     void CaptionItemClicked();
     void CaptionWidthStep(bool enlarge);
     void CaptionHeightStep(bool enlarge);
-    void ThumbSampleChanged();
     void ApplyThumbSize();
     void ApplyGaps();
-    void BrowseFolder(QLineEdit* field, const QString& caption, const QString& instruction);
-    void ApplyDatabaseFolder();
-    void ApplyCompactFolder();
-
     // The grid's looks changed; laidOut: the grid is laid out again (paging
     // back to the first column), else it stays on the page it shows.
     void Restyle(const std::function<void(GridStyle&)>& change, bool laidOut);
     void LoadThumbnails();
 
-    FileSelect& window_;
+    BrowserState& state_;
+    MainWindowParts& parts_;
     CatalogCommands& catalog_;
     bool showingRecord_ = false;
     QString remembered_;
 
     QTabWidget* tab_ = nullptr;
     QPushButton* command2_ = nullptr;
-    // Option groups by their names: SSOption1 to SSOption7.
-    QButtonGroup* ssOption_[8] = {};
-
-    QLineEdit* text1_ = nullptr;
-    QLineEdit* text2_ = nullptr;
-    QLineEdit* text3_ = nullptr;
-    QLineEdit* text5_ = nullptr;
-    QLineEdit* text6_ = nullptr;
-    QLineEdit* text7_ = nullptr;
-    QLineEdit* text8_ = nullptr;
-    QLineEdit* text9_ = nullptr;
-    QLineEdit* text10_ = nullptr;
-    QLineEdit* text11_ = nullptr;
-    QLineEdit* text12_ = nullptr;
-    QLineEdit* text13_ = nullptr;
-    QLineEdit* text15_[2] = {};
-    QLineEdit* text16_[2] = {};
-    QLineEdit* text17_[2] = {};
-    QFrame* ssPanel2_[3] = {};
-    QFrame* ssPanel1_ = nullptr;
-    QLabel* label9_[2] = {};
-    QLabel* label10_[2] = {};
-    QCheckBox* ssCheck1_[4] = {};
+    // The pages, made as the dialog is constructed, in the tabs' order.
+    StartPage start_;
+    SlidePage slide_;
+    WallpaperPage wallpaper_;
+    ListPage list_;
+    DatabasePage database_;
+    ThumbSizePage thumbSize_;
+    CaptionPage caption_;
 };

@@ -1,5 +1,7 @@
 #include "show/Slide.h"
 
+#include "platform/AccessibleName.h"
+
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,13 +12,6 @@
 #include <cmath>
 
 namespace {
-
-template <typename W> W* Named(W* w, const QString& name)
-{
-    w->setObjectName(name);
-    w->setAccessibleDescription(name);
-    return w;
-}
 
 // The pictures of the step buttons: a filled triangle pointing left or right.
 QIcon Triangle(bool right)
@@ -69,13 +64,11 @@ Slide::Slide(double twipsPerPixelX, double twipsPerPixelY, QWidget* parent)
     end_ = Named(new QPushButton(QStringLiteral("終了"), picture2_), QStringLiteral("SSCommand1"));
     wallpaper_ =
         Named(new QPushButton(QStringLiteral("壁紙に設定"), picture2_), QStringLiteral("SSCommand3"));
-    previous_ = Named(new QPushButton(picture2_), QStringLiteral("SSCommand5(1)"));
+    previous_ = Named(new QPushButton(picture2_), QStringLiteral("SSCommand5(1)"), QStringLiteral("前"));
     previous_->setIcon(Triangle(false));
-    previous_->setAccessibleName(QStringLiteral("前"));
     pause_ = Named(new QPushButton(QStringLiteral("一時停止"), picture2_), QStringLiteral("SSCommand4"));
-    next_ = Named(new QPushButton(picture2_), QStringLiteral("SSCommand5(0)"));
+    next_ = Named(new QPushButton(picture2_), QStringLiteral("SSCommand5(0)"), QStringLiteral("次"));
     next_->setIcon(Triangle(true));
-    next_->setAccessibleName(QStringLiteral("次"));
     settings_ = Named(new QPushButton(QStringLiteral("設定"), picture2_), QStringLiteral("SSCommand2"));
     {
         // Widths in twips, left to right, filling the bar.

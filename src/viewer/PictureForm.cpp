@@ -1,5 +1,6 @@
 #include "viewer/PictureForm.h"
 
+#include "platform/AccessibleName.h"
 #include "viewer/PictureLoad.h"
 
 #include <QAction>
@@ -16,13 +17,6 @@
 
 namespace {
 
-void Name(QObject* o, const QString& name)
-{
-    o->setObjectName(name);
-    if (auto* w = qobject_cast<QWidget*>(o))
-        w->setAccessibleDescription(name);
-}
-
 // Halves go to the even neighbour.
 int WholeEven(double v)
 {
@@ -33,7 +27,7 @@ int WholeEven(double v)
 
 PictureBox::PictureBox(QWidget* parent) : QWidget(parent)
 {
-    Name(this, QStringLiteral("PicDest"));
+    NameForBus(this, QStringLiteral("PicDest"));
     setFocusPolicy(Qt::StrongFocus);
     // Everything is painted from the picture; nothing behind shows through.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -83,7 +77,7 @@ void PictureBox::keyPressEvent(QKeyEvent* event)
 PictureForm::PictureForm(double twipsPerPixelX, double twipsPerPixelY, QWidget* parent)
     : QWidget(parent, Qt::Window), tpx_(twipsPerPixelX), tpy_(twipsPerPixelY)
 {
-    Name(this, QStringLiteral("PictureForm"));
+    NameForBus(this, QStringLiteral("PictureForm"));
     setWindowIcon(QIcon::fromTheme(QStringLiteral("image-x-generic")));
     setAutoFillBackground(true);
 
@@ -92,9 +86,9 @@ PictureForm::PictureForm(double twipsPerPixelX, double twipsPerPixelY, QWidget* 
     connect(box_, &PictureBox::stepRequested, this, &PictureForm::stepRequested);
 
     hScroll_ = new QScrollBar(Qt::Horizontal, this);
-    Name(hScroll_, QStringLiteral("HScroll1"));
+    NameForBus(hScroll_, QStringLiteral("HScroll1"));
     vScroll_ = new QScrollBar(Qt::Vertical, this);
-    Name(vScroll_, QStringLiteral("VScroll1"));
+    NameForBus(vScroll_, QStringLiteral("VScroll1"));
     for (QScrollBar* s : {hScroll_, vScroll_}) {
         s->setRange(0, 0);
         s->setSingleStep(1);
@@ -142,7 +136,7 @@ void PictureForm::BuildMenu()
     bar->setNativeMenuBar(false);
     bar->setObjectName(QStringLiteral("PictureFormMenuBar"));
     menu_ = bar->addMenu(QStringLiteral("Menu"));
-    Name(menu_, QStringLiteral("Menu"));
+    NameForBus(menu_, QStringLiteral("Menu"));
     AddItem(menu_, QStringLiteral("NextPicture"), QStringLiteral("次の画像　→"));
     AddItem(menu_, QStringLiteral("PrevPicture"), QStringLiteral("前の画像　←"));
     menu_->addSeparator();

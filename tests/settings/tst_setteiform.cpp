@@ -27,7 +27,7 @@ struct Dialog
 {
     MainWindowFixture main;
     CatalogCommands catalog{main.Window().State(), main.Window()};
-    SetteiForm form{main.Window(), catalog};
+    SetteiForm form{main.Window().State(), main.Window(), catalog};
     FunctionGridParts parts;
     int loads = 0;
 
