@@ -3,10 +3,7 @@
 # engine are reached through platform/ only. The one exception is libjpeg's
 # header in src/codecs/, which drives the library directly.
 #   cmake -DSRC=<src folder> -P check_includes.cmake
-get_filename_component(SRC "${SRC}" ABSOLUTE)
-if(NOT IS_DIRECTORY "${SRC}")
-  message(FATAL_ERROR "SRC must name the source folder")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/source_files.cmake)
 
 # POSIX and Linux headers, and the C libraries the program links.
 set(system_header
@@ -15,11 +12,6 @@ set(system_header
 string(JOIN "" system_header ${system_header})
 set(pattern "^[ \t]*#[ \t]*include[ \t]*<(${system_header})>")
 
-file(GLOB_RECURSE sources RELATIVE "${SRC}" "${SRC}/*.cpp" "${SRC}/*.h" "${SRC}/*.hpp" "${SRC}/*.cc")
-list(SORT sources)
-if(NOT sources)
-  message(FATAL_ERROR "no sources under ${SRC}")
-endif()
 set(found 0)
 foreach(rel ${sources})
   if(rel MATCHES "^platform/")

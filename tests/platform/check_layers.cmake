@@ -2,10 +2,7 @@
 # of a folder above its own: the folders depend one way, from the program's
 # wiring at the top of src/ down to the operating system's services.
 #   cmake -DSRC=<src folder> -P check_layers.cmake
-get_filename_component(SRC "${SRC}" ABSOLUTE)
-if(NOT IS_DIRECTORY "${SRC}")
-  message(FATAL_ERROR "SRC must name the source folder")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/source_files.cmake)
 
 # Lowest first. A folder may include its own headers and those of any folder
 # on a lower line; folders on one line do not include each other. The files
@@ -29,11 +26,6 @@ foreach(line IN LISTS layers)
 endforeach()
 set(top_level ${level})
 
-file(GLOB_RECURSE sources RELATIVE "${SRC}" "${SRC}/*.cpp" "${SRC}/*.h" "${SRC}/*.hpp" "${SRC}/*.cc")
-list(SORT sources)
-if(NOT sources)
-  message(FATAL_ERROR "no sources under ${SRC}")
-endif()
 set(found 0)
 foreach(rel ${sources})
   if(rel MATCHES "^([^/]+)/")
