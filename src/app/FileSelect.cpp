@@ -275,6 +275,7 @@ void FileSelect::SetFormWindowState(int state)
 void FileSelect::ApplySettings()
 {
     const Settings& settings = state_->Options();
+    ApplyPictureKinds(settings);
     grid_->SetStyle(GridStyleFromSettings(settings, grid_->Style(), tpx_, tpy_, state_->Derived()));
     panel3_->SetChildOption(settings.childDirTenkai);
     treeWidthTwips_ = settings.treeWidth;

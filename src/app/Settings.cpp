@@ -1,5 +1,7 @@
 #include "app/Settings.h"
 
+#include "codecs/FileKind.h"
+#include "codecs/Pictures.h"
 #include "platform/NumberText.h"
 #include "platform/SettingsStore.h"
 
@@ -66,6 +68,10 @@ bool ReadOption(const SettingsStore& st, const char* key, int buttons, int& out)
 
 bool LoadSettings(const SettingsStore& st, Settings& s)
 {
+    // Missing or unreadable: the default stays.
+    ReadTruth(st, "OtherKinds", s.otherKinds);
+    ReadTruth(st, "ExifRotate", s.exifRotate);
+
     if (!ReadReal(st, "FormTop", s.formTop, false) || !ReadReal(st, "FormLeft", s.formLeft, false) ||
         !ReadReal(st, "FormHeight", s.formHeight, true) || !ReadReal(st, "FormWidth", s.formWidth, true))
         return false;
@@ -160,5 +166,13 @@ void SaveSettings(SettingsStore& st, const Settings& s, int windowState)
     option("Walldispstyle", s.wallDispStyle);
     option("GazouWakuSize", s.gazouWakuSize);
     option("GazouNameWakuBevel", s.gazouNameWakuBevel);
+    truth("OtherKinds", s.otherKinds);
+    truth("ExifRotate", s.exifRotate);
     st.Flush();
+}
+
+void ApplyPictureKinds(const Settings& s)
+{
+    SetOtherPictureKinds(s.otherKinds);
+    SetPictureOrientation(s.exifRotate);
 }

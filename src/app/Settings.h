@@ -5,8 +5,9 @@
 
 class SettingsStore;
 
-// The 38 persisted options. Text fields keep the text the user sees, exactly
-// as stored; option groups keep the index of the chosen button.
+// The 38 persisted options, and the later ones at the end. Text fields keep
+// the text the user sees, exactly as stored; option groups keep the index of
+// the chosen button.
 struct Settings
 {
     // Main window, twips. Top and left start centred (the window's load step).
@@ -54,6 +55,11 @@ struct Settings
     int wallDispStyle = 0;      // 0 中 央, 1 タイル
     int gazouWakuSize = 0;      // bevel width index + 1 pixels
     int gazouNameWakuBevel = 0; // 0 flat, 1 inset, 2 raised
+
+    // Later options, each read on its own: a settings file without them
+    // keeps these defaults.
+    bool otherKinds = false; // 他の画像形式も表示する
+    bool exifRotate = true;  // Exif の向きに従って回転する
 };
 
 // Minutes fields: a text that is no number becomes "0".
@@ -64,11 +70,15 @@ QString CorrectSecondsText(const QString& text);
 // Reads the keys in their fixed order into s, stopping silently at the first
 // key it cannot convert or accept; the keys after it keep what s held.
 // Returns true when every key was read (the registered list may then be read).
+// The later options are read each on its own, whatever the others hold.
 bool LoadSettings(const SettingsStore& store, Settings& s);
 
 // Writes every key in its fixed order. windowState: 0 normal, 1 minimized,
 // 2 maximized.
 void SaveSettings(SettingsStore& store, const Settings& s, int windowState);
+
+// Hands the picture kinds and the orientation choice to the decoders.
+void ApplyPictureKinds(const Settings& s);
 
 // Values derived from the record.
 struct DerivedValues

@@ -52,11 +52,14 @@ ThumbnailResult MakeThumbnail(const QString& path, const ThumbnailCell& cell, co
     QImage picture;
     QSize full;
     QString error;
-    if (PictureFormatOf(path) == PictureFormat::Jpg) {
+    const PictureFormat format = PictureFormatOf(path);
+    if (format == PictureFormat::Jpg || format == PictureFormat::Webp || format == PictureFormat::Svg ||
+        format == PictureFormat::Heif || format == PictureFormat::Jxl || format == PictureFormat::Raw) {
         // A JPEG decodes by the DCT at 1/2, 1/4 or 1/8 while the result
-        // stays at least twice the thumbnail each way; the stretch below
-        // stays the plain copy. The thumbnail's size comes from the header
-        // the decode reads.
+        // stays at least twice the thumbnail each way (the other kinds that
+        // can read a smaller picture do the same); the stretch below stays
+        // the plain copy. The thumbnail's size comes from the header the
+        // decode reads.
         const auto atLeast = [&cell](QSize fullSize) {
             const QSize thumb = ThumbnailSize(fullSize, cell);
             return thumb.isValid() ? thumb * 2 : QSize();

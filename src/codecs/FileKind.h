@@ -4,7 +4,9 @@
 #include <QString>
 
 // The one rule for what a file is, by the last three characters of its name,
-// case-blind (ASCII only): "xbmp" is a bitmap, "b.jpeg" is nothing.
+// case-blind (ASCII only): "xbmp" is a bitmap, "b.jpeg" is nothing. With the
+// other kinds on, names ending in one of today's extensions (with the dot,
+// case-blind) are pictures and media files too: "b.jpeg" is a JPEG.
 
 enum class PictureFormat
 {
@@ -13,8 +15,21 @@ enum class PictureFormat
     Jpg,
     Gif,
     Ico,
-    Wmf
+    Wmf,
+    // The other kinds.
+    Png,
+    Webp,
+    Heif, // HEIF and AVIF
+    Jxl,
+    Tiff,
+    Svg,
+    Raw
 };
+
+// Whether the other kinds count. Off until the settings turn it on; read on
+// any thread.
+void SetOtherPictureKinds(bool on);
+bool OtherPictureKinds();
 
 // The picture format a name stands for; None for media and other files.
 PictureFormat PictureFormatOf(const QString& nameOrPath);

@@ -2,10 +2,14 @@
 
 #include "codecs/FileKind.h"
 #include "codecs/JpegDecoder.h"
+#include "codecs/Orientation.h"
 #include "codecs/PictureFitting.h"
+#include "codecs/WebpDecoder.h"
 #include "codecs/WmfDecoder.h"
+#include "platform/Inflate.h"
 #include "platform/PictureMemory.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,8 +18,12 @@
 #include <QPainter>
 #include <QSaveFile>
 #include <QTransform>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -38,9 +46,31 @@ QByteArray ReaderFormat(Kind kind)
         return "gif";
     case Kind::Ico:
         return "ico";
+    case Kind::Png:
+        return "png";
+    case Kind::Webp:
+        return "webp";
+    case Kind::Tiff:
+        return "tiff";
     default:
         return QByteArray();
     }
+}
+
+std::atomic<bool> orientationOn{true};
+
+// The least size a picture of size may be read at to cover minSize, keeping
+// its shape; size itself when no smaller one does.
+QSize CoveringSize(QSize size, QSize minSize)
+{
+    if (!minSize.isValid() || minSize.isEmpty() || size.isEmpty())
+        return size;
+    const double f =
+        std::max(double(minSize.width()) / size.width(), double(minSize.height()) / size.height());
+    if (f >= 1)
+        return size;
+    return QSize(std::max(1, int(std::ceil(size.width() * f))),
+                 std::max(1, int(std::ceil(size.height() * f))));
 }
 
 void SetError(QString* error, const QString& text)
@@ -108,8 +138,8 @@ void LimitQtAllocations()
         once, [] { QImageReader::setAllocationLimit(int(DecodeControl::kDefaultMemoryBudget / 2 >> 20)); });
 }
 
-QImage DecodeWithQt(const QString& path, Kind kind, QSize* fullSize, QString* error,
-                    const DecodeControl& control)
+QImage DecodeWithQt(const QString& path, Kind kind, const JpegMinSize& minSizeFor, QSize* fullSize,
+                    QString* error, const DecodeControl& control)
 {
     LimitQtAllocations();
     CancellableFile file(path, control);
@@ -117,16 +147,56 @@ QImage DecodeWithQt(const QString& path, Kind kind, QSize* fullSize, QString* er
         SetError(error, file.errorString());
         return QImage();
     }
-    QImageReader reader(&file, ReaderFormat(kind));
-    // Pictures are shown as stored, like the sizes recorded for them.
-    reader.setAutoTransform(false);
+    // PNG and WebP keep their EXIF block where Qt's readers do not look (a
+    // WebP's comes after the picture): such a file is read whole first.
+    const bool ownOrientation = kind == Kind::Png || kind == Kind::Webp;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    int orientation = 1;
+    if (ownOrientation) {
+        if (file.size() > control.memoryBudget) {
+            SetError(error, QStringLiteral("The file is too large to read (%1 bytes).").arg(file.size()));
+            return QImage();
+        }
+        bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            SetError(error, file.errorString());
+            return QImage();
+        }
+        if (orientationOn.load(std::memory_order_relaxed))
+            orientation = ContainerOrientationOf(bytes);
+        buffer.open(QIODevice::ReadOnly);
+    }
+    if (kind == Kind::Webp) {
+        // The least size is asked of the upright picture.
+        std::function<QSize(QSize)> fitting;
+        if (minSizeFor)
+            fitting = [&minSizeFor, orientation](QSize stored) {
+                return UprightSize(minSizeFor(UprightSize(stored, orientation)), orientation);
+            };
+        QSize stored;
+        QImage image = DecodeWebp(bytes, fitting, &stored, error, control);
+        if (image.isNull())
+            return image;
+        if (fullSize)
+            *fullSize = UprightSize(stored, orientation);
+        image = OnWhite(Upright(image, orientation));
+        if (image.isNull())
+            SetError(error, QStringLiteral("Not enough memory for the picture."));
+        return image;
+    }
+    QImageReader reader(ownOrientation ? static_cast<QIODevice*>(&buffer) : &file, ReaderFormat(kind));
+    // The classic kinds are shown as stored, like the sizes recorded for them;
+    // a TIFF turns by its own tag when the choice says so.
+    reader.setAutoTransform(kind == Kind::Tiff && orientationOn.load(std::memory_order_relaxed));
     const QSize size = reader.size();
-    if (size.isValid()) {
+    const QSize readSize = size;
+    if (readSize.isValid()) {
         // The decoded picture and one more of its size: the copy drawn on
         // white, or a conversion of the reader's own.
-        const qint64 need = qint64(size.width()) * size.height() * 4 * 2;
+        const qint64 need = qint64(readSize.width()) * readSize.height() * 4 * 2 + bytes.size();
         if (need > control.memoryBudget) {
-            SetError(error, OverBudgetText(size, need, control.memoryBudget));
+            SetError(error, OverBudgetText(readSize, need, control.memoryBudget));
             return QImage();
         }
     }
@@ -143,8 +213,118 @@ QImage DecodeWithQt(const QString& path, Kind kind, QSize* fullSize, QString* er
         SetError(error, text);
         return QImage();
     }
+    QSize stored = size.isValid() ? size : image.size();
+    if (reader.autoTransform() && reader.transformation().testFlag(QImageIOHandler::TransformationRotate90))
+        stored = stored.transposed();
     if (fullSize)
-        *fullSize = size.isValid() ? size : image.size();
+        *fullSize = UprightSize(stored, orientation);
+    image = OnWhite(Upright(image, orientation));
+    if (image.isNull())
+        SetError(error, QStringLiteral("Not enough memory for the picture."));
+    return image;
+}
+
+// The most an SVG file (and a compressed one's contents) may hold.
+constexpr qint64 kMaxSvgBytes = 32LL * 1024 * 1024;
+// The size an SVG that names none is drawn at.
+constexpr int kSvgDefaultSide = 512;
+
+// The drawing without anything it would fetch: every reference that is not
+// to a part of itself ("#...") or to data it carries ("data:...") is dropped.
+QByteArray SelfContainedSvg(const QByteArray& svg, QString* error)
+{
+    QByteArray out;
+    QXmlStreamReader in(svg);
+    QXmlStreamWriter w(&out);
+    while (!in.atEnd()) {
+        in.readNext();
+        if (in.isStartElement()) {
+            w.writeStartElement(in.namespaceUri().toString(), in.name().toString());
+            for (const QXmlStreamNamespaceDeclaration& ns : in.namespaceDeclarations())
+                w.writeNamespace(ns.namespaceUri().toString(), ns.prefix().toString());
+            for (const QXmlStreamAttribute& a : in.attributes()) {
+                if (a.name() == QLatin1String("href")) {
+                    const QStringView v = a.value().trimmed();
+                    if (!v.startsWith(u'#') && !v.startsWith(QLatin1String("data:"), Qt::CaseInsensitive))
+                        continue;
+                }
+                w.writeAttribute(a);
+            }
+        } else if (in.tokenType() == QXmlStreamReader::DTD) {
+            // Entities it declares are not needed to draw, and could name files.
+            continue;
+        } else {
+            w.writeCurrentToken(in);
+        }
+    }
+    if (in.hasError()) {
+        SetError(error, in.errorString());
+        return QByteArray();
+    }
+    return out;
+}
+
+QImage DecodeSvgFile(const QString& path, const JpegMinSize& minSizeFor, QSize* fullSize, QString* error,
+                     const DecodeControl& control)
+{
+    LimitQtAllocations();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        SetError(error, file.errorString());
+        return QImage();
+    }
+    const qint64 limit = std::min(kMaxSvgBytes, control.memoryBudget);
+    if (file.size() > limit) {
+        SetError(error, QStringLiteral("The drawing is too large (%1 bytes).").arg(file.size()));
+        return QImage();
+    }
+    QByteArray svg = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        SetError(error, file.errorString());
+        return QImage();
+    }
+    if (svg.startsWith("\x1f\x8b")) {
+        std::optional<QByteArray> inflated = Gunzip(svg, limit);
+        if (!inflated) {
+            SetError(error, QStringLiteral("The compressed drawing is damaged or too large."));
+            return QImage();
+        }
+        svg = std::move(*inflated);
+    }
+    QByteArray drawing = SelfContainedSvg(svg, error);
+    if (drawing.isEmpty())
+        return QImage();
+    QBuffer buffer(&drawing);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "svg");
+    QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty())
+        size = QSize(kSvgDefaultSide, kSvgDefaultSide);
+    // Drawn at the size it asks for, or at the size a cell needs: lines stay sharp.
+    QSize drawSize = size;
+    if (minSizeFor) {
+        const QSize want = minSizeFor(size);
+        if (want.isValid() && !want.isEmpty()) {
+            const double f =
+                std::max(double(want.width()) / size.width(), double(want.height()) / size.height());
+            drawSize = QSize(std::max(1, int(std::ceil(size.width() * f))),
+                             std::max(1, int(std::ceil(size.height() * f))));
+        }
+    }
+    const qint64 need = qint64(drawSize.width()) * drawSize.height() * 4 * 2;
+    if (need > control.memoryBudget || drawSize.width() > 32767 || drawSize.height() > 32767) {
+        SetError(error, OverBudgetText(drawSize, need, control.memoryBudget));
+        return QImage();
+    }
+    reader.setScaledSize(drawSize);
+    QImage image;
+    if (!reader.read(&image)) {
+        QString text = reader.errorString();
+        SetError(error, text.isEmpty() ? QStringLiteral("The drawing cannot be read.") : text);
+        return QImage();
+    }
+    if (fullSize)
+        *fullSize = size;
     image = OnWhite(std::move(image));
     if (image.isNull())
         SetError(error, QStringLiteral("Not enough memory for the picture."));
@@ -197,14 +377,26 @@ QImage DecodeJpegFile(const QString& path, const JpegMinSize& minSizeFor, QSize*
         data = reinterpret_cast<const uchar*>(bytes.constData());
         size = bytes.size();
     }
-    JpegDecodeResult r = DecodeJpegFitting(data, size, minSizeFor, control);
+    // The EXIF block is an APP1 segment near the start, at most 64 KB.
+    const int orientation = orientationOn.load(std::memory_order_relaxed)
+                                ? ExifOrientationOf(QByteArrayView(data, std::min<qint64>(size, 128 * 1024)))
+                                : 1;
+    JpegMinSize fitting = minSizeFor;
+    if (minSizeFor && OrientationTurns(orientation))
+        fitting = [&minSizeFor](QSize stored) { return minSizeFor(stored.transposed()).transposed(); };
+    JpegDecodeResult r = DecodeJpegFitting(data, size, fitting, control);
     if (r.image.isNull()) {
         SetError(error, r.error);
         return QImage();
     }
     if (fullSize)
-        *fullSize = r.fullSize;
-    return std::move(r.image);
+        *fullSize = UprightSize(r.fullSize, orientation);
+    if (orientation == 1)
+        return std::move(r.image);
+    QImage upright = Upright(r.image, orientation);
+    if (upright.isNull())
+        SetError(error, QStringLiteral("Not enough memory for the picture."));
+    return upright;
 }
 
 QImage DecodeWmfFile(const QString& path, QSize* fullSize, QString* error, const DecodeControl& control)
@@ -261,13 +453,20 @@ QImage Decode(const QString& path, Kind kind, const JpegMinSize& minSizeFor, QSi
     switch (kind) {
     case Kind::Wmf:
         return DecodeWmfFile(path, fullSize, error, control);
+    case Kind::Svg:
+        return DecodeSvgFile(path, minSizeFor, fullSize, error, control);
+    case Kind::Heif:
+    case Kind::Jxl:
+    case Kind::Raw:
+        SetError(error, QStringLiteral("Pictures of this kind cannot be decoded by this build."));
+        return QImage();
     case Kind::Jpg:
         // Every JPEG goes through the one decoder that checks its budget,
         // looks at the cancel between scanlines and refuses a file whose data
         // runs out; minSize invalid decodes at full size.
         return DecodeJpegFile(path, minSizeFor, fullSize, error, control);
     default:
-        return DecodeWithQt(path, kind, fullSize, error, control);
+        return DecodeWithQt(path, kind, minSizeFor, fullSize, error, control);
     }
 }
 
@@ -460,6 +659,11 @@ int JpegReduction(QSize fullSize, QSize minSize)
             return n;
     }
     return 1;
+}
+
+void SetPictureOrientation(bool on)
+{
+    orientationOn.store(on, std::memory_order_relaxed);
 }
 
 QImage DecodePicture(const QString& path, QString* error, const DecodeControl& control)

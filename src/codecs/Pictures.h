@@ -12,6 +12,10 @@
 // touches a widget; the decoders and copies may run on worker threads
 // (QImageReader, QPainter on QImage).
 
+// Whether photographs are turned upright by their EXIF orientation (on until
+// the settings say otherwise); read on any thread.
+void SetPictureOrientation(bool on);
+
 // Decodes a picture file by the last three characters of its name, case
 // blind: jpg through libjpeg (DecodeJpegAtLeast), bmp, gif, ico through
 // QImageReader, wmf through DecodeWmf. A picture with transparency comes back

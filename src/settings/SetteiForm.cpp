@@ -167,6 +167,10 @@ void SetteiForm::ConnectPages()
     connect(caption_.widthStep[1], &QPushButton::clicked, this, [this] { CaptionWidthStep(false); });
     connect(caption_.heightStep[0], &QPushButton::clicked, this, [this] { CaptionHeightStep(true); });
     connect(caption_.heightStep[1], &QPushButton::clicked, this, [this] { CaptionHeightStep(false); });
+    connect(caption_.otherKinds, &QCheckBox::clicked, this,
+            [this](bool on) { PictureKindsChosen(on, state_.Options().exifRotate); });
+    connect(caption_.exifRotate, &QCheckBox::clicked, this,
+            [this](bool on) { PictureKindsChosen(state_.Options().otherKinds, on); });
 }
 
 void SetteiForm::PlaceOnScreen()
@@ -212,6 +216,8 @@ void SetteiForm::ShowRecord()
     caption_.items[1]->setChecked(s.showFileDate);
     caption_.items[2]->setChecked(s.showFileSize);
     caption_.items[3]->setChecked(s.showPicSize);
+    caption_.otherKinds->setChecked(s.otherKinds);
+    caption_.exifRotate->setChecked(s.exifRotate);
     showingRecord_ = false;
     thumbSize_.FitSample();
 }

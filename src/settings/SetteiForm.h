@@ -76,6 +76,9 @@ private:
     void CaptionBevelChosen(int n);
     void BevelWidthChosen(int n);
     void CaptionItemClicked();
+    // The picture kinds and the orientation choice: taken at once, and the
+    // current folder read again (unless long work runs on it).
+    void PictureKindsChosen(bool otherKinds, bool exifRotate);
     void CaptionWidthStep(bool enlarge);
     void CaptionHeightStep(bool enlarge);
     void ApplyThumbSize();

@@ -3,6 +3,7 @@
 #include "settings/SetteiForm.h"
 
 #include "app/BrowserState.h"
+#include "app/LongOperation.h"
 #include "app/MainMenus.h"
 #include "app/MainWindowParts.h"
 #include "browse/ThumbnailGrid.h"
@@ -85,6 +86,24 @@ void SetteiForm::CaptionItemClicked()
         false);
     parts_.Grid()->RefreshCaptions();
     LoadThumbnails();
+}
+
+void SetteiForm::PictureKindsChosen(bool otherKinds, bool exifRotate)
+{
+    Settings& s = state_.Options();
+    if (s.otherKinds == otherKinds && s.exifRotate == exifRotate)
+        return;
+    s.otherKinds = otherKinds;
+    s.exifRotate = exifRotate;
+    ApplyPictureKinds(s);
+    if (state_.CurrentFolder().isEmpty() || state_.LongOps().Running())
+        return;
+    try {
+        state_.ListFolder(state_.CurrentFolder());
+        parts_.ShowListingInGrid();
+    } catch (const TarnivoError& e) {
+        Prompt().Message(QStringLiteral("TreeView1  ") + e.Description());
+    }
 }
 
 void SetteiForm::CaptionWidthStep(bool enlarge)

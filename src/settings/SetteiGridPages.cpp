@@ -163,5 +163,16 @@ CaptionPage::CaptionPage() : page(new QWidget)
         box->addWidget(steps[1], 1 + i, 2);
     }
     grid->addLayout(box, 0, 2, Qt::AlignTop);
-    grid->setRowStretch(2, 1);
+
+    // Below what the page always held, so nothing of it moves.
+    auto* kinds = Named(new QGroupBox(QStringLiteral("画像形式"), page), QStringLiteral("KindsFrame"));
+    auto* kindsLayout = new QVBoxLayout(kinds);
+    otherKinds =
+        Named(new QCheckBox(QStringLiteral("他の画像形式も表示する"), kinds), QStringLiteral("OtherKinds"));
+    exifRotate = Named(new QCheckBox(QStringLiteral("Exif の向きに従って回転する"), kinds),
+                       QStringLiteral("ExifRotate"));
+    kindsLayout->addWidget(otherKinds);
+    kindsLayout->addWidget(exifRotate);
+    grid->addWidget(kinds, 2, 0, 1, 3);
+    grid->setRowStretch(3, 1);
 }

@@ -139,4 +139,6 @@ struct CaptionPage
     QButtonGroup* bevel = nullptr;   // SSOption7
     QPushButton* widthStep[2] = {};  // Command11(0) enlarge, Command11(1) shrink
     QPushButton* heightStep[2] = {}; // Command12(0) enlarge, Command12(1) shrink
+    QCheckBox* otherKinds = nullptr; // 他の画像形式も表示する
+    QCheckBox* exifRotate = nullptr; // Exif の向きに従って回転する
 };

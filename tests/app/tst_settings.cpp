@@ -44,7 +44,9 @@ const QStringList kKeysInOrder = {"FormTop",
                                   "Hyoujijyun",
                                   "Walldispstyle",
                                   "GazouWakuSize",
-                                  "GazouNameWakuBevel"};
+                                  "GazouNameWakuBevel",
+                                  "OtherKinds",
+                                  "ExifRotate"};
 
 Settings Changed()
 {
@@ -68,6 +70,8 @@ Settings Changed()
     s.hyoujiJyun = 0;
     s.gazouWakuSize = 2;
     s.gazouNameWakuBevel = 2;
+    s.otherKinds = true;
+    s.exifRotate = false;
     return s;
 }
 
@@ -87,7 +91,8 @@ bool SameSettings(const Settings& a, const Settings& b)
            a.showPicSize == b.showPicSize && a.childDirTenkai == b.childDirTenkai &&
            a.gazouWakuBevel == b.gazouWakuBevel && a.startFunc == b.startFunc && a.startSize == b.startSize &&
            a.hyoujiJyun == b.hyoujiJyun && a.wallDispStyle == b.wallDispStyle &&
-           a.gazouWakuSize == b.gazouWakuSize && a.gazouNameWakuBevel == b.gazouNameWakuBevel;
+           a.gazouWakuSize == b.gazouWakuSize && a.gazouNameWakuBevel == b.gazouNameWakuBevel &&
+           a.otherKinds == b.otherKinds && a.exifRotate == b.exifRotate;
 }
 
 } // namespace
@@ -233,6 +238,41 @@ private slots:
         // Every key after the stop keeps its default.
         QCOMPARE(s.hyoujiJyun, Settings().hyoujiJyun);
         QCOMPARE(s.gazouNameWakuBevel, Settings().gazouNameWakuBevel);
+    }
+
+    // The later options are read each on its own: a file of the first
+    // version keeps their defaults, and a stop of the fixed keys keeps them
+    // read.
+    void laterOptionsStandAlone_data()
+    {
+        QTest::addColumn<QString>("removed");
+        QTest::addColumn<bool>("otherKinds");
+        QTest::addColumn<bool>("exifRotate");
+        QTest::newRow("both kept") << QString() << true << false;
+        QTest::newRow("a first-version file") << "OtherKinds,ExifRotate" << false << true;
+        QTest::newRow("fixed keys stopped early") << "FormTop" << true << false;
+    }
+    void laterOptionsStandAlone()
+    {
+        QFETCH(QString, removed);
+        QFETCH(bool, otherKinds);
+        QFETCH(bool, exifRotate);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Tarnivo.conf");
+        {
+            IniSettingsStore store(path);
+            SaveSettings(store, Changed(), 0);
+        }
+        {
+            QSettings raw(path, QSettings::IniFormat);
+            for (const QString& key : removed.split(',', Qt::SkipEmptyParts))
+                raw.remove("Setting/" + key);
+        }
+        IniSettingsStore store(path);
+        Settings s;
+        LoadSettings(store, s);
+        QCOMPARE(s.otherKinds, otherKinds);
+        QCOMPARE(s.exifRotate, exifRotate);
     }
 
     void intervalFieldsAreCorrected_data()

@@ -1,9 +1,11 @@
 #include "ChooserAnswers.h"
 #include "FunctionGridParts.h"
 #include "MainWindowFixture.h"
+#include "TestPictures.h"
 #include "app/CatalogCommands.h"
 #include "app/FileSelect.h"
 #include "browse/ThumbnailGrid.h"
+#include "codecs/FileKind.h"
 #include "platform/SettingsStore.h"
 #include "settings/SelectDir.h"
 #include "settings/SetteiForm.h"
@@ -630,6 +632,36 @@ private slots:
         QCOMPARE(d.C("Text11")->text(), before);
         QCOMPARE(TheSelectDir()->windowTitle(), QStringLiteral("圧縮用ﾃﾝﾎﾟﾗﾘﾌｫﾙﾀﾞ"));
         QVERIFY(d.form.isEnabled());
+    }
+
+    // The other kinds are listed once ticked, and gone when unticked; the
+    // choice is stored, and the current folder read again each time.
+    void otherKindsChangeTheListing()
+    {
+        Dialog d;
+        const QString folder = d.main.Env().Work(QStringLiteral("pics")) + QLatin1Char('/');
+        QImage png(12, 8, QImage::Format_RGB32);
+        png.fill(Qt::green);
+        QVERIFY(png.save(folder + "d.png"));
+        QVERIFY(png.save(folder + "e.JPEG", "jpeg"));
+        QVERIFY(TestPictures::WriteFile(folder + "f.mp4", "not really a film"));
+        d.Window().State().ListFolder(folder);
+        d.Window().ShowListingInGrid();
+        QCOMPARE(d.Window().State().Listing().Count(), 3);
+        d.Open();
+        QCheckBox* other = d.C<QCheckBox>("OtherKinds");
+        QVERIFY(!other->isChecked());
+        QVERIFY(d.C<QCheckBox>("ExifRotate")->isChecked());
+        other->click();
+        QVERIFY(d.Options().otherKinds);
+        QCOMPARE(d.Window().State().Listing().Count(), 6);
+        QCOMPARE(d.Window().Grid()->ShownCellCount(), 6);
+        QCOMPARE(PictureKindOf(QStringLiteral("e.JPEG")), 1);
+        QCOMPARE(PictureKindOf(QStringLiteral("f.mp4")), 2);
+        other->click();
+        QVERIFY(!d.Options().otherKinds);
+        QCOMPARE(d.Window().State().Listing().Count(), 3);
+        QCOMPARE(PictureKindOf(QStringLiteral("e.JPEG")), 0);
     }
 };
 

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <optional>
+
+// The contents of gzip-compressed data, when they take at most limit bytes;
+// nullopt for data that is not gzip, is damaged, or would grow past limit.
+std::optional<QByteArray> Gunzip(QByteArrayView data, qint64 limit);

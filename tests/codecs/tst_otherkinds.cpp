@@ -1,0 +1,454 @@
+#include "TestPictures.h"
+#include "catalog/Thumbnailer.h"
+#include "codecs/FileKind.h"
+#include "codecs/Orientation.h"
+#include "codecs/Pictures.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImageWriter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+#include <zlib.h>
+
+namespace {
+
+// The other kinds on for a test's scope, and off again after it.
+struct OtherKindsOn
+{
+    OtherKindsOn() { SetOtherPictureKinds(true); }
+    ~OtherKindsOn() { SetOtherPictureKinds(false); }
+};
+
+// A stored picture whose top-left 8 x 8 block is red and the rest blue, so
+// where the block lands and the size tell every orientation apart.
+QImage Marked(QSize size)
+{
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(QColor(0, 0, 255));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            img.setPixel(x, y, qRgb(255, 0, 0));
+    return img;
+}
+
+bool Reddish(QRgb c)
+{
+    return qRed(c) > 180 && qBlue(c) < 90;
+}
+
+// The corner (0 top-left, 1 top-right, 2 bottom-right, 3 bottom-left) the
+// red block is in; -1 when it is in none of them alone.
+int RedCorner(const QImage& img)
+{
+    const int w = img.width(), h = img.height();
+    const QPoint at[4] = {{3, 3}, {w - 4, 3}, {w - 4, h - 4}, {3, h - 4}};
+    int found = -1;
+    for (int k = 0; k < 4; ++k) {
+        if (Reddish(img.pixel(at[k]))) {
+            if (found >= 0)
+                return -1;
+            found = k;
+        }
+    }
+    return found;
+}
+
+// An EXIF block (after the "Exif\0\0" mark) in big-endian TIFF order with
+// one entry: the orientation.
+QByteArray ExifBlock(int orientation)
+{
+    QByteArray b("MM\0*", 4);
+    const auto put16 = [&b](quint16 v) {
+        b.append(char(v >> 8));
+        b.append(char(v & 0xff));
+    };
+    const auto put32 = [&](quint32 v) {
+        put16(quint16(v >> 16));
+        put16(quint16(v & 0xffff));
+    };
+    put32(8);      // the first directory
+    put16(1);      // one entry
+    put16(0x0112); // Orientation
+    put16(3);      // SHORT
+    put32(1);      // one value
+    put16(quint16(orientation));
+    put16(0); // the value's unused half
+    put32(0); // no next directory
+    return b;
+}
+
+// A JPEG with an APP1 segment that holds the orientation.
+QByteArray JpegWithOrientation(const QImage& stored, int orientation)
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter w(&buffer, "jpeg");
+    w.setQuality(95);
+    w.write(stored);
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + ExifBlock(orientation);
+    QByteArray app1("\xff\xe1", 2);
+    const quint16 length = quint16(payload.size() + 2);
+    app1.append(char(length >> 8));
+    app1.append(char(length & 0xff));
+    app1.append(payload);
+    return jpeg.left(2) + app1 + jpeg.mid(2);
+}
+
+QByteArray Encoded(const QImage& img, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter w(&buffer, format);
+    if (qstrcmp(format, "webp") == 0)
+        w.setQuality(100);
+    w.write(img);
+    return bytes;
+}
+
+// A PNG with an eXIf chunk before its pixels.
+QByteArray PngWithOrientation(const QImage& stored, int orientation)
+{
+    const QByteArray png = Encoded(stored, "png");
+    const QByteArray data = ExifBlock(orientation);
+    QByteArray chunk;
+    chunk.resize(4);
+    qToBigEndian<quint32>(quint32(data.size()), chunk.data());
+    const QByteArray typed = QByteArray("eXIf") + data;
+    chunk.append(typed);
+    const quint32 crc =
+        quint32(crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size())));
+    QByteArray crcBytes(4, '\0');
+    qToBigEndian<quint32>(crc, crcBytes.data());
+    chunk.append(crcBytes);
+    // After the signature and IHDR (8 + 25 bytes).
+    return png.left(33) + chunk + png.mid(33);
+}
+
+// The upright size and corner of the red block for each orientation of a
+// 32 x 16 stored picture.
+struct Expected
+{
+    QSize size;
+    int corner;
+};
+Expected UprightOf(int orientation)
+{
+    switch (orientation) {
+    case 2:
+        return {{32, 16}, 1};
+    case 3:
+        return {{32, 16}, 2};
+    case 4:
+        return {{32, 16}, 3};
+    case 5:
+        return {{16, 32}, 0};
+    case 6:
+        return {{16, 32}, 1};
+    case 7:
+        return {{16, 32}, 2};
+    case 8:
+        return {{16, 32}, 3};
+    default:
+        return {{32, 16}, 0};
+    }
+}
+
+} // namespace
+
+class TestOtherKinds : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir dir;
+
+    QString Write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            return QString();
+        return path;
+    }
+
+private slots:
+    void cleanup()
+    {
+        SetOtherPictureKinds(false);
+        SetPictureOrientation(true);
+    }
+
+    // What a name is with the other kinds off (the classic rule) and on.
+    void kindsByName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("kindOff");
+        QTest::addColumn<int>("kindOn");
+        QTest::addColumn<int>("formatOn");
+        const auto row = [](const char* name, int off, int on, PictureFormat f) {
+            QTest::newRow(name) << QString::fromUtf8(name) << off << on << int(f);
+        };
+        row("a.png", 0, 1, PictureFormat::Png);
+        row("A.PNG", 0, 1, PictureFormat::Png);
+        row("b.jpeg", 0, 1, PictureFormat::Jpg);
+        row("c.JPE", 0, 1, PictureFormat::Jpg);
+        row("d.jfif", 0, 1, PictureFormat::Jpg);
+        row("e.webp", 0, 1, PictureFormat::Webp);
+        row("f.heic", 0, 1, PictureFormat::Heif);
+        row("f.HEIF", 0, 1, PictureFormat::Heif);
+        row("g.avif", 0, 1, PictureFormat::Heif);
+        row("h.jxl", 0, 1, PictureFormat::Jxl);
+        row("i.tif", 0, 1, PictureFormat::Tiff);
+        row("j.TIFF", 0, 1, PictureFormat::Tiff);
+        row("k.svg", 0, 1, PictureFormat::Svg);
+        row("l.svgz", 0, 1, PictureFormat::Svg);
+        for (const char* raw :
+             {"m.dng", "m.cr2", "m.CR3", "m.nef", "m.arw", "m.orf", "m.rw2", "m.raf", "m.pef"})
+            row(raw, 0, 1, PictureFormat::Raw);
+        for (const char* media :
+             {"o.mp4", "o.m4v", "o.mkv", "o.webm", "o.mp3", "o.m4a", "o.FLAC", "o.ogg", "o.opus"})
+            row(media, 0, 2, PictureFormat::None);
+        // The classic kinds stay what they were.
+        row("q.jpg", 1, 1, PictureFormat::Jpg);
+        row("xbmp", 1, 1, PictureFormat::Bmp);
+        row("r.avi", 2, 2, PictureFormat::None);
+        // Today's extensions count only after a dot.
+        row("png", 0, 0, PictureFormat::None);
+        row("s.xpng", 0, 0, PictureFormat::None);
+        row("t.webpx", 0, 0, PictureFormat::None);
+        row("u.png.txt", 0, 0, PictureFormat::None);
+    }
+    void kindsByName()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, kindOff);
+        QFETCH(int, kindOn);
+        QFETCH(int, formatOn);
+        QCOMPARE(PictureKindOf(name), kindOff);
+        QCOMPARE(PictureKindOf(QByteArrayView(name.toUtf8())), kindOff);
+        OtherKindsOn on;
+        QCOMPARE(PictureKindOf(name), kindOn);
+        QCOMPARE(PictureKindOf(QByteArrayView(name.toUtf8())), kindOn);
+        QCOMPARE(int(PictureFormatOf(name)), formatOn);
+    }
+
+    // Each kind Qt's readers take decodes to its pixels, transparency on white;
+    // with the kinds off the same file is no picture.
+    void decodesEachKind_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QImage>("expected");
+        const QImage pattern = TestPictures::Pattern({40, 24});
+        QTest::newRow("png") << "p.png" << Encoded(pattern, "png") << pattern;
+        QImage rgba64 = pattern.convertToFormat(QImage::Format_RGBA64);
+        QTest::newRow("png 16 bits") << "p16.png" << Encoded(rgba64, "png") << pattern;
+        QTest::newRow("png palette") << "pal.png"
+                                     << Encoded(pattern.convertToFormat(QImage::Format_Indexed8), "png")
+                                     << pattern;
+        QImage alpha(40, 24, QImage::Format_ARGB32);
+        alpha.fill(Qt::transparent);
+        for (int x = 0; x < 20; ++x)
+            for (int y = 0; y < 24; ++y)
+                alpha.setPixel(x, y, qRgba(0, 128, 0, 255));
+        QImage onWhite(40, 24, QImage::Format_RGB32);
+        onWhite.fill(Qt::white);
+        for (int x = 0; x < 20; ++x)
+            for (int y = 0; y < 24; ++y)
+                onWhite.setPixel(x, y, qRgb(0, 128, 0));
+        QTest::newRow("png transparency") << "t.png" << Encoded(alpha, "png") << onWhite;
+        QTest::newRow("jpeg extension") << "j.JPEG" << Encoded(pattern, "jpeg") << QImage();
+        QTest::newRow("webp lossless") << "w.webp" << Encoded(pattern, "webp") << pattern;
+        QTest::newRow("tiff") << "f.tif" << Encoded(pattern, "tiff") << pattern;
+    }
+    void decodesEachKind()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QImage, expected);
+        QVERIFY(!bytes.isEmpty());
+        const QString path = Write(name, bytes);
+        QVERIFY(!path.isEmpty());
+        QString error;
+        QVERIFY(DecodePicture(path, &error).isNull());
+        OtherKindsOn on;
+        const QImage img = DecodePicture(path, &error);
+        QVERIFY2(!img.isNull(), qPrintable(error));
+        QCOMPARE(img.size(), QSize(40, 24));
+        if (!expected.isNull())
+            QVERIFY(TestPictures::SamePixels(img.convertToFormat(QImage::Format_RGB32), expected));
+    }
+
+    // A drawing is drawn at the size it asks for, or at a cell's size, and
+    // never reaches for a file it names.
+    void svgIsDrawnSelfContained()
+    {
+        OtherKindsOn on;
+        // A picture on disk the drawing names: it must not appear.
+        const QString outside = dir.filePath("outside.png");
+        QImage red(64, 64, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QVERIFY(red.save(outside));
+        const QByteArray svg =
+            QStringLiteral("<svg xmlns='http://www.w3.org/2000/svg' "
+                           "xmlns:xlink='http://www.w3.org/1999/xlink' width='60' height='30'>"
+                           "<rect x='0' y='0' width='30' height='30' fill='#0000ff'/>"
+                           "<image x='0' y='0' width='60' height='30' xlink:href='file://%1'/>"
+                           "<image x='0' y='0' width='60' height='30' href='%1'/></svg>")
+                .arg(outside)
+                .toUtf8();
+        const QString path = Write("d.svg", svg);
+        QString error;
+        QSize full;
+        const QImage img = DecodePictureAtLeast(path, QSize(), &full, &error);
+        QVERIFY2(!img.isNull(), qPrintable(error));
+        QCOMPARE(full, QSize(60, 30));
+        QCOMPARE(img.size(), QSize(60, 30));
+        QCOMPARE(QColor(img.pixel(10, 15)), QColor(0, 0, 255));
+        // The right half is the white surface, not the outside picture.
+        QCOMPARE(QColor(img.pixel(50, 15)), QColor(Qt::white));
+
+        // A cell needs more: drawn larger, sharp, with the size it asks for.
+        const QImage big = DecodePictureAtLeast(path, QSize(240, 120), &full, &error);
+        QCOMPARE(big.size(), QSize(240, 120));
+        QCOMPARE(full, QSize(60, 30));
+    }
+
+    void svgzIsInflated()
+    {
+        if (QStandardPaths::findExecutable("gzip").isEmpty())
+            QSKIP("gzip is not installed");
+        OtherKindsOn on;
+        const QString plain = Write("z.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='20' height='10'>"
+                                             "<rect width='20' height='10' fill='#00ff00'/></svg>");
+        QCOMPARE(QProcess::execute("gzip", {"-f", "-S", "z", plain}), 0); // z.svg -> z.svgz
+        QString error;
+        const QImage img = DecodePicture(dir.filePath("z.svgz"), &error);
+        QVERIFY2(!img.isNull(), qPrintable(error));
+        QCOMPARE(img.size(), QSize(20, 10));
+        QCOMPARE(QColor(img.pixel(5, 5)), QColor(0, 255, 0));
+    }
+
+    // A damaged file of each kind is refused with a reason, never a picture.
+    void damagedFilesFail_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        const QImage photo = TestPictures::PhotoLike({64, 48});
+        const QByteArray png = Encoded(photo, "png");
+        const QByteArray webp = Encoded(photo, "webp");
+        const QByteArray tiff = Encoded(photo, "tiff");
+        QTest::newRow("png cut") << "c.png" << png.left(png.size() / 2);
+        QTest::newRow("png garbage") << "g.png" << QByteArray(3000, 'x');
+        QTest::newRow("webp cut") << "c.webp" << webp.left(webp.size() / 2);
+        QTest::newRow("tiff garbage") << "g.tif" << QByteArray("II*\0garbage garbage", 19);
+        QTest::newRow("svg not xml") << "g.svg" << QByteArray("<svg><rect");
+        QTest::newRow("svgz not gzip") << "g.svgz" << QByteArray("\x1f\x8b nothing", 10);
+        QTest::newRow("heic garbage") << "g.heic" << QByteArray(2000, '\x01');
+    }
+    void damagedFilesFail()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        OtherKindsOn on;
+        const QString path = Write(name, bytes);
+        QString error;
+        QVERIFY(DecodePicture(path, &error).isNull());
+        QVERIFY(!error.isEmpty());
+        const ThumbnailResult t = MakeThumbnail(path, ThumbnailCell{1200, 1200, 15, 15});
+        QVERIFY(!t.ok);
+    }
+
+    // A photograph is upright by its EXIF orientation, the recorded size the
+    // upright one; with the choice off it is shown as stored.
+    void jpegUprightByOrientation_data()
+    {
+        QTest::addColumn<int>("orientation");
+        for (int o = 1; o <= 8; ++o)
+            QTest::addRow("%d", o) << o;
+    }
+    void jpegUprightByOrientation()
+    {
+        QFETCH(int, orientation);
+        const QString path = Write(QStringLiteral("o%1.jpg").arg(orientation),
+                                   JpegWithOrientation(Marked({32, 16}), orientation));
+        const Expected want = UprightOf(orientation);
+        QString error;
+        QSize full;
+        const QImage img = DecodePictureAtLeast(path, QSize(), &full, &error);
+        QVERIFY2(!img.isNull(), qPrintable(error));
+        QCOMPARE(img.size(), want.size);
+        QCOMPARE(full, want.size);
+        QCOMPARE(RedCorner(img), want.corner);
+
+        // The thumbnail and its recorded size: upright too.
+        const ThumbnailResult t = MakeThumbnail(path, ThumbnailCell{1200, 1200, 15, 15});
+        QVERIFY(t.ok);
+        QCOMPARE(t.pictureSize, want.size);
+        QCOMPARE(t.thumbnail.size(), want.size);
+        QCOMPARE(RedCorner(t.thumbnail), want.corner);
+
+        SetPictureOrientation(false);
+        const QImage stored = DecodePictureAtLeast(path, QSize(), &full, &error);
+        QCOMPARE(stored.size(), QSize(32, 16));
+        QCOMPARE(full, QSize(32, 16));
+        QCOMPARE(RedCorner(stored), 0);
+    }
+
+    // The same for the EXIF block a PNG carries.
+    void pngUprightByOrientation_data()
+    {
+        QTest::addColumn<int>("orientation");
+        for (int o : {1, 3, 6, 8})
+            QTest::addRow("%d", o) << o;
+    }
+    void pngUprightByOrientation()
+    {
+        QFETCH(int, orientation);
+        OtherKindsOn on;
+        const QString path = Write(QStringLiteral("o%1.png").arg(orientation),
+                                   PngWithOrientation(Marked({32, 16}), orientation));
+        const Expected want = UprightOf(orientation);
+        QString error;
+        QSize full;
+        const QImage img = DecodePictureAtLeast(path, QSize(), &full, &error);
+        QVERIFY2(!img.isNull(), qPrintable(error));
+        QCOMPARE(img.size(), want.size);
+        QCOMPARE(full, want.size);
+        QCOMPARE(RedCorner(img), want.corner);
+    }
+
+    // A thumbnail of a large WebP is read at a reduced size by the decoder.
+    void webpThumbnailReadsLess()
+    {
+        OtherKindsOn on;
+        const QString path = Write("big.webp", Encoded(TestPictures::Gradient({1600, 1200}), "webp"));
+        QString error;
+        QSize full;
+        const QImage img = DecodePictureAtLeast(path, QSize(160, 120), &full, &error);
+        QVERIFY2(!img.isNull(), qPrintable(error));
+        QCOMPARE(full, QSize(1600, 1200));
+        QVERIFY2(img.width() < 1600 && img.width() >= 160 && img.height() >= 120,
+                 qPrintable(QString::number(img.width())));
+    }
+
+    // What a decode may spend is checked before it allocates.
+    void budgetRefusesBeforeDecoding()
+    {
+        OtherKindsOn on;
+        const QString path = Write("budget.png", Encoded(TestPictures::Gradient({800, 600}), "png"));
+        DecodeControl control;
+        control.memoryBudget = 1 << 20;
+        QString error;
+        QVERIFY(DecodePicture(path, &error, control).isNull());
+        QVERIFY(error.contains("MB"));
+    }
+};
+
+QTEST_MAIN(TestOtherKinds)
+#include "tst_otherkinds.moc"
