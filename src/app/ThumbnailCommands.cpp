@@ -8,6 +8,7 @@
 #include "app/ProgressWindow.h"
 #include "browse/FolderTree.h"
 #include "browse/ThumbnailGrid.h"
+#include "catalog/CatalogDb.h"
 #include "catalog/ThumbnailStore.h"
 #include "platform/Error.h"
 #include "platform/Prompter.h"
@@ -188,9 +189,19 @@ bool ThumbnailCommands::MakeCells(ThumbnailPick pick, const LongOperation* opera
             sinceEvents.restart();
         }
     };
+    // Rows made before photographs were turned upright (or with the other
+    // choice) are checked against their files once more.
+    bool recheck = false;
+    if (pick == ThumbnailPick::MissingOrStale) {
+        try {
+            recheck = !CatalogDb::RowsFollowOrientation(state_.Paths().catalogPath);
+        } catch (const DbError&) {
+            // The run itself reports a catalog it cannot use.
+        }
+    }
     const ThumbnailRunResult r =
         MakeCellThumbnails(state_.Paths().catalogPath, state_.CurrentFolder(), state_.Listing(),
-                           parts_.Grid()->Cells(), CellSize(), pick, pipeline_, feedback);
+                           parts_.Grid()->Cells(), CellSize(), pick, pipeline_, feedback, recheck);
     lastMade_ = r.made;
     if (r.catalogError.isEmpty())
         return true;

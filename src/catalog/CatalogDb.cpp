@@ -1,5 +1,7 @@
 #include "catalog/CatalogDb.h"
 
+#include "codecs/Pictures.h"
+
 #include "platform/AtomicFile.h"
 #include "platform/Error.h"
 
@@ -58,7 +60,8 @@ void CreateCatalog(const QString& path, Existing existing)
             DbTransaction tx(db);
             db.Exec(kSchema);
             EnsureIndexes(db);
-            db.Exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
+            const int rows = PictureOrientation() ? kRowsUpright : kRowsAsStored;
+            db.Exec(("PRAGMA user_version = " + std::to_string(rows)).c_str());
             db.Exec(("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str());
             tx.Commit();
         } // closed, and its journal gone, before it takes the catalog's name
@@ -68,6 +71,14 @@ void CreateCatalog(const QString& path, Existing existing)
         RemoveTemporary(temp);
         throw cannot(e.Description());
     }
+}
+
+bool RowsFollowOrientation(const QString& path)
+{
+    const auto db = Open(path);
+    auto v = db->Prepare("PRAGMA user_version");
+    const int version = v.Step() ? int(v.Int(0)) : 0;
+    return version == (PictureOrientation() ? kRowsUpright : kRowsAsStored);
 }
 
 QString CreateCatalogErrorText(const QString& description)

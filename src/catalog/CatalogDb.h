@@ -10,7 +10,14 @@
 // and DirTBL. Every operation opens the file, works and closes it.
 namespace CatalogDb {
 
-inline constexpr int kSchemaVersion = 1;
+// The file's user_version: 1 for rows made before photographs were turned by
+// their orientation, 2 for a catalog whose rows were made upright from the
+// start, 3 for one whose rows were made as stored (the choice off). The
+// tables are the same in all three.
+inline constexpr int kSchemaVersion = 3;
+inline constexpr int kRowsBeforeOrientation = 1;
+inline constexpr int kRowsUpright = 2;
+inline constexpr int kRowsAsStored = 3;
 // "Tarn" in the SQLite header's application id marks our files.
 inline constexpr int kApplicationId = 0x5461726e;
 
@@ -27,6 +34,11 @@ enum class Existing
 // first. Throws DbError naming path with the engine's description; nothing
 // is left behind then, and a file already at path is untouched.
 void CreateCatalog(const QString& path, Existing existing = Existing::Refuse);
+
+// Whether every row of the catalog was made the way the decoders turn
+// pictures now: false for rows made before orientation or with the other
+// choice, whose sizes a thumbnail run checks again. Throws DbError.
+bool RowsFollowOrientation(const QString& path);
 inline const QString kCreatingSuffix = QStringLiteral(".creating");
 // What the user sees when a catalog cannot be made: "CreateCatalog  " and
 // the description.

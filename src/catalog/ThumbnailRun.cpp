@@ -3,6 +3,7 @@
 #include "browse/GridCells.h"
 #include "catalog/ThumbnailPipeline.h"
 #include "catalog/ThumbnailStore.h"
+#include "codecs/Pictures.h"
 #include "platform/SqliteDb.h"
 
 #include <algorithm>
@@ -18,7 +19,7 @@ constexpr int kAheadPerThread = 6;
 ThumbnailRunResult MakeCellThumbnails(const QString& catalogPath, const QString& folder,
                                       FolderListing& listing, GridCells& cells, const ThumbnailCell& cell,
                                       ThumbnailPick pick, ThumbnailPipeline& pipeline,
-                                      const ThumbnailRunFeedback& feedback)
+                                      const ThumbnailRunFeedback& feedback, bool recheckSizes)
 {
     ThumbnailRunResult result;
     // Everything the rows are made of is taken now: the folder, and each
@@ -31,10 +32,17 @@ ThumbnailRunResult MakeCellThumbnails(const QString& catalogPath, const QString&
         return result;
     const auto pathOf = [&](int i) { return filesFolder + files[size_t(i)].fileName; };
 
+    // A row whose size is not the file's upright one was made turned.
+    const auto turned = [&](int i) {
+        const ListingEntry& e = files[size_t(i)];
+        const QSize upright = UprightSizeOf(PictureFileOf(pathOf(i)));
+        return upright.isValid() && upright != QSize(e.picWidth, e.picHeight);
+    };
     std::vector<int> todo;
     for (int i = 0; i < n; ++i) {
-        const bool wanted = pick == ThumbnailPick::Selected ? cells.IsSelected(i)
-                                                            : (cells.IsStale(i) || !cells.HasPicture(i));
+        const bool wanted = pick == ThumbnailPick::Selected
+                                ? cells.IsSelected(i)
+                                : (cells.IsStale(i) || !cells.HasPicture(i) || (recheckSizes && turned(i)));
         if (wanted)
             todo.push_back(i);
     }

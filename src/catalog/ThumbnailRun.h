@@ -54,7 +54,12 @@ struct ThumbnailRunResult
 // and a row is stored only under folder and only for a file of folder. The
 // first catalog failure ends the run; the rows of the batch it lost are
 // reported as failed.
+//
+// recheckSizes (rows made before photographs were turned upright, or with the
+// other choice): a missing-or-stale run also makes again each cell whose
+// recorded picture size is not the size its file shows at now, as a picture
+// on its side has.
 ThumbnailRunResult MakeCellThumbnails(const QString& catalogPath, const QString& folder,
                                       FolderListing& listing, GridCells& cells, const ThumbnailCell& cell,
                                       ThumbnailPick pick, ThumbnailPipeline& pipeline,
-                                      const ThumbnailRunFeedback& feedback);
+                                      const ThumbnailRunFeedback& feedback, bool recheckSizes = false);

@@ -666,6 +666,41 @@ void SetPictureOrientation(bool on)
     orientationOn.store(on, std::memory_order_relaxed);
 }
 
+bool PictureOrientation()
+{
+    return orientationOn.load(std::memory_order_relaxed);
+}
+
+QSize UprightSizeOf(const PictureFile& file)
+{
+    const Kind kind = file.format;
+    if (kind != Kind::Jpg && kind != Kind::Png && kind != Kind::Webp && kind != Kind::Tiff)
+        return QSize();
+    QFile f(file.path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QSize();
+    // The EXIF block of a JPEG is near its start; a WebP's may be at its end.
+    const QByteArray head =
+        kind == Kind::Webp && f.size() <= kKeptFileBytes ? f.readAll() : f.read(128 * 1024);
+    QBuffer buffer;
+    buffer.setData(head);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, kind == Kind::Jpg ? QByteArray("jpeg") : ReaderFormat(kind));
+    reader.setAutoTransform(false);
+    const QSize stored = reader.size();
+    if (!stored.isValid() || !orientationOn.load(std::memory_order_relaxed))
+        return stored;
+    int orientation = 1;
+    if (kind == Kind::Jpg)
+        orientation = ExifOrientationOf(head);
+    else if (kind == Kind::Png || kind == Kind::Webp)
+        orientation = ContainerOrientationOf(head);
+    else if (QImageReader tiff(file.path, "tiff"); tiff.canRead())
+        return tiff.transformation().testFlag(QImageIOHandler::TransformationRotate90) ? stored.transposed()
+                                                                                       : stored;
+    return UprightSize(stored, orientation);
+}
+
 QImage DecodePicture(const QString& path, QString* error, const DecodeControl& control)
 {
     return Decode(path, PictureFormatOf(path), nullptr, nullptr, error, control);

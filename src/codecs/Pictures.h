@@ -15,6 +15,12 @@
 // Whether photographs are turned upright by their EXIF orientation (on until
 // the settings say otherwise); read on any thread.
 void SetPictureOrientation(bool on);
+bool PictureOrientation();
+
+// The size a picture file shows at, upright as the decoders give it, read
+// from its header and EXIF block alone (JPEG, PNG, WebP, TIFF); not valid for
+// other kinds or a header that cannot be read.
+QSize UprightSizeOf(const PictureFile& file);
 
 // Decodes a picture file by the last three characters of its name, case
 // blind: jpg through libjpeg (DecodeJpegAtLeast), bmp, gif, ico through

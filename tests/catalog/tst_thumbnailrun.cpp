@@ -6,6 +6,8 @@
 #include "catalog/Thumbnailer.h"
 #include "platform/Prompter.h"
 
+#include "codecs/Pictures.h"
+#include "platform/SqliteDb.h"
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -17,6 +19,8 @@
 #include <csignal>
 #include <sqlite3.h>
 #include <sys/stat.h>
+
+#include <QScopeGuard>
 #include <utime.h>
 
 namespace {
@@ -553,6 +557,55 @@ private slots:
             QCOMPARE(QSize(r.width, r.height), QSize(640, 480));
             QVERIFY(!DecodeThumbnail(r.picture).isNull());
         }
+    }
+
+    // Rows made before photographs were turned upright, or with the other
+    // choice, are made again once where the file now shows at another size
+    // (a photograph on its side); rows that agree are left alone.
+    void rowsOfTurnedPhotographsAreMadeAgain_data()
+    {
+        QTest::addColumn<int>("catalogRows"); // the catalog's user_version
+        QTest::addColumn<bool>("upright");    // the choice when the run makes them again
+        QTest::addColumn<bool>("remade");
+        QTest::newRow("old rows, upright now") << CatalogDb::kRowsBeforeOrientation << true << true;
+        QTest::newRow("rows as stored, upright now") << CatalogDb::kRowsAsStored << true << true;
+        QTest::newRow("rows upright, upright now") << CatalogDb::kRowsUpright << true << false;
+        QTest::newRow("rows upright, choice turned off") << CatalogDb::kRowsUpright << false << true;
+    }
+    void rowsOfTurnedPhotographsAreMadeAgain()
+    {
+        QFETCH(int, catalogRows);
+        QFETCH(bool, upright);
+        QFETCH(bool, remade);
+        TestEnv env;
+        Program p;
+        const auto restore = qScopeGuard([] { SetPictureOrientation(true); });
+        const QString folder = env.Work("turned") + "/";
+        QImage stored(64, 32, QImage::Format_RGB32);
+        stored.fill(Qt::darkCyan);
+        QVERIFY(TestPictures::WriteFile(folder + "side.jpg", TestPictures::JpegWithOrientation(stored, 6)));
+        QVERIFY(TestPictures::WriteFile(folder + "plain.jpg", TestPictures::JpegWithOrientation(stored, 1)));
+        // The rows as the catalog's version says they were made.
+        SetPictureOrientation(catalogRows == CatalogDb::kRowsUpright);
+        QVERIFY(p.Open(folder));
+        Trigger(p, "ThumbSakusei");
+        QCOMPARE(p.commands->LastRunMade(), 2);
+        {
+            SqliteDb db(p.paths.catalogPath, SqliteDb::Mode::OpenExisting);
+            db.Exec(("PRAGMA user_version = " + std::to_string(catalogRows)).c_str());
+        }
+        const QSize before = catalogRows == CatalogDb::kRowsUpright ? QSize(32, 64) : QSize(64, 32);
+
+        SetPictureOrientation(upright);
+        QVERIFY(p.Open(folder));
+        Trigger(p, "ThumbSakusei");
+        QCOMPARE(p.commands->LastRunMade(), remade ? 1 : 0);
+        const QSize now = remade ? (upright ? QSize(32, 64) : QSize(64, 32)) : before;
+        for (const CatalogRow& r : p.Rows(folder, false))
+            QCOMPARE(QSize(r.width, r.height), r.fileName == "side.jpg" ? now : QSize(64, 32));
+        // Once made again, the next run finds nothing to do.
+        Trigger(p, "ThumbSakusei");
+        QCOMPARE(p.commands->LastRunMade(), 0);
     }
 };
 

@@ -58,48 +58,6 @@ int RedCorner(const QImage& img)
     return found;
 }
 
-// An EXIF block (after the "Exif\0\0" mark) in big-endian TIFF order with
-// one entry: the orientation.
-QByteArray ExifBlock(int orientation)
-{
-    QByteArray b("MM\0*", 4);
-    const auto put16 = [&b](quint16 v) {
-        b.append(char(v >> 8));
-        b.append(char(v & 0xff));
-    };
-    const auto put32 = [&](quint32 v) {
-        put16(quint16(v >> 16));
-        put16(quint16(v & 0xffff));
-    };
-    put32(8);      // the first directory
-    put16(1);      // one entry
-    put16(0x0112); // Orientation
-    put16(3);      // SHORT
-    put32(1);      // one value
-    put16(quint16(orientation));
-    put16(0); // the value's unused half
-    put32(0); // no next directory
-    return b;
-}
-
-// A JPEG with an APP1 segment that holds the orientation.
-QByteArray JpegWithOrientation(const QImage& stored, int orientation)
-{
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter w(&buffer, "jpeg");
-    w.setQuality(95);
-    w.write(stored);
-    const QByteArray payload = QByteArray("Exif\0\0", 6) + ExifBlock(orientation);
-    QByteArray app1("\xff\xe1", 2);
-    const quint16 length = quint16(payload.size() + 2);
-    app1.append(char(length >> 8));
-    app1.append(char(length & 0xff));
-    app1.append(payload);
-    return jpeg.left(2) + app1 + jpeg.mid(2);
-}
-
 QByteArray Encoded(const QImage& img, const char* format)
 {
     QByteArray bytes;
@@ -116,7 +74,7 @@ QByteArray Encoded(const QImage& img, const char* format)
 QByteArray PngWithOrientation(const QImage& stored, int orientation)
 {
     const QByteArray png = Encoded(stored, "png");
-    const QByteArray data = ExifBlock(orientation);
+    const QByteArray data = TestPictures::ExifOrientationBlock(orientation);
     QByteArray chunk;
     chunk.resize(4);
     qToBigEndian<quint32>(quint32(data.size()), chunk.data());
@@ -376,7 +334,7 @@ private slots:
     {
         QFETCH(int, orientation);
         const QString path = Write(QStringLiteral("o%1.jpg").arg(orientation),
-                                   JpegWithOrientation(Marked({32, 16}), orientation));
+                                   TestPictures::JpegWithOrientation(Marked({32, 16}), orientation));
         const Expected want = UprightOf(orientation);
         QString error;
         QSize full;

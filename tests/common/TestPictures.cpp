@@ -913,4 +913,40 @@ bool SamePixels(const QImage& a, const QImage& b)
     return true;
 }
 
+QByteArray ExifOrientationBlock(int orientation)
+{
+    QByteArray b("MM\0*", 4);
+    const auto put16 = [&b](quint16 v) {
+        b.append(char(v >> 8));
+        b.append(char(v & 0xff));
+    };
+    const auto put32 = [&](quint32 v) {
+        put16(quint16(v >> 16));
+        put16(quint16(v & 0xffff));
+    };
+    put32(8);      // the first directory
+    put16(1);      // one entry
+    put16(0x0112); // Orientation
+    put16(3);      // SHORT
+    put32(1);      // one value
+    put16(quint16(orientation));
+    put16(0); // the value's unused half
+    put32(0); // no next directory
+    return b;
+}
+
+QByteArray JpegWithOrientation(const QImage& image, int orientation)
+{
+    JpegOptions options;
+    options.quality = 95;
+    const QByteArray jpeg = EncodeJpeg(image, options);
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + ExifOrientationBlock(orientation);
+    QByteArray app1("\xff\xe1", 2);
+    const quint16 length = quint16(payload.size() + 2);
+    app1.append(char(length >> 8));
+    app1.append(char(length & 0xff));
+    app1.append(payload);
+    return jpeg.left(2) + app1 + jpeg.mid(2);
+}
+
 } // namespace TestPictures

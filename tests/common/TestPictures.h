@@ -77,6 +77,12 @@ QByteArray EncodeJpeg(const QImage& image, const JpegOptions& options = {});
 // as it was. False when no frame header is found.
 bool PatchJpegSize(QByteArray& jpeg, QSize size);
 
+// An EXIF block (after the "Exif\0\0" mark) in big-endian TIFF order whose
+// one entry is the orientation (1 to 8).
+QByteArray ExifOrientationBlock(int orientation);
+// A JPEG of image with an APP1 segment that holds the orientation.
+QByteArray JpegWithOrientation(const QImage& image, int orientation);
+
 // Writes bytes to a file (true on success).
 bool WriteFile(const QString& path, const QByteArray& bytes);
 
