@@ -167,9 +167,9 @@ void SetteiForm::ConnectPages()
     connect(caption_.widthStep[1], &QPushButton::clicked, this, [this] { CaptionWidthStep(false); });
     connect(caption_.heightStep[0], &QPushButton::clicked, this, [this] { CaptionHeightStep(true); });
     connect(caption_.heightStep[1], &QPushButton::clicked, this, [this] { CaptionHeightStep(false); });
-    connect(caption_.otherKinds, &QCheckBox::clicked, this,
+    connect(caption_.otherKinds, &QCheckBox::toggled, this,
             [this](bool on) { PictureKindsChosen(on, state_.Options().exifRotate); });
-    connect(caption_.exifRotate, &QCheckBox::clicked, this,
+    connect(caption_.exifRotate, &QCheckBox::toggled, this,
             [this](bool on) { PictureKindsChosen(state_.Options().otherKinds, on); });
 }
 
