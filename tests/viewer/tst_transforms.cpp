@@ -1,5 +1,6 @@
 #include "app/LongOperation.h"
 #include "app/ProgressWindow.h"
+#include "codecs/Pictures.h"
 #include "common/SmallWindow.h"
 #include "common/TestPictures.h"
 #include "viewer/PictureForm.h"
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace TestPictures;
@@ -208,6 +210,34 @@ private slots:
         QCOMPARE(shared->Label1()->text(), QStringLiteral("x.jpg"));
         QCOMPARE(shared->SSPanel1()->value(), 40);
         QCOMPARE(v.Shown().size(), QSize(40, 50));
+    }
+
+    // A photograph opens upright by its orientation, at its upright size;
+    // the user's own turns start from there. With the choice off it opens as
+    // stored.
+    void photographsOpenUpright_data()
+    {
+        QTest::addColumn<bool>("upright");
+        QTest::addColumn<QSize>("opened");
+        QTest::newRow("upright") << true << QSize(24, 48);
+        QTest::newRow("as stored") << false << QSize(48, 24);
+    }
+    void photographsOpenUpright()
+    {
+        QFETCH(bool, upright);
+        QFETCH(QSize, opened);
+        SetPictureOrientation(upright);
+        const auto restore = qScopeGuard([] { SetPictureOrientation(true); });
+        SmallWindowFixture fx;
+        const QString folder = fx.Env().Work(QStringLiteral("photos")) + QLatin1Char('/');
+        QVERIFY(WriteFile(folder + "side.jpg", JpegWithOrientation(Gradient({48, 24}), 6)));
+        ViewerCommands commands(fx.State(), fx.Window());
+        fx.State().ListFolder(folder);
+        commands.OpenPicture(0);
+        QCOMPARE(commands.DisplayedPicture().picture.size(), opened);
+        QCOMPARE(commands.Form()->PicDest()->size(), opened);
+        commands.Form()->MenuAction("Kaiten90(1)")->trigger();
+        QCOMPARE(commands.DisplayedPicture().picture.size(), opened.transposed());
     }
 };
 
