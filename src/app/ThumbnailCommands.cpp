@@ -57,7 +57,8 @@ ProgressWindow* ThumbnailCommands::MsgForm3() const
 ThumbnailCell ThumbnailCommands::CellSize() const
 {
     const GridStyle& s = parts_.Grid()->Style();
-    return ThumbnailCell{double(s.frameWidth), double(s.frameHeight), s.twipsPerPixelX, s.twipsPerPixelY};
+    return ThumbnailCell{double(s.frameWidth), double(s.frameHeight), s.twipsPerPixelX, s.twipsPerPixelY,
+                         s.cellBackColor.rgb()};
 }
 
 void ThumbnailCommands::LoadThumbnailsFromCatalog()

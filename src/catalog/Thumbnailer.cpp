@@ -34,9 +34,12 @@ QSize ThumbnailSize(QSize pictureSize, const ThumbnailCell& cell)
     return QSize(std::max(1, outerW - 2), std::max(1, outerH - 2));
 }
 
-ThumbnailResult MakeThumbnail(const QString& path, const ThumbnailCell& cell, const DecodeControl& control)
+ThumbnailResult MakeThumbnail(const QString& path, const ThumbnailCell& cell,
+                              const DecodeControl& decodeControl)
 {
     ThumbnailResult r;
+    DecodeControl control = decodeControl;
+    control.background = cell.background;
     const int kind = PictureKindOf(path);
     if (kind == 2) {
         r.thumbnail = FileTypeIcon(path);

@@ -15,6 +15,8 @@ struct ThumbnailCell
     double heightTwips = 1200;
     double twipsPerPixelX = 15;
     double twipsPerPixelY = 15;
+    // The cell's back colour, behind a picture's transparent parts.
+    QRgb background = 0xffffffff;
 };
 
 struct ThumbnailResult

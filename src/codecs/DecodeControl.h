@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QtGlobal>
 #include <atomic>
 
@@ -17,6 +18,10 @@ struct DecodeControl
 
     const std::atomic<bool>* cancelled = nullptr;
     qint64 memoryBudget = kDefaultMemoryBudget;
+    // What the transparent parts of today's kinds (PNG, WebP, TIFF, SVG…)
+    // are drawn over: a cell's back colour for a thumbnail. The classic
+    // kinds are drawn on white, as on the surface they were always drawn on.
+    QRgb background = 0xffffffff;
 
     bool Cancelled() const { return cancelled && cancelled->load(std::memory_order_relaxed); }
 };

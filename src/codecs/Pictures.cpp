@@ -93,19 +93,24 @@ QString OverBudgetText(QSize size, qint64 need, qint64 budget)
         .arg(mb(need), mb(budget));
 }
 
-// Transparent parts show the white surface behind them.
-QImage OnWhite(QImage image)
+// Transparent parts show the surface behind them.
+QImage OnBackground(QImage image, QRgb background)
 {
     if (image.isNull() || !image.hasAlphaChannel())
         return image;
     QImage out(image.size(), QImage::Format_RGB32);
     if (out.isNull())
         return out;
-    out.fill(Qt::white);
+    out.fill(QColor::fromRgb(background));
     QPainter p(&out);
     p.drawImage(0, 0, image);
     p.end();
     return out;
+}
+
+QImage OnWhite(QImage image)
+{
+    return OnBackground(std::move(image), 0xffffffff);
 }
 
 // A file whose reads fail once the decode is cancelled: Qt's readers pull
@@ -180,7 +185,7 @@ QImage DecodeWithQt(const QString& path, Kind kind, const JpegMinSize& minSizeFo
             return image;
         if (fullSize)
             *fullSize = UprightSize(stored, orientation);
-        image = OnWhite(Upright(image, orientation));
+        image = OnBackground(Upright(image, orientation), control.background);
         if (image.isNull())
             SetError(error, QStringLiteral("Not enough memory for the picture."));
         return image;
@@ -218,7 +223,8 @@ QImage DecodeWithQt(const QString& path, Kind kind, const JpegMinSize& minSizeFo
         stored = stored.transposed();
     if (fullSize)
         *fullSize = UprightSize(stored, orientation);
-    image = OnWhite(Upright(image, orientation));
+    const bool classic = kind == Kind::Bmp || kind == Kind::Gif || kind == Kind::Ico;
+    image = OnBackground(Upright(image, orientation), classic ? QRgb(0xffffffff) : control.background);
     if (image.isNull())
         SetError(error, QStringLiteral("Not enough memory for the picture."));
     return image;
@@ -325,7 +331,7 @@ QImage DecodeSvgFile(const QString& path, const JpegMinSize& minSizeFor, QSize* 
     }
     if (fullSize)
         *fullSize = size;
-    image = OnWhite(std::move(image));
+    image = OnBackground(std::move(image), control.background);
     if (image.isNull())
         SetError(error, QStringLiteral("Not enough memory for the picture."));
     return image;

@@ -395,6 +395,36 @@ private slots:
                  qPrintable(QString::number(img.width())));
     }
 
+    // A thumbnail draws today's kinds over the cell's back colour where they
+    // are transparent; the classic kinds stay on white.
+    void transparencyOverTheCellColour_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("onCellColour");
+        QTest::newRow("png") << "clear.png" << true;
+        QTest::newRow("webp") << "clear.webp" << true;
+        QTest::newRow("ico") << "clear.ico" << false;
+    }
+    void transparencyOverTheCellColour()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, onCellColour);
+        OtherKindsOn on;
+        QImage clear(40, 40, QImage::Format_ARGB32);
+        clear.fill(Qt::transparent);
+        const QString path = dir.filePath(name);
+        if (name.endsWith(".ico")) {
+            QVERIFY(TestPictures::WritePicture(clear, path));
+        } else {
+            QVERIFY(!Write(name, Encoded(clear, name.endsWith(".png") ? "png" : "webp")).isEmpty());
+        }
+        const QRgb cellColour = qRgb(20, 90, 160);
+        const ThumbnailResult t = MakeThumbnail(path, ThumbnailCell{1200, 1200, 15, 15, cellColour});
+        QVERIFY2(t.ok, qPrintable(t.error));
+        QCOMPARE(QColor(t.thumbnail.pixel(t.thumbnail.width() / 2, t.thumbnail.height() / 2)),
+                 QColor(onCellColour ? cellColour : qRgb(255, 255, 255)));
+    }
+
     // What a decode may spend is checked before it allocates.
     void budgetRefusesBeforeDecoding()
     {
