@@ -292,6 +292,26 @@ private slots:
         QCOMPARE(QColor(img.pixel(5, 5)), QColor(0, 255, 0));
     }
 
+    // A TIFF of several pages shows its first.
+    void tiffShowsItsFirstPage()
+    {
+        if (QStandardPaths::findExecutable("tiffcp").isEmpty())
+            QSKIP("tiffcp (libtiff-tools) is not installed");
+        OtherKindsOn on;
+        QImage first(30, 20, QImage::Format_RGB32), second(50, 40, QImage::Format_RGB32);
+        first.fill(Qt::red);
+        second.fill(Qt::blue);
+        const QString a = Write("first.tif", Encoded(first, "tiff"));
+        const QString b = Write("second.tif", Encoded(second, "tiff"));
+        const QString both = dir.filePath("pages.tif");
+        QCOMPARE(QProcess::execute("tiffcp", {a, b, both}), 0);
+        QString error;
+        const QImage img = DecodePicture(both, &error);
+        QVERIFY2(!img.isNull(), qPrintable(error));
+        QCOMPARE(img.size(), QSize(30, 20));
+        QCOMPARE(QColor(img.pixel(5, 5)), QColor(Qt::red));
+    }
+
     // A damaged file of each kind is refused with a reason, never a picture.
     void damagedFilesFail_data()
     {
