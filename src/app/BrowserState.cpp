@@ -40,6 +40,14 @@ void BrowserState::ListFolder(const QString& folder)
     emit listingChanged();
 }
 
+void BrowserState::LeaveFolder()
+{
+    ReleaseListing();
+    navigation_.Leave();
+    emit folderChanged(navigation_.CurrentFolder());
+    emit listingChanged();
+}
+
 void BrowserState::SortListing()
 {
     navigation_.Sort([this](const QString& t) { emit statusChanged(t); });

@@ -51,6 +51,9 @@ public:
     // when folder is current): what was kept for the old cells is let go
     // first. Throws TarnivoError; the folder is current all the same.
     void ListFolder(const QString& folder);
+    // No folder is current any more (it was deleted): the listing is empty
+    // and the current folder "".
+    void LeaveFolder();
     // Lets go of the listing and of everything kept per cell.
     void ReleaseListing();
     // The listing in the current sort.

@@ -12,6 +12,13 @@ void FolderNavigation::Open(const QString& folder, const std::function<void(cons
     Reread(status);
 }
 
+void FolderNavigation::Leave()
+{
+    currentFolder_.clear();
+    listing_.Clear();
+    listing_.folder.clear();
+}
+
 void FolderNavigation::Reread(const std::function<void(const QString&)>& status)
 {
     ReadFolderFiles(listing_, currentFolder_);

@@ -24,6 +24,8 @@ public:
     // status gets "ファイルの並べ替え中．．．" while sorting, "" after it.
     // Throws TarnivoError; the folder is current all the same.
     void Open(const QString& folder, const std::function<void(const QString&)>& status = {});
+    // No folder is current any more (it was taken away): no files listed.
+    void Leave();
     // The current folder's files again (after an operation changed them).
     void Reread(const std::function<void(const QString&)>& status = {});
     // The listing in the current order.

@@ -6,7 +6,9 @@
 #include "platform/FolderReader.h"
 #include "platform/Prompter.h"
 
+#include <QHash>
 #include <QSet>
+#include <optional>
 
 namespace CatalogUpkeep {
 
@@ -177,6 +179,41 @@ int CarryFolderRows(const QString& catalogPath, const QString& oldFolder, const 
     DbTransaction tx(*db);
     CatalogRows::DeleteDirTree(*db, newFolder);
     const int carried = CatalogRows::RenameDirTree(*db, oldFolder, newFolder);
+    tx.Commit();
+    return carried;
+}
+
+int CarryFileRows(const QString& catalogPath, const std::vector<FileRowCarry>& carries)
+{
+    if (carries.empty())
+        return 0;
+    auto db = CatalogDb::Open(catalogPath);
+    DbTransaction tx(*db);
+    QHash<QString, std::optional<qint64>> sources;
+    QHash<QString, qint64> targets;
+    int carried = 0;
+    for (const FileRowCarry& c : carries) {
+        auto source = sources.find(c.fromFolder);
+        if (source == sources.end())
+            source = sources.insert(c.fromFolder, CatalogRows::FindDir(*db, c.fromFolder));
+        if (!*source)
+            continue;
+        std::optional<CatalogRow> row = CatalogRows::FindFile(*db, **source, c.fileName);
+        if (!row)
+            continue;
+        auto target = targets.find(c.toFolder);
+        if (target == targets.end())
+            target = targets.insert(c.toFolder, CatalogRows::FindOrAddDir(*db, c.toFolder));
+        while (const auto replaced = CatalogRows::FindFile(*db, *target, c.fileName))
+            CatalogRows::DeleteRow(*db, replaced->fileId);
+        if (c.keepSource) {
+            row->dirId = *target;
+            CatalogRows::Insert(*db, *row);
+        } else {
+            CatalogRows::SetDirOfRow(*db, row->fileId, *target);
+        }
+        ++carried;
+    }
     tx.Commit();
     return carried;
 }

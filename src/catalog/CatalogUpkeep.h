@@ -91,6 +91,27 @@ QByteArray RenameFileRow(const QString& catalogPath, const QString& folder, cons
 // transaction. Returns the number of folder rows carried. Throws DbError.
 int CarryFolderRows(const QString& catalogPath, const QString& oldFolder, const QString& newFolder);
 
+// One file's row to carry along with the file: from the folder fromFolder
+// to toFolder (both ending in '/'), the row itself (the file moved) or a copy
+// of it as it is (the file copied).
+struct FileRowCarry
+{
+    QString fromFolder;
+    QString toFolder;
+    QString fileName;
+    bool keepSource = false; // copy the row; the original file stays
+};
+
+// Carries each file's row in one transaction, all or none: the first row of
+// its name under fromFolder goes under toFolder (its FileID kept), or, with
+// keepSource, a copy of it goes there with the source row's date, size,
+// picture and picture size, so a copy of a stale row is stale there too.
+// The rows of that name already under toFolder go first: they described the
+// file that the carried one replaced. toFolder's DirTBL row is added when
+// there is none. A file without a row is passed by. Returns the number of
+// rows carried. Throws DbError.
+int CarryFileRows(const QString& catalogPath, const std::vector<FileRowCarry>& carries);
+
 // For the file move: MoveRowToFolder, with every error shown as
 // "DB画像登録　" + description. False when nothing moved.
 bool RelinkThumbnail(const QString& catalogPath, const QString& fileName, const QString& destinationFolder,

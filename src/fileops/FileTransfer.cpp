@@ -225,7 +225,20 @@ bool FileTransfer::Run(Mode mode, const QString& sourceFolder, const QString& de
         if (!hasThumbnail)
             continue;
         parts_.Window()->setCursor(Qt::WaitCursor);
-        if (!move) {
+        if (!move && grid->Cells().IsStale(item.cell)) {
+            // The row describes the file as it was: the copy gets it as it
+            // is (its old date and size), so it shows stale there too.
+            commitCopies();
+            if (registering) {
+                try {
+                    CatalogUpkeep::CarryFileRows(catalogPath,
+                                                 {{sourceFolder, destinationFolder, item.fileName, true}});
+                } catch (const TarnivoError& e) {
+                    registering = false;
+                    Prompt().Message(RegisterErrorText(e.Description()));
+                }
+            }
+        } else if (!move) {
             registerCopy(entry, thumbnail);
         } else if (!replacing || DropReplacedRows(destinationFolder, item.fileName)) {
             CatalogUpkeep::RelinkThumbnail(catalogPath, item.fileName, destinationFolder, sourceFolder);

@@ -14,8 +14,9 @@ class MainWindowParts;
 // CopyFiles and MoveFiles: the selected cells' files copied or moved one by
 // one into a destination folder, with the report window MsgForm, the question
 // before a file at the target path is replaced, and the catalog kept in step
-// (a copied cell's thumbnail registered under the destination, a moved cell's
-// row moved there). A move lists the source folder again and rebuilds the
+// (a copied cell's thumbnail registered under the destination, a stale cell's
+// row copied there as it is, so the copy shows stale too; a moved cell's row
+// moved there). A move lists the source folder again and rebuilds the
 // grid. The first failure ends the run with "ﾌｧｲﾙｺﾋﾟｰ  " / "ﾌｧｲﾙ移動  " and
 // the description; what was done before stays done.
 //

@@ -131,6 +131,7 @@ void FolderCommands::FolderSakujyo()
         Prompter::Answer::Yes) {
         try {
             MoveToTrash(folder);
+            FollowCurrentFolder(folder + QLatin1Char('/'), QString());
         } catch (const SystemError& e) {
             Prompt().Message(QStringLiteral("DirSakujyo  ") + e.Description() +
                              QString::number(e.ErrorNumber()));
@@ -190,21 +191,54 @@ void FolderCommands::Transfer(bool move)
         what.move = move;
         for (const Volume& v : tree->Volumes())
             what.roots.append(WithSlash(v.mountPath));
+        what.catalogPath = state_.Paths().catalogPath;
         FolderTransfer::Hooks hooks;
         hooks.work = op.Hooks();
         hooks.work.status = [progress](const QString& path) { progress->Label1()->setText(path); };
         hooks.passedBy = [progress](const QString& path) { progress->AddFailedFile(path); };
+        QString note;
+        QString target;
         try {
-            FolderTransfer::Run(what, hooks);
+            const FolderTransfer::Outcome outcome = FolderTransfer::Run(what, hooks);
+            note = FolderTransfer::EndNote(outcome, move, what.source);
+            target = outcome.target;
         } catch (const TarnivoError& e) {
             op.Finish();
             Prompt().Message((move ? QStringLiteral("ﾌｫﾙﾀﾞ移動  ") : QStringLiteral("ﾌｫﾙﾀﾞｺﾋﾟｰ  ")) +
                              e.Description());
         }
         progress->setWindowTitle(QStringLiteral("進行状況"));
+        op.Finish();
+        if (!note.isEmpty())
+            Prompt().Message(note, Prompter::Icon::Information, title);
+        if (move)
+            FollowCurrentFolder(what.source, target);
     }
     op.Finish();
     tree->ResetToDrives();
+}
+
+void FolderCommands::FollowCurrentFolder(const QString& oldFolder, const QString& newFolder)
+{
+    const QString current = state_.CurrentFolder();
+    if (current.isEmpty() || !current.startsWith(oldFolder))
+        return;
+    QString shown;
+    if (QFileInfo(current).isDir())
+        shown = current;
+    else if (!newFolder.isEmpty() && QFileInfo(newFolder + current.mid(oldFolder.size())).isDir())
+        shown = newFolder + current.mid(oldFolder.size());
+    if (shown.isEmpty()) {
+        state_.LeaveFolder();
+        parts_.ShowListingInGrid();
+        return;
+    }
+    try {
+        state_.ListFolder(shown);
+    } catch (const TarnivoError& e) {
+        Prompt().Message(QStringLiteral("TreeView1  ") + e.Description());
+    }
+    parts_.ShowListingInGrid();
 }
 
 void FolderCommands::FolderNameHenkou()
@@ -246,7 +280,9 @@ void FolderCommands::FolderNameHenkou()
         } catch (const TarnivoError&) {
         }
         Prompt().Message(label + e.Description());
+        return;
     }
+    FollowCurrentFolder(oldPath + QLatin1Char('/'), newPath + QLatin1Char('/'));
 }
 
 void FolderCommands::FileProperty()

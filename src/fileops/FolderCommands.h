@@ -36,6 +36,11 @@ private:
     // A volume's root (the home folder too) is refused with text and title.
     bool RefusedAsVolume(QTreeWidgetItem* node, const QString& text, const QString& title) const;
     void Transfer(bool move);
+    // The grid after the folder oldFolder (ending in '/') was deleted (newFolder
+    // empty), moved or renamed to newFolder: when the current folder was it or
+    // lay inside it, the grid shows that folder's new place, the folder itself
+    // when it is still there (a move that left files behind), or nothing.
+    void FollowCurrentFolder(const QString& oldFolder, const QString& newFolder);
 
     BrowserState& state_;
     MainWindowParts& parts_;

@@ -74,10 +74,10 @@ void RenameEncoded(const QByteArray& from, const QByteArray& to, bool replace)
 
 } // namespace
 
-void CopyFileInPlace(const QString& from, const QString& to, bool replace)
+void CopyFileInPlace(const QString& from, const QString& to, bool replace, bool keepOwner)
 {
     // The originals of a folder move are deleted after their copies: synced.
-    CopyFileTo(from, to, {.replace = replace, .sync = true});
+    CopyFileTo(from, to, {.keepOwner = keepOwner, .replace = replace, .sync = true});
 }
 
 QString LinkText(const QString& path)
@@ -114,16 +114,64 @@ void RenamePath(const QString& from, const QString& to, bool replace)
     RenameEncoded(Encoded(from), Encoded(to), replace);
 }
 
-void MakeFolder(const QString& path, bool existingIsFine)
+void MakeFolder(const QString& path, bool existingIsFine, unsigned mode)
 {
     const QByteArray p = Encoded(path);
-    if (::mkdir(p.constData(), 0777) == 0)
+    if (::mkdir(p.constData(), mode_t(mode)) == 0)
         return;
     const int e = errno;
     struct stat st;
     if (e == EEXIST && existingIsFine && ::lstat(p.constData(), &st) == 0 && S_ISDIR(st.st_mode))
         return;
     Fail(e);
+}
+
+bool MakePrivateFolder(const QString& path)
+{
+    const QByteArray p = Encoded(path);
+    if (::mkdir(p.constData(), 0700) != 0) {
+        const int e = errno;
+        struct stat st;
+        if (e == EEXIST && ::lstat(p.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+            return false;
+        Fail(e);
+    }
+    // The umask may have taken away more than 0700 leaves.
+    if (::chmod(p.constData(), 0700) != 0)
+        Fail(errno);
+    return true;
+}
+
+FolderStamp StampOf(const QString& path)
+{
+    struct stat st;
+    if (::lstat(Encoded(path).constData(), &st) != 0)
+        Fail(errno);
+    FolderStamp s;
+    s.mode = unsigned(st.st_mode & 07777);
+    s.owner = unsigned(st.st_uid);
+    s.group = unsigned(st.st_gid);
+    s.accessedNs = qint64(st.st_atim.tv_sec) * 1000000000 + st.st_atim.tv_nsec;
+    s.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return s;
+}
+
+void ApplyStamp(const QString& path, const FolderStamp& stamp, bool withOwner)
+{
+    const QByteArray p = Encoded(path);
+    if (withOwner && ::lchown(p.constData(), uid_t(stamp.owner), gid_t(stamp.group)) != 0 && errno != EPERM)
+        Fail(errno);
+    if (::chmod(p.constData(), mode_t(stamp.mode)) != 0)
+        Fail(errno);
+    const auto spec = [](qint64 ns) {
+        timespec t;
+        t.tv_sec = time_t(ns >= 0 ? ns / 1000000000 : -((-ns + 999999999) / 1000000000));
+        t.tv_nsec = long(ns - qint64(t.tv_sec) * 1000000000);
+        return t;
+    };
+    const timespec times[2] = {spec(stamp.accessedNs), spec(stamp.modifiedNs)};
+    if (::utimensat(AT_FDCWD, p.constData(), times, AT_SYMLINK_NOFOLLOW) != 0)
+        Fail(errno);
 }
 
 bool RemoveEmptyFolder(const QString& path)

@@ -10,8 +10,9 @@
 // SystemError with the system's error number and description.
 
 // CopyFileTo for the files of a folder copy: synced before it takes its name,
-// an existing to replaced only when replace is set.
-void CopyFileInPlace(const QString& from, const QString& to, bool replace);
+// an existing to replaced only when replace is set, the owner kept (where the
+// process may) when keepOwner is set, as a move does.
+void CopyFileInPlace(const QString& from, const QString& to, bool replace, bool keepOwner = false);
 
 // What the symbolic link at path holds, as written in it.
 QString LinkText(const QString& path);
@@ -23,10 +24,33 @@ void MakeLink(const QString& text, const QString& path, bool replace);
 // replace is set. Fails with EXDEV across file systems.
 void RenamePath(const QString& from, const QString& to, bool replace);
 
-// mkdir; a folder already there is no failure when existingIsFine.
-void MakeFolder(const QString& path, bool existingIsFine = false);
+// mkdir with mode (less the umask); a folder already there is no failure
+// when existingIsFine.
+void MakeFolder(const QString& path, bool existingIsFine = false, unsigned mode = 0777);
+// Makes a folder that is open to its owner alone (0700, whatever the umask);
+// false when a folder was there already (then it is left as it is). Throws
+// SystemError otherwise.
+bool MakePrivateFolder(const QString& path);
 // Removes an empty folder; false when it still holds something.
 bool RemoveEmptyFolder(const QString& path);
+
+// What a folder copy keeps of a folder: its permission bits, owner and
+// access and modification times, read without following a final link.
+struct FolderStamp
+{
+    unsigned mode = 0755; // permission bits with set-ID and sticky bits
+    unsigned owner = 0;
+    unsigned group = 0;
+    qint64 accessedNs = 0; // since the epoch
+    qint64 modifiedNs = 0;
+};
+// Throws SystemError when path cannot be looked at.
+FolderStamp StampOf(const QString& path);
+// Gives the folder at path the stamp's mode and times (and its owner and
+// group too, where the process may, when withOwner). The owner goes first,
+// as changing it can clear set-ID bits that the mode then restores. Throws
+// SystemError on the first step that fails.
+void ApplyStamp(const QString& path, const FolderStamp& stamp, bool withOwner);
 
 // The file system of the entry at path itself (a link is not followed);
 // nothing when there is no entry.

@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 
@@ -33,6 +34,30 @@ QString WithoutTrailingSlash(QString path)
         path.chop(1);
     return path;
 }
+
+// The answer line: its selection stays when the focus moves to another part
+// of the chooser (a line edit drops it on every focus change of its own).
+class AnswerLine : public QLineEdit
+{
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        const int start = selectionStart();
+        const int length = selectionLength();
+        const int cursor = cursorPosition();
+        QLineEdit::focusOutEvent(event);
+        if (start >= 0 && length > 0 && !hasSelectedText()) {
+            // The cursor stays where it was, at whichever end of the selection.
+            if (cursor == start)
+                setSelection(start + length, -length);
+            else
+                setSelection(start, length);
+        }
+    }
+};
 
 } // namespace
 
@@ -49,7 +74,7 @@ SelectDir::SelectDir(QWidget* parent)
 
     label1_ = Named(new QLabel(this), QStringLiteral("Label1"));
     label2_ = Named(new QLabel(this), QStringLiteral("Label2"));
-    text1_ = Named(new QLineEdit(this), QStringLiteral("Text1"));
+    text1_ = Named(new AnswerLine(this), QStringLiteral("Text1"));
     command1_ = Named(new QPushButton(QStringLiteral("Ok"), this), QStringLiteral("Command1"));
     command2_ = Named(new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this), QStringLiteral("Command2"));
     label4_ = Named(new QLabel(QStringLiteral("ﾌｫﾙﾀﾞ："), this), QStringLiteral("Label4"));
@@ -76,9 +101,7 @@ SelectDir::SelectDir(QWidget* parent)
     label3_->setGeometry(px(120), py(3400), px(3300), py(240));
     drive1_->setGeometry(px(120), py(3640), px(3300), py(320));
 
-    for (const Volume& v : *volumes_)
-        drive1_->addItem(v.label.isEmpty() ? v.mountPath
-                                           : QStringLiteral("%1 [%2]").arg(v.mountPath, v.label));
+    FillDrives();
 
     connect(command1_, &QPushButton::clicked, this, &SelectDir::Ok);
     connect(command2_, &QPushButton::clicked, this, &SelectDir::Cancel);
@@ -97,6 +120,24 @@ SelectDir::SelectDir(QWidget* parent)
 SelectDir::~SelectDir()
 {
     delete volumes_;
+}
+
+void SelectDir::FillDrives()
+{
+    drive1_->clear();
+    for (const Volume& v : *volumes_)
+        drive1_->addItem(v.label.isEmpty() ? v.mountPath
+                                           : QStringLiteral("%1 [%2]").arg(v.mountPath, v.label));
+}
+
+void SelectDir::RefreshVolumes()
+{
+    *volumes_ = ListVolumes();
+    FillDrives();
+    const int volume = VolumeIndexOf(*volumes_, WithSlash(dirPath_));
+    if (volume >= 0)
+        drive1_->setCurrentIndex(volume);
+    FillLists();
 }
 
 void SelectDir::SetDirPath(const QString& path)
@@ -163,9 +204,20 @@ bool SelectDir::IsAcceptedFolder(const QString& text)
     return entry && IsFolderKind(entry->kind);
 }
 
+QString SelectDir::CleanFolderText(const QString& text)
+{
+    if (text.isEmpty())
+        return text;
+    QString clean = QDir::cleanPath(text);
+    if (text.endsWith(QLatin1Char('/')) && !clean.endsWith(QLatin1Char('/')))
+        clean += QLatin1Char('/');
+    return clean;
+}
+
 void SelectDir::Ok()
 {
-    if (!IsAcceptedFolder(text1_->text())) {
+    // Both as typed and as it will be used ("a/link/.." is two folders).
+    if (!IsAcceptedFolder(text1_->text()) || !IsAcceptedFolder(CleanFolderText(text1_->text()))) {
         Prompt().Message(QStringLiteral("ﾃﾞｨﾚｸﾄﾘが存在しません。"), Prompter::Icon::Exclamation, QString());
         return;
     }
@@ -218,6 +270,12 @@ SelectDir* TheSelectDir()
 std::optional<QString> ChooseFolder(const ChooserRequest& request)
 {
     SelectDir* dialog = TheSelectDir();
+    // The caller's window: the chooser is its dialog while it waits.
+    QWidget* owner = nullptr;
+    for (QWidget* w : request.disable)
+        if (w && !owner)
+            owner = w->window();
+    dialog->RefreshVolumes();
     dialog->setWindowTitle(request.caption);
     dialog->Label1()->setText(request.label1);
     dialog->Label2()->setText(request.label2);
@@ -229,6 +287,11 @@ std::optional<QString> ChooseFolder(const ChooserRequest& request)
         }
     chooserResult = 0;
     dialog->show();
+    // Not a child widget: disabling the caller would disable the chooser too.
+    // For the window system it is the caller's dialog, with no task bar
+    // entry of its own.
+    if (owner && owner->windowHandle() && dialog->windowHandle())
+        dialog->windowHandle()->setTransientParent(owner->windowHandle());
     dialog->raise();
     dialog->activateWindow();
     dialog->repaint();
@@ -246,7 +309,9 @@ std::optional<QString> ChooseFolder(const ChooserRequest& request)
     for (const QPointer<QWidget>& w : disabled)
         if (w)
             w->setEnabled(true);
+    if (chooser && chooser->windowHandle())
+        chooser->windowHandle()->setTransientParent(nullptr);
     if (chooserResult != 2)
         return std::nullopt;
-    return answer;
+    return SelectDir::CleanFolderText(answer);
 }

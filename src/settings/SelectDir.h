@@ -17,6 +17,9 @@ struct Volume;
 // folders of the shown folder, its files (display only) and the answer line
 // Text1. It is not modal; "Ok" and "ｷｬﾝｾﾙ" only hide it, so the next use finds
 // the folder it showed last. Its close box ends it: the next use makes it anew.
+// While it waits it is a dialog of its caller's window (no task bar entry of
+// its own); Text1 keeps its selection shown when the focus moves to another
+// part of the chooser.
 class SelectDir : public QDialog
 {
     Q_OBJECT
@@ -41,6 +44,13 @@ public:
     // The answer is accepted: an existing folder, typed with or without a
     // trailing '/'. A file, a pattern or a path naming nothing is not.
     static bool IsAcceptedFolder(const QString& text);
+    // The folder path text with one '/' between parts and no "." or ".."
+    // parts; a trailing '/' stays when there was one.
+    static QString CleanFolderText(const QString& text);
+
+    // Reads the mounted volumes again (a volume mounted since shows in
+    // Drive1) and the shown folder's lists; the answer line stays.
+    void RefreshVolumes();
 
 signals:
     // ChooserResult left 0.
@@ -57,6 +67,7 @@ private:
     void DriveChosen(int index);
     void FolderActivated(QListWidgetItem* item);
     void FillLists();
+    void FillDrives();
 
     QLabel* label1_;
     QLabel* label2_;
@@ -88,6 +99,9 @@ struct ChooserRequest
 };
 
 // Shows the chooser and waits, the event loop running, until the user has
-// answered. The text of Text1 as typed when confirmed with "Ok"; nothing on
+// answered. The volumes are read anew first. The chooser is a dialog of the
+// window of the first widget of request.disable while it waits (its
+// transient parent, not its parent widget). The text of
+// Text1 when confirmed with "Ok", cleaned (CleanFolderText); nothing on
 // "ｷｬﾝｾﾙ" or the close box.
 std::optional<QString> ChooseFolder(const ChooserRequest& request);

@@ -96,6 +96,48 @@ private slots:
         }
     }
 
+    // A stale cell (its file changed since the thumbnail was made) is copied
+    // with its row as it is: the old date, size, picture and picture size,
+    // so the copy shows stale in the destination and a run makes it again.
+    void copyOfStaleCellStaysStale()
+    {
+        FileOpsScene s;
+        TestPictures::WritePicture(TestPictures::Pattern(QSize(64, 48), 4), s.source + "b.bmp");
+        FileOpsScene::Picture(s.source, "c.bmp", 30);
+        s.Open();
+        const auto old = s.Row(s.source, "b.bmp");
+        QVERIFY(old);
+        QCOMPARE(old->width, 64);
+        // Changed outside the program: another size, a later date.
+        TestPictures::WritePicture(TestPictures::Pattern(QSize(80, 60), 4), s.source + "b.bmp");
+        QFile b(s.source + "b.bmp");
+        QVERIFY(b.open(QIODevice::ReadWrite));
+        QVERIFY(b.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+        b.close();
+        s.Open(false);
+        const int cell = s.CellOf("b.bmp");
+        QVERIFY(s.w.Grid()->Cells().HasPicture(cell));
+        QVERIFY(s.w.Grid()->Cells().IsStale(cell));
+        s.Select({"b.bmp", "c.bmp"});
+
+        QVERIFY(s.files.Transfer().CopyFiles(s.source, s.destination));
+
+        QVERIFY(s.f.Prompts().shown.isEmpty());
+        const auto copy = s.Row(s.destination, "b.bmp");
+        QVERIFY(copy);
+        QCOMPARE(copy->dateText, old->dateText);
+        QCOMPARE(copy->size, old->size);
+        QCOMPARE(copy->width, 64);
+        QCOMPARE(copy->height, 48);
+        QCOMPARE(copy->picture, old->picture);
+        QCOMPARE(s.RowNames(s.destination), QStringList({"b.bmp", "c.bmp"}));
+        s.w.State().ListFolder(s.destination);
+        s.w.ShowListingInGrid();
+        QVERIFY(s.w.Grid()->Cells().HasPicture(s.CellOf("b.bmp")));
+        QVERIFY(s.w.Grid()->Cells().IsStale(s.CellOf("b.bmp")));
+        QVERIFY(!s.w.Grid()->Cells().IsStale(s.CellOf("c.bmp")));
+    }
+
     // A move takes the files and their rows (same FileID) to the destination,
     // marks the moved lines " ", and the grid shows the source without them.
     void moveRelinksRowsAndRebuildsGrid()
@@ -239,26 +281,37 @@ private slots:
 
     // The menu commands take the destination from the chooser, typed with or
     // without the trailing '/', and give the window back when the run returns.
+    // A destination typed with a doubled '/' or "." and ".." parts is used
+    // cleaned: the rows are filed under the folder's one path.
     void menuCommandsAskTheChooser_data()
     {
         QTest::addColumn<QString>("command");
-        QTest::addColumn<bool>("slash");
-        QTest::newRow("copy, no slash") << "FileCopyTo" << false;
-        QTest::newRow("copy, slash") << "FileCopyTo" << true;
-        QTest::newRow("move, no slash") << "FileMoveTo" << false;
+        QTest::addColumn<QString>("ending"); // typed after the destination without its '/'
+        QTest::newRow("copy, no slash") << "FileCopyTo"
+                                        << "";
+        QTest::newRow("copy, slash") << "FileCopyTo"
+                                     << "/";
+        QTest::newRow("move, no slash") << "FileMoveTo"
+                                        << "";
+        QTest::newRow("copy, doubled slash") << "FileCopyTo"
+                                             << "//";
+        QTest::newRow("move, dot part") << "FileMoveTo"
+                                        << "/./";
+        QTest::newRow("copy, dot-dot part") << "FileCopyTo"
+                                            << "/../dst";
     }
     void menuCommandsAskTheChooser()
     {
         QFETCH(QString, command);
-        QFETCH(bool, slash);
+        QFETCH(QString, ending);
         FileOpsScene s;
         FileOpsScene::Picture(s.source, "a.bmp");
         FileOpsScene::Picture(s.source, "b.bmp", 50);
         s.Open();
         s.Select({"b.bmp"});
         QString typed = s.destination;
-        if (!slash)
-            typed.chop(1);
+        typed.chop(1);
+        typed += ending;
         AnswerChooserLater(typed);
         s.w.Menus().Action(command)->trigger();
         const bool move = command == "FileMoveTo";
@@ -269,6 +322,8 @@ private slots:
                       : QStringLiteral("コピー先 ディレクトリ を入力して下さい。"));
         QCOMPARE(FileOpsScene::Entries(s.destination), QStringList({"b.bmp"}));
         QCOMPARE(s.RowNames(s.destination), QStringList({"b.bmp"}));
+        for (const QString& folder : CatalogFixture::AllFolders(s.f.CatalogPath()))
+            QVERIFY2(folder == s.source || folder == s.destination, qPrintable(folder));
         QCOMPARE(s.files.Transfer().Report()->Label5()->text(), s.destination);
         QVERIFY(s.files.Transfer().Report()->Label2()->isVisible());
         QVERIFY(s.w.isEnabled());

@@ -1,7 +1,9 @@
 #include "ChooserAnswers.h"
 #include "MainWindowFixture.h"
 #include "app/FileSelect.h"
+#include "app/LongOperation.h"
 #include "browse/FolderTree.h"
+#include "browse/ThumbnailGrid.h"
 #include "catalog/CatalogDb.h"
 #include "catalog/CatalogRows.h"
 #include "fileops/FolderCommands.h"
@@ -14,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <cerrno>
@@ -48,6 +52,14 @@ bool OnlyRoots(FolderTree* tree)
         if (tree->topLevelItem(i)->childCount() > 0 || tree->topLevelItem(i)->isExpanded())
             return false;
     return tree->topLevelItemCount() > 0;
+}
+
+void Touch(const QString& path, const QByteArray& content = "picture")
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(content);
 }
 
 // Runs a folder menu command on node as the right-click does: with the node
@@ -374,6 +386,205 @@ private slots:
         QCOMPARE(QFileInfo::exists(work + QStringLiteral("/into/pics/sub/a.jpg")), !typed.isEmpty());
         QCOMPARE(OnlyRoots(Tree()), !typed.isEmpty());
         QVERIFY(Prompts().shown.isEmpty());
+    }
+
+    // A moved folder carries its catalog rows and every row below it: by one
+    // rename on one file system, file by file into a folder of that name or
+    // across file systems. Rows of other folders stay; none is left under
+    // the old paths, and none under the text as typed ("into/./").
+    void moveCarriesCatalogRows_data()
+    {
+        QTest::addColumn<QString>("typed"); // relative to work; "SHM": a tmpfs folder
+        QTest::addColumn<bool>("targetThere");
+        QTest::newRow("one file system, dotted path") << "into/./" << false;
+        QTest::newRow("one file system, doubled slash") << "into//" << false;
+        QTest::newRow("into a folder of that name") << "into" << true;
+        QTest::newRow("to tmpfs") << "SHM" << false;
+    }
+    void moveCarriesCatalogRows()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, targetThere);
+        QTemporaryDir shm(QStringLiteral("/dev/shm/tarnivo-test-XXXXXX"));
+        QVERIFY(shm.isValid());
+        const QString cat = fixture->CatalogPath();
+        const QString pics = work + QStringLiteral("/pics/");
+        Touch(pics + QStringLiteral("a.jpg"));
+        Touch(pics + QStringLiteral("sub/b.jpg"));
+        Touch(work + QStringLiteral("/pics2/c.jpg"));
+        QVERIFY(QDir().mkpath(work + QStringLiteral("/into")));
+        if (targetThere)
+            QVERIFY(QDir().mkpath(work + QStringLiteral("/into/pics/sub")));
+        const qint64 a = CatalogFixture::AddRow(cat, pics, QStringLiteral("a.jpg"));
+        const qint64 b = CatalogFixture::AddRow(cat, pics + QStringLiteral("sub/"), QStringLiteral("b.jpg"));
+        CatalogFixture::AddRow(cat, work + QStringLiteral("/pics2/"), QStringLiteral("c.jpg"));
+        const QString into = typed == QLatin1String("SHM") ? shm.path() : work + QStringLiteral("/into");
+        AnswerChooserLater(typed == QLatin1String("SHM") ? shm.path() : work + QLatin1Char('/') + typed);
+        RunOn(Window(), Node(Tree(), QStringLiteral("pics")), "FolderIdou");
+
+        QVERIFY2(Prompts().shown.isEmpty(), qPrintable(Prompts().Texts().join(QLatin1Char('\n'))));
+        QVERIFY(!QFileInfo::exists(work + QStringLiteral("/pics")));
+        QVERIFY(QFileInfo::exists(into + QStringLiteral("/pics/sub/b.jpg")));
+        QCOMPARE(CatalogFixture::AllRows(cat), QStringList({into + QStringLiteral("/pics/|a.jpg"),
+                                                            into + QStringLiteral("/pics/sub/|b.jpg"),
+                                                            work + QStringLiteral("/pics2/|c.jpg")}));
+        auto db = CatalogDb::Open(cat);
+        const auto dir = CatalogRows::FindDir(*db, into + QStringLiteral("/pics/"));
+        QVERIFY(dir);
+        // The rows themselves went, with their FileIDs.
+        QCOMPARE(CatalogRows::FindFile(*db, *dir, QStringLiteral("a.jpg"))->fileId, a);
+        const auto subDir = CatalogRows::FindDir(*db, into + QStringLiteral("/pics/sub/"));
+        QVERIFY(subDir);
+        QCOMPARE(CatalogRows::FindFile(*db, *subDir, QStringLiteral("b.jpg"))->fileId, b);
+        for (const QString& folder : CatalogFixture::AllFolders(cat))
+            QVERIFY2(!folder.contains(QStringLiteral("/./")) && !folder.contains(QStringLiteral("//")),
+                     qPrintable(folder));
+    }
+
+    // When the catalog cannot take the moved folder's rows, the folder goes
+    // back: folder and catalog never disagree.
+    void moveWithBrokenCatalogPutsTheFolderBack()
+    {
+        QVERIFY(QDir().mkpath(work + QStringLiteral("/into")));
+        Touch(work + QStringLiteral("/pics/sub/a.jpg"));
+        QFile catalog(fixture->CatalogPath());
+        QVERIFY(catalog.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        catalog.write(QByteArray(4096, 'z'));
+        catalog.close();
+        AnswerChooserLater(work + QStringLiteral("/into"));
+        RunOn(Window(), Node(Tree(), QStringLiteral("pics")), "FolderIdou");
+        QCOMPARE(Prompts().shown.size(), 1);
+        QVERIFY(Prompts().Texts().last().startsWith(QStringLiteral("ﾌｫﾙﾀﾞ移動  ")));
+        QVERIFY(QFileInfo::exists(work + QStringLiteral("/pics/sub/a.jpg")));
+        QVERIFY(!QFileInfo::exists(work + QStringLiteral("/into/pics")));
+    }
+
+    // After a delete, move or rename that takes the current folder (or one
+    // above it) away, the grid shows the folder's new place, or nothing after
+    // a delete; a folder elsewhere leaves the grid as it was.
+    void gridFollowsTheCurrentFolder_data()
+    {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("node");
+        QTest::addColumn<QString>("shown"); // relative to work, "" nothing
+        QTest::addColumn<int>("cells");
+        QTest::newRow("delete the current folder") << "pics/sub"
+                                                   << "FolderSakujyo"
+                                                   << "pics/sub"
+                                                   << "" << 0;
+        QTest::newRow("delete a folder above it") << "pics/sub"
+                                                  << "FolderSakujyo"
+                                                  << "pics"
+                                                  << "" << 0;
+        QTest::newRow("delete another folder") << "other"
+                                               << "FolderSakujyo"
+                                               << "pics"
+                                               << "other/" << 1;
+        QTest::newRow("move the current folder") << "pics"
+                                                 << "FolderIdou"
+                                                 << "pics"
+                                                 << "into/pics/" << 1;
+        QTest::newRow("move a folder above it") << "pics/sub"
+                                                << "FolderIdou"
+                                                << "pics"
+                                                << "into/pics/sub/" << 2;
+        QTest::newRow("rename the current folder") << "pics/sub"
+                                                   << "FolderNameHenkou"
+                                                   << "pics/sub"
+                                                   << "pics/renamed/" << 2;
+        QTest::newRow("rename a folder above it") << "pics/sub"
+                                                  << "FolderNameHenkou"
+                                                  << "pics"
+                                                  << "renamed/sub/" << 2;
+    }
+    void gridFollowsTheCurrentFolder()
+    {
+        QFETCH(QString, current);
+        QFETCH(QString, command);
+        QFETCH(QString, node);
+        QFETCH(QString, shown);
+        QFETCH(int, cells);
+        Touch(work + QStringLiteral("/pics/a.jpg"));
+        Touch(work + QStringLiteral("/pics/sub/b.jpg"));
+        Touch(work + QStringLiteral("/pics/sub/c.jpg"));
+        Touch(work + QStringLiteral("/other/d.jpg"));
+        QVERIFY(QDir().mkpath(work + QStringLiteral("/into")));
+        Window().NodeClick(Node(Tree(), current));
+        QCOMPARE(Window().State().CurrentFolder(), work + QLatin1Char('/') + current + QLatin1Char('/'));
+        QVERIFY(Window().Grid()->ShownCellCount() > 0);
+        if (command == QLatin1String("FolderSakujyo"))
+            Prompts().PlanAnswer(Prompter::Answer::Yes);
+        else if (command == QLatin1String("FolderIdou"))
+            AnswerChooserLater(work + QStringLiteral("/into"));
+        else
+            Prompts().PlanInput(QStringLiteral("renamed"));
+        RunOn(Window(), Node(Tree(), node), command.toLatin1().constData());
+
+        QCOMPARE(Window().State().CurrentFolder(),
+                 shown.isEmpty() ? QString() : work + QLatin1Char('/') + shown);
+        QCOMPARE(Window().State().Listing().Count(), cells);
+        QCOMPARE(Window().Grid()->ShownCellCount(), cells);
+        QCOMPARE(Prompts().shown.size(), command == QLatin1String("FolderIdou") ? 0 : 1);
+    }
+
+    // A folder move that is stopped, or that leaves a declined file behind,
+    // says how many files were done and where they and the others are.
+    void partialMoveSaysHowMany_data()
+    {
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("stopped, to tmpfs") << true;
+        QTest::newRow("one declined") << false;
+    }
+    void partialMoveSaysHowMany()
+    {
+        QFETCH(bool, stop);
+        QTemporaryDir shm(QStringLiteral("/dev/shm/tarnivo-test-XXXXXX"));
+        QVERIFY(shm.isValid());
+        const QString pics = work + QStringLiteral("/pics/");
+        for (int i = 0; i < 40; ++i)
+            Touch(pics + QStringLiteral("f%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
+        const QString into = stop ? shm.path() : work + QStringLiteral("/into");
+        if (!stop) {
+            Touch(into + QStringLiteral("/pics/f07.jpg"), "other");
+            Prompts().PlanAnswer(Prompter::Answer::No);
+        }
+        // The stop button, pressed while the move runs.
+        QTimer stopper;
+        stopper.setInterval(0);
+        connect(&stopper, &QTimer::timeout, [&] {
+            if (Window().State().LongOps().Running()) {
+                Window().State().LongOps().SetRunFlag(false);
+                stopper.stop();
+            }
+        });
+        if (stop)
+            stopper.start();
+        AnswerChooserLater(into);
+        RunOn(Window(), Node(Tree(), QStringLiteral("pics")), "FolderIdou");
+
+        const QStringList there = QDir(into + QStringLiteral("/pics")).entryList(QDir::Files);
+        const QStringList left = QDir(pics).entryList(QDir::Files);
+        QVERIFY(!Prompts().shown.isEmpty());
+        const auto& note = Prompts().shown.last();
+        QCOMPARE(note.title, QStringLiteral("フォルダの移動"));
+        QCOMPARE(note.icon, Prompter::Icon::Information);
+        if (stop) {
+            QCOMPARE(left.size(), 40);
+            QVERIFY(there.size() > 0 && there.size() < 40);
+            QCOMPARE(note.text, QStringLiteral("フォルダの移動を中止しました。\r%1 個のファイルを %2/pics/ "
+                                               "へコピーしました。元のファイルは %3 に残っています。\r"
+                                               "まだ移動していないファイルは %3 に残っています。")
+                                    .arg(there.size())
+                                    .arg(into, pics));
+        } else {
+            QCOMPARE(left, QStringList({"f07.jpg"}));
+            QCOMPARE(there.size(), 40);
+            QCOMPARE(note.text,
+                     QStringLiteral("フォルダの移動を終えました。\r39 個のファイルを %1/pics/ "
+                                    "へ移動しました。\r1 個のファイルは上書きせず、%2 に残しました。")
+                         .arg(into, pics));
+        }
     }
 };
 

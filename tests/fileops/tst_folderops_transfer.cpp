@@ -14,6 +14,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
 namespace {
 
 const QDateTime kStamp(QDate(2021, 3, 4), QTime(5, 6, 7));
@@ -102,6 +106,60 @@ QStringList LeftTemporaries(const QString& folder)
             out << entry;
     return out;
 }
+
+// Gives the folder at path the stamp's modification (and access) time.
+bool SetFolderTime(const QString& path, const QDateTime& when)
+{
+    const timespec t{time_t(when.toSecsSinceEpoch()), 0};
+    const timespec times[2] = {t, t};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
+
+// "relative path|mode|modified" of every folder under folder (and of folder).
+QStringList FolderFacts(const QString& folder)
+{
+    QStringList out;
+    QStringList folders{folder};
+    QDirIterator it(folder, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        folders << it.next();
+    for (const QString& path : folders) {
+        struct stat st;
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            continue;
+        out << path.mid(folder.size()) + QLatin1Char('|') + QString::number(st.st_mode & 07777, 8) +
+                   QLatin1Char('|') + QString::number(qint64(st.st_mtim.tv_sec));
+    }
+    out.sort();
+    return out;
+}
+
+// A bind mount of from at at (the tests run as root) for the life of the
+// object: one file system under two mounts, where rename says EXDEV.
+class BindMount
+{
+public:
+    BindMount(const QString& from, const QString& at) : at_(QFile::encodeName(at))
+    {
+        QDir().mkpath(from);
+        QDir().mkpath(at);
+        mounted_ =
+            ::mount(QFile::encodeName(from).constData(), at_.constData(), nullptr, MS_BIND, nullptr) == 0;
+    }
+    ~BindMount()
+    {
+        if (mounted_)
+            ::umount2(at_.constData(), MNT_DETACH);
+    }
+    BindMount(const BindMount&) = delete;
+    BindMount& operator=(const BindMount&) = delete;
+    bool Mounted() const { return mounted_; }
+
+private:
+    QByteArray at_;
+    bool mounted_ = false;
+};
 
 FolderTransfer::Request RequestFor(const QString& source, const QString& destination, bool move)
 {
@@ -252,6 +310,12 @@ private slots:
         QTest::newRow("move into itself, through a link")
             << true << "alias/sub"
             << "移動先のフォルダは移動元のフォルダの中にあります。";
+        QTest::newRow("copy into itself, through a link into it")
+            << false << "inlink"
+            << "コピー先のフォルダはコピー元のフォルダの中にあります。";
+        QTest::newRow("move into itself, through a link into it")
+            << true << "inlink/"
+            << "移動先のフォルダは移動元のフォルダの中にあります。";
         QTest::newRow("copy onto itself") << false << "."
                                           << "コピー先がコピー元と同じフォルダです。";
         QTest::newRow("move onto itself, dotted path") << true << "pics/.."
@@ -266,6 +330,7 @@ private slots:
         const QString source = env.Work() + QStringLiteral("/pics");
         WriteFile(source + QStringLiteral("/sub/a.jpg"), "a");
         QVERIFY(QFile::link(source, env.Work() + QStringLiteral("/alias")));
+        QVERIFY(QFile::link(source + QStringLiteral("/sub"), env.Work() + QStringLiteral("/inlink")));
         const QStringList before = Snapshot(env.Work());
         try {
             FolderTransfer::Run(RequestFor(source, env.Work() + QLatin1Char('/') + destination, move), {});
@@ -294,6 +359,151 @@ private slots:
         QCOMPARE(outcome.files, 2);
         QCOMPARE(Snapshot(source), before);
         QCOMPARE(Snapshot(shm.path() + QStringLiteral("/pics")).size(), 2);
+    }
+
+    // Every folder a copy or a move across file systems makes has its source
+    // folder's mode and modification time: a private folder stays private,
+    // a read-only one is read-only once its contents are in.
+    void foldersKeepModesAndTimes_data()
+    {
+        QTest::addColumn<bool>("move");
+        QTest::addColumn<bool>("otherFileSystem");
+        QTest::newRow("copy, same file system") << false << false;
+        QTest::newRow("copy, to tmpfs") << false << true;
+        QTest::newRow("move, to tmpfs") << true << true;
+    }
+    void foldersKeepModesAndTimes()
+    {
+        QFETCH(bool, move);
+        QFETCH(bool, otherFileSystem);
+        TestEnv env;
+        QTemporaryDir shm(QStringLiteral("/dev/shm/tarnivo-test-XXXXXX"));
+        QVERIFY(shm.isValid());
+        const QString source = env.Work() + QStringLiteral("/pics");
+        WriteFile(source + QStringLiteral("/a.jpg"), "a");
+        WriteFile(source + QStringLiteral("/private/b.jpg"), "b");
+        WriteFile(source + QStringLiteral("/readonly/inner/c.jpg"), "c");
+        WriteFile(source + QStringLiteral("/open/d.jpg"), "d");
+        const mode_t savedMask = ::umask(022);
+        const QList<QPair<QString, int>> modes = {{source + QStringLiteral("/readonly/inner"), 0750},
+                                                  {source + QStringLiteral("/readonly"), 0555},
+                                                  {source + QStringLiteral("/private"), 0700},
+                                                  {source + QStringLiteral("/open"), 0775},
+                                                  {source, 0700}};
+        for (const auto& [path, mode] : modes) {
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+            QVERIFY(SetFolderTime(path, kStamp.addDays(mode % 7)));
+        }
+        const QStringList before = FolderFacts(source);
+        QCOMPARE(before.size(), 5);
+        QVERIFY(before.contains(QStringLiteral("|700|") +
+                                QString::number(kStamp.addDays(0700 % 7).toSecsSinceEpoch())));
+
+        const QString into = otherFileSystem ? shm.path() : env.Work(QStringLiteral("into"));
+        const auto outcome = FolderTransfer::Run(RequestFor(source, into, move), {});
+        ::umask(savedMask);
+        QCOMPARE(outcome.files, 4);
+        QCOMPARE(FolderFacts(into + QStringLiteral("/pics")), before);
+        QCOMPARE(QFileInfo::exists(source), !move);
+        // The read-only folder's contents came in all the same.
+        QCOMPARE(Read(into + QStringLiteral("/pics/readonly/inner/c.jpg")), QByteArray("c"));
+        for (const auto& [path, mode] : modes)
+            ::chmod(QFile::encodeName(into + QStringLiteral("/pics") + path.mid(source.size())).constData(),
+                    0700);
+    }
+
+    // Between two mounts of one file system the folder's device is the same
+    // but rename says EXDEV: the move copies and then deletes, as across
+    // file systems, into a new folder or into one of that name already there.
+    void moveBetweenBindMountsCopiesThenDeletes_data()
+    {
+        QTest::addColumn<bool>("targetThere");
+        QTest::newRow("into a new folder") << false;
+        QTest::newRow("into a folder of that name") << true;
+    }
+    void moveBetweenBindMountsCopiesThenDeletes()
+    {
+        QFETCH(bool, targetThere);
+        TestEnv env;
+        const QString source = env.Work() + QStringLiteral("/pics");
+        MakeTree(source, env.Work(QStringLiteral("outside")));
+        BindMount bind(env.Work(QStringLiteral("store")), env.Work(QStringLiteral("bound")));
+        if (!bind.Mounted())
+            QSKIP("no bind mount can be made here");
+        const QString into = env.Work(QStringLiteral("bound"));
+        QCOMPARE(FolderDevice(into), FolderDevice(source));
+        if (targetThere)
+            QVERIFY(QDir().mkpath(into + QStringLiteral("/pics/sub")));
+        const QStringList before = Snapshot(source);
+
+        const auto outcome = FolderTransfer::Run(RequestFor(source, into, true), {});
+        QVERIFY(!outcome.oneRename);
+        QCOMPARE(outcome.files, 4);
+        QCOMPARE(outcome.moved, 4);
+        QVERIFY(!outcome.stopped);
+        QCOMPARE(Snapshot(into + QStringLiteral("/pics")), before);
+        QVERIFY(!QFileInfo::exists(source));
+        QVERIFY(LeftTemporaries(into).isEmpty());
+        QVERIFY(prompter.shown.isEmpty());
+        // What went through the bind mount is in the mounted folder.
+        QCOMPARE(Snapshot(env.Work(QStringLiteral("store")) + QStringLiteral("/pics")), before);
+    }
+
+    // What a run that stopped or left items where they were tells the user.
+    void endNote_data()
+    {
+        QTest::addColumn<bool>("move");
+        QTest::addColumn<bool>("stopped");
+        QTest::addColumn<int>("files");
+        QTest::addColumn<int>("moved");
+        QTest::addColumn<int>("declined");
+        QTest::addColumn<int>("passedBy");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole copy") << false << false << 5 << 0 << 0 << 0 << QString();
+        QTest::newRow("whole move") << true << false << 5 << 5 << 0 << 0 << QString();
+        QTest::newRow("copy stopped")
+            << false << true << 3 << 0 << 0 << 0
+            << QStringLiteral(
+                   "フォルダのコピーを中止しました。\r3 個のファイルを /d/pics/ へコピーしました。");
+        QTest::newRow("move across file systems stopped")
+            << true << true << 525 << 0 << 0 << 0
+            << QStringLiteral("フォルダの移動を中止しました。\r525 個のファイルを /d/pics/ "
+                              "へコピーしました。元のファイルは /s/pics/ に残っています。\r"
+                              "まだ移動していないファイルは /s/pics/ に残っています。");
+        QTest::newRow("move on one file system stopped")
+            << true << true << 2 << 2 << 0 << 0
+            << QStringLiteral("フォルダの移動を中止しました。\r2 個のファイルを /d/pics/ へ移動しました。\r"
+                              "まだ移動していないファイルは /s/pics/ に残っています。");
+        QTest::newRow("move, one declined")
+            << true << false << 4 << 4 << 1 << 0
+            << QStringLiteral("フォルダの移動を終えました。\r4 個のファイルを /d/pics/ へ移動しました。\r"
+                              "1 個のファイルは上書きせず、/s/pics/ に残しました。");
+        QTest::newRow("copy, one declined, two passed by")
+            << false << false << 4 << 0 << 1 << 2
+            << QStringLiteral(
+                   "フォルダのコピーを終えました。\r4 個のファイルを /d/pics/ へコピーしました。\r"
+                   "1 個のファイルは上書きしませんでした。\r"
+                   "2 個の項目 (特殊なファイル、別のファイルシステムのフォルダ) はコピーできませんでした。");
+    }
+    void endNote()
+    {
+        QFETCH(bool, move);
+        QFETCH(bool, stopped);
+        QFETCH(int, files);
+        QFETCH(int, moved);
+        QFETCH(int, declined);
+        QFETCH(int, passedBy);
+        QFETCH(QString, text);
+        FolderTransfer::Outcome o;
+        o.stopped = stopped;
+        o.files = files;
+        o.moved = moved;
+        o.declined = declined;
+        o.passedBy = passedBy;
+        o.target = QStringLiteral("/d/pics/");
+        QCOMPARE(FolderTransfer::EndNote(o, move, QStringLiteral("/s/pics/")), text);
+        o.oneRename = true;
+        QCOMPARE(FolderTransfer::EndNote(o, move, QStringLiteral("/s/pics/")), QString());
     }
 
     // Fault cases on real file systems: a destination that fills up half
