@@ -326,12 +326,17 @@ QString FolderTransfer::EndNote(const Outcome& outcome, bool move, const QString
             lines << QStringLiteral("%1 個のファイルを %2 へ移動しました。")
                          .arg(outcome.moved)
                          .arg(outcome.target);
+        // A move across file systems that stopped before any original went.
+        const bool allLeft = outcome.moved == 0;
         if (copiedOnly > 0)
-            lines << QStringLiteral(
-                         "%1 個のファイルを %2 へコピーしました。元のファイルは %3 に残っています。")
+            lines << (allLeft
+                          ? QStringLiteral("%1 個のファイルを %2 へコピーしました。元のファイルはすべて %3 "
+                                           "に残っています。")
+                          : QStringLiteral("%1 個のファイルを %2 へコピーしました。元のファイルは %3 "
+                                           "に残っています。"))
                          .arg(copiedOnly)
                          .arg(outcome.target, from);
-        if (outcome.stopped)
+        if (outcome.stopped && !(allLeft && copiedOnly > 0))
             lines << QStringLiteral("まだ移動していないファイルは %1 に残っています。").arg(from);
     } else {
         lines << QStringLiteral("%1 個のファイルを %2 へコピーしました。")

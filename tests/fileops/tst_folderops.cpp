@@ -573,8 +573,7 @@ private slots:
             QCOMPARE(left.size(), 40);
             QVERIFY(there.size() > 0 && there.size() < 40);
             QCOMPARE(note.text, QStringLiteral("フォルダの移動を中止しました。\r%1 個のファイルを %2/pics/ "
-                                               "へコピーしました。元のファイルは %3 に残っています。\r"
-                                               "まだ移動していないファイルは %3 に残っています。")
+                                               "へコピーしました。元のファイルはすべて %3 に残っています。")
                                     .arg(there.size())
                                     .arg(into, pics));
         } else {

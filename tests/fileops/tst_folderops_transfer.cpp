@@ -468,8 +468,7 @@ private slots:
         QTest::newRow("move across file systems stopped")
             << true << true << 525 << 0 << 0 << 0
             << QStringLiteral("フォルダの移動を中止しました。\r525 個のファイルを /d/pics/ "
-                              "へコピーしました。元のファイルは /s/pics/ に残っています。\r"
-                              "まだ移動していないファイルは /s/pics/ に残っています。");
+                              "へコピーしました。元のファイルはすべて /s/pics/ に残っています。");
         QTest::newRow("move on one file system stopped")
             << true << true << 2 << 2 << 0 << 0
             << QStringLiteral("フォルダの移動を中止しました。\r2 個のファイルを /d/pics/ へ移動しました。\r"
