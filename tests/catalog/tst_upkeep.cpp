@@ -77,6 +77,9 @@ private slots:
     void carryFolderRows_data();
     void carryFolderRows();
     void carryFolderRowsIsAllOrNone();
+    void carryFileRows_data();
+    void carryFileRows();
+    void carriedCopyKeepsTheSourceRowAsItIs();
     void renameFileRow_data();
     void renameFileRow();
     void progressWindowIsSharedWithTheThumbnailRuns();
@@ -481,6 +484,83 @@ void TestUpkeep::carryFolderRowsIsAllOrNone()
     QVERIFY_THROWS_EXCEPTION(DbError, CatalogUpkeep::CarryFolderRows(cat, "/old/", "/new/"));
     QCOMPARE(CatalogFixture::AllRows(cat), rows);
     QCOMPARE(CatalogFixture::AllFolders(cat), QStringList({"/old/", "/old/sub/", "/new/"}));
+}
+
+// Each carry is "from|to|name|copy" (copy: "c" keeps the source row).
+void TestUpkeep::carryFileRows_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("carries");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<int>("carried");
+    QTest::newRow("moved rows, a new folder row for the destination")
+        << QStringList{"/s/|a.jpg", "/s/sub/|b.jpg", "/s/|c.jpg"}
+        << QStringList{"/s/|/d/s/|a.jpg|", "/s/sub/|/d/s/sub/|b.jpg|"}
+        << QStringList{"/d/s/|a.jpg", "/d/s/sub/|b.jpg", "/s/|c.jpg"} << 2;
+    QTest::newRow("copied rows: the source rows stay")
+        << QStringList{"/s/|a.jpg"} << QStringList{"/s/|/d/|a.jpg|c"} << QStringList{"/s/|a.jpg", "/d/|a.jpg"}
+        << 1;
+    QTest::newRow("the rows of a replaced file go")
+        << QStringList{"/d/|a.jpg", "/d/|a.jpg", "/d/|b.jpg", "/s/|a.jpg"} << QStringList{"/s/|/d/|a.jpg|"}
+        << QStringList{"/d/|b.jpg", "/d/|a.jpg"} << 1;
+    QTest::newRow("a file without a row is passed by; its destination rows stay")
+        << QStringList{"/d/|a.jpg", "/s/|b.jpg"} << QStringList{"/s/|/d/|a.jpg|", "/t/|/d/|b.jpg|"}
+        << QStringList{"/d/|a.jpg", "/s/|b.jpg"} << 0;
+    QTest::newRow("names match exactly")
+        << QStringList{"/s/|A.jpg"} << QStringList{"/s/|/d/|a.jpg|"} << QStringList{"/s/|A.jpg"} << 0;
+}
+
+void TestUpkeep::carryFileRows()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, carries);
+    QFETCH(QStringList, after);
+    QFETCH(int, carried);
+    QTemporaryDir dir;
+    const QString cat = CatalogOf(dir, before);
+    std::vector<CatalogUpkeep::FileRowCarry> list;
+    for (const QString& c : carries)
+        list.push_back({c.section(QLatin1Char('|'), 0, 0), c.section(QLatin1Char('|'), 1, 1),
+                        c.section(QLatin1Char('|'), 2, 2),
+                        c.section(QLatin1Char('|'), 3, 3) == QLatin1String("c")});
+    QCOMPARE(CatalogUpkeep::CarryFileRows(cat, list), carried);
+    QCOMPARE(CatalogFixture::AllRows(cat), after);
+}
+
+// A copy of a row is the row as it is: date, size, picture and picture size
+// (a stale row stays stale at the destination); a moved row keeps its FileID.
+void TestUpkeep::carriedCopyKeepsTheSourceRowAsItIs()
+{
+    QTemporaryDir dir;
+    const QString cat = CatalogOf(dir, {"/s/|a.jpg", "/s/|b.jpg"});
+    CatalogRow source;
+    qint64 bId = 0;
+    {
+        auto db = CatalogDb::Open(cat);
+        const qint64 s = *CatalogRows::FindDir(*db, "/s/");
+        source = *CatalogRows::FindFile(*db, s, "a.jpg");
+        source.size = 12345;
+        source.date = QDateTime(QDate(2019, 3, 4), QTime(5, 6, 7));
+        source.width = 64;
+        source.height = 48;
+        CatalogRows::Update(*db, source);
+        source = *CatalogRows::FindFile(*db, s, "a.jpg");
+        bId = CatalogRows::FindFile(*db, s, "b.jpg")->fileId;
+    }
+    QCOMPARE(
+        CatalogUpkeep::CarryFileRows(cat, {{"/s/", "/d/", "a.jpg", true}, {"/s/", "/d/", "b.jpg", false}}),
+        2);
+    auto db = CatalogDb::Open(cat);
+    const qint64 d = *CatalogRows::FindDir(*db, "/d/");
+    const auto copy = CatalogRows::FindFile(*db, d, "a.jpg");
+    QVERIFY(copy);
+    QVERIFY(copy->fileId != source.fileId);
+    QCOMPARE(copy->dateText, source.dateText);
+    QCOMPARE(copy->size, qint64(12345));
+    QCOMPARE(copy->picture, source.picture);
+    QCOMPARE(copy->width, 64);
+    QCOMPARE(copy->height, 48);
+    QCOMPARE(CatalogRows::FindFile(*db, d, "b.jpg")->fileId, bId);
 }
 
 // The renames are of a.jpg to x.jpg in /p/.
