@@ -286,12 +286,14 @@ std::optional<QString> ChooseFolder(const ChooserRequest& request)
             disabled.append(w);
         }
     chooserResult = 0;
-    dialog->show();
     // Not a child widget: disabling the caller would disable the chooser too.
     // For the window system it is the caller's dialog, with no task bar
-    // entry of its own.
-    if (owner && owner->windowHandle() && dialog->windowHandle())
+    // entry of its own, from the moment it is mapped.
+    if (owner && owner->windowHandle()) {
+        dialog->winId();
         dialog->windowHandle()->setTransientParent(owner->windowHandle());
+    }
+    dialog->show();
     dialog->raise();
     dialog->activateWindow();
     dialog->repaint();

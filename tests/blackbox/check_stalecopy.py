@@ -5,7 +5,8 @@ thumbnail (the toolbar's "作" button), is then changed outside the program
 with the toolbar's copy button into a folder typed with a doubled '/'. Shown
 in that folder, the copy's cell must show the stale mark too (read back from
 a screenshot), and its catalog row must keep the source row's date and size,
-filed under the folder's one path."""
+filed under the folder's one path. While it waits, the chooser is the main
+window's dialog for the window system."""
 import os
 import sqlite3
 import struct
@@ -157,6 +158,16 @@ click(button)
 chooser = wait_for(lambda: (lambda d: d if d is not None and showing(d) else None)(by_description(app, "SelectDir")))
 if not check(chooser is not None, "the folder chooser SelectDir did not show"):
     finish()
+# For the window system the chooser is the main window's dialog (no task bar
+# entry of its own): its WM_TRANSIENT_FOR names the main window.
+tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout.splitlines()
+ids = {title: l.split()[0] for l in tree for title in ("ファイルのコピー", "Tarnivo")
+       if ('"%s": ("tarnivo"' % title) in l}
+if check(len(ids) == 2, "the chooser's and the main window's X windows were not found: %r" % ids):
+    transient = subprocess.run(["xprop", "-id", ids["ファイルのコピー"], "WM_TRANSIENT_FOR"],
+                               capture_output=True, text=True).stdout
+    check(transient.split()[-1:] == [ids["Tarnivo"]],
+          "the chooser is transient for %r, not the main window %s" % (transient.strip(), ids["Tarnivo"]))
 text1, ok = by_description(chooser, "Text1"), by_description(chooser, "Command1")
 text1.queryEditableText().setTextContents(DEST + "//")
 time.sleep(0.3)
