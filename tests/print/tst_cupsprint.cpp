@@ -17,13 +17,33 @@
 #include <QtTest>
 
 // A real print through CUPS: the cups-pdf queue made the default print queue
-// by setup_cups_pdf.sh, the page it writes read back with poppler's tools.
+// of a scheduler of the test's own by setup_cups_pdf.sh (its own socket,
+// named to the program through CUPS_SERVER, its own spool and configuration),
+// the page it writes read back with poppler's tools. The machine's scheduler,
+// its queues and its default printer stay as they were.
 class TestCupsPrint : public QObject
 {
     Q_OBJECT
 
     ScriptedPrompter prompter;
     QString outFolder;
+    QString ownServer;
+    qint64 ownScheduler = 0;
+    QString machineBefore;
+
+    // The machine's own queues and default printer, as its scheduler tells
+    // them (never the test's scheduler).
+    static QString MachinePrinters()
+    {
+        QProcess lpstat;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("CUPS_SERVER"));
+        lpstat.setProcessEnvironment(env);
+        lpstat.start(QStringLiteral("lpstat"), {QStringLiteral("-d"), QStringLiteral("-v")});
+        if (!lpstat.waitForFinished(20000))
+            return QStringLiteral("lpstat did not answer");
+        return QString::fromUtf8(lpstat.readAllStandardOutput() + lpstat.readAllStandardError());
+    }
 
     // The PDF cups-pdf wrote for the job named title (it keeps the title at
     // the front of the file name, other characters made '_').
@@ -70,16 +90,39 @@ private slots:
             QSKIP(qPrintable(tool + " is not installed (package poppler-utils)"));
         const QString script = SetupScript();
         QVERIFY2(!script.isEmpty(), "setup_cups_pdf.sh not found beside the sources");
+        machineBefore = MachinePrinters();
         QProcess setup;
-        setup.start(QStringLiteral("bash"), {script});
+        setup.start(QStringLiteral("bash"), {script, QString::number(QCoreApplication::applicationPid())});
         QVERIFY(setup.waitForFinished(60000));
         const QString err = QString::fromUtf8(setup.readAllStandardError()).trimmed();
         if (setup.exitCode() == 77)
-            QSKIP(qPrintable(QStringLiteral("no CUPS print queue here: ") + err));
+            QSKIP(qPrintable(QStringLiteral("no CUPS scheduler of the test's own here: ") + err));
         QVERIFY2(setup.exitCode() == 0, qPrintable(err));
-        outFolder = QString::fromUtf8(setup.readAllStandardOutput()).trimmed().split(QLatin1Char('\n')).last();
+        const QStringList lines =
+            QString::fromUtf8(setup.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
+        for (const QString& line : lines) {
+            if (line.startsWith(QStringLiteral("CUPS_SERVER=")))
+                ownServer = line.section(QLatin1Char('='), 1);
+            else if (line.startsWith(QStringLiteral("CUPSD_PID=")))
+                ownScheduler = line.section(QLatin1Char('='), 1).toLongLong();
+        }
+        outFolder = lines.last();
         QVERIFY(!outFolder.isEmpty());
+        QVERIFY2(ownServer.startsWith(QLatin1Char('/')) && QFileInfo(ownServer).exists(), qPrintable(ownServer));
+        QVERIFY(ownScheduler > 0);
+        // Every print of this process goes to the test's own scheduler (the
+        // CUPS library reads it at its first use, after this).
+        qputenv("CUPS_SERVER", ownServer.toLocal8Bit());
         QCOMPARE(QPrinterInfo::defaultPrinterName(), QStringLiteral("PDF"));
+    }
+
+    void cleanupTestCase()
+    {
+        if (ownScheduler > 0)
+            QProcess::execute(QStringLiteral("kill"), {QString::number(ownScheduler)});
+        // The machine's printers are as they were before the test.
+        if (!machineBefore.isNull())
+            QCOMPARE(MachinePrinters(), machineBefore);
     }
     void init()
     {
