@@ -417,8 +417,8 @@ void FileSelect::showEvent(QShowEvent* event)
 
 void FileSelect::CentreWithFrame(int tries)
 {
-    if (!loadCentre_ || !isVisible() || (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized |
-                                                           Qt::WindowFullScreen))) {
+    if (!loadCentre_ || !isVisible() ||
+        (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
         loadCentre_.reset();
         return;
     }

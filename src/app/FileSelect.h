@@ -6,8 +6,8 @@
 #include "app/MainWindowParts.h"
 
 #include <QMainWindow>
-#include <optional>
 #include <memory>
+#include <optional>
 
 class FolderTree;
 class LongOperations;

@@ -1,8 +1,8 @@
 #include "app/RegisteredList.h"
 
+#include "codecs/FileKind.h"
 #include "platform/AtomicFile.h"
 #include "platform/Error.h"
-#include "codecs/FileKind.h"
 #include "platform/FolderReader.h"
 
 #include <QFile>

@@ -181,9 +181,9 @@ FolderButtonResult ApplyDatabaseFolder(const QString& boxText, const QString& te
         try {
             CatalogDb::Open(candidate);
         } catch (const DbError& e) {
-            const QString kept = catalogPath.isEmpty()
-                                     ? QString()
-                                     : QStringLiteral("\r") + catalogPath + QStringLiteral(" を使い続けます。");
+            const QString kept = catalogPath.isEmpty() ? QString()
+                                                       : QStringLiteral("\r") + catalogPath +
+                                                             QStringLiteral(" を使い続けます。");
             Prompt().Message(QStringLiteral("ﾌｫﾙﾀﾞ   ") + folder +
                                  QStringLiteral("\rのﾃﾞｰﾀﾍﾞｰｽﾌｧｲﾙは使えません。\r") + e.Description() + kept,
                              Prompter::Icon::Exclamation);

@@ -56,7 +56,8 @@ public:
     // it stands (a timed run's failure). One notice stands per owner window
     // at a time: a later one takes the place of the one still open, so a run
     // of failures never stacks boxes.
-    virtual void Notice(const QString& text, Icon icon = Icon::None, const QString& title = ProgramTitle()) = 0;
+    virtual void Notice(const QString& text, Icon icon = Icon::None,
+                        const QString& title = ProgramTitle()) = 0;
     // Closes the notice shown above owner, if one is open.
     virtual void CloseNotice(QWidget* owner) = 0;
 

@@ -14,7 +14,6 @@
 #include "viewer/PictureLoad.h"
 
 #include <QAction>
-#include <algorithm>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -22,6 +21,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QtConcurrent>
+#include <algorithm>
 
 Slideshow::Slideshow(BrowserState& state, MainWindowParts& parts, RegisteredCommands& registered,
                      WallpaperSetter& wallpaper)

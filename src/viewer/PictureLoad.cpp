@@ -68,8 +68,9 @@ QImage ScalePicture(const QImage& decoded, double factor)
         return decoded;
     QImage scaled = StretchCopy(decoded, decoded.rect(), size);
     if (scaled.isNull())
-        throw TarnivoError(
-            QStringLiteral("%1 x %2 の画像のためのメモリが足りません。").arg(size.width()).arg(size.height()));
+        throw TarnivoError(QStringLiteral("%1 x %2 の画像のためのメモリが足りません。")
+                               .arg(size.width())
+                               .arg(size.height()));
     return scaled;
 }
 

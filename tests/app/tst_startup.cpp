@@ -12,12 +12,12 @@
 #include "platform/SettingsStore.h"
 
 #include <QAction>
-#include <QLabel>
-#include <QTimer>
 #include <QColorDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTimer>
 #include <QTranslator>
 #include <QtTest>
 

@@ -578,8 +578,8 @@ void TestMaintenance::foreignCatalogIsRefused()
 
     const QStringList texts = app.Prompts().Texts();
     QCOMPARE(texts.size(), 1);
-    QVERIFY2(texts[0].startsWith(QStringLiteral("ﾌｫﾙﾀﾞ   ") + folder + QStringLiteral("\rのﾃﾞｰﾀﾍﾞｰｽﾌｧｲﾙは使えません。\r'") +
-                                 foreign + "'"),
+    QVERIFY2(texts[0].startsWith(QStringLiteral("ﾌｫﾙﾀﾞ   ") + folder +
+                                 QStringLiteral("\rのﾃﾞｰﾀﾍﾞｰｽﾌｧｲﾙは使えません。\r'") + foreign + "'"),
              qPrintable(texts[0]));
     QVERIFY2(texts[0].endsWith(QStringLiteral("\r") + before + QStringLiteral(" を使い続けます。")),
              qPrintable(texts[0]));

@@ -108,7 +108,8 @@ private slots:
         }
         outFolder = lines.last();
         QVERIFY(!outFolder.isEmpty());
-        QVERIFY2(ownServer.startsWith(QLatin1Char('/')) && QFileInfo(ownServer).exists(), qPrintable(ownServer));
+        QVERIFY2(ownServer.startsWith(QLatin1Char('/')) && QFileInfo(ownServer).exists(),
+                 qPrintable(ownServer));
         QVERIFY(ownScheduler > 0);
         // Every print of this process goes to the test's own scheduler (the
         // CUPS library reads it at its first use, after this).
@@ -167,9 +168,10 @@ private slots:
         const QMarginsF margins = printer.pageLayout().margins(QPageLayout::Millimeter);
         qInfo("printer page %s: paper %s x %s mm, printable %s x %s mm, margins %s %s %s %s mm",
               landscape ? "landscape" : "portrait", qPrintable(form.Text3()->text()),
-              qPrintable(form.Text4()->text()), qPrintable(form.Text5()->text()), qPrintable(form.Text6()->text()),
-              qPrintable(QString::number(margins.left())), qPrintable(QString::number(margins.top())),
-              qPrintable(QString::number(margins.right())), qPrintable(QString::number(margins.bottom())));
+              qPrintable(form.Text4()->text()), qPrintable(form.Text5()->text()),
+              qPrintable(form.Text6()->text()), qPrintable(QString::number(margins.left())),
+              qPrintable(QString::number(margins.top())), qPrintable(QString::number(margins.right())),
+              qPrintable(QString::number(margins.bottom())));
         QVERIFY(page.drawableWidthMm > 0);
 
         QVERIFY(form.PrintPage());
@@ -185,8 +187,8 @@ private slots:
               read->inkMm.x(), read->inkMm.y(), read->inkMm.width(), read->inkMm.height());
         const QList<PdfReadBack::Image> images = PdfReadBack::ListImages(pdf);
         QCOMPARE(images.size(), 1);
-        qInfo("image %d x %d at %.1f x %.1f ppi: %.1f x %.1f mm", images[0].width, images[0].height, images[0].xPpi,
-              images[0].yPpi, images[0].SizeMm().width(), images[0].SizeMm().height());
+        qInfo("image %d x %d at %.1f x %.1f ppi: %.1f x %.1f mm", images[0].width, images[0].height,
+              images[0].xPpi, images[0].yPpi, images[0].SizeMm().width(), images[0].SizeMm().height());
         QVERIFY(qAbs(images[0].SizeMm().width() - 105.8) < 1);
         QVERIFY(qAbs(images[0].SizeMm().height() - 79.4) < 1);
 
@@ -197,11 +199,14 @@ private slots:
         // edge), so the picture lies on its side near the sheet's bottom left.
         const QSizeF paper = printer.pageLayout().fullRect(QPageLayout::Millimeter).size();
         const QSizeF sheet = landscape ? paper.transposed() : paper;
-        QVERIFY2(qAbs(read->sizeMm.width() - sheet.width()) < 1 && qAbs(read->sizeMm.height() - sheet.height()) < 1,
-                 qPrintable(QStringLiteral("page %1 x %2 mm").arg(read->sizeMm.width()).arg(read->sizeMm.height())));
+        QVERIFY2(qAbs(read->sizeMm.width() - sheet.width()) < 1 &&
+                     qAbs(read->sizeMm.height() - sheet.height()) < 1,
+                 qPrintable(
+                     QStringLiteral("page %1 x %2 mm").arg(read->sizeMm.width()).arg(read->sizeMm.height())));
         QCOMPARE(read->rotation, 0);
         const QRectF onPage(margins.left() + 10, margins.top() + 20, 105.8, 79);
-        const QRectF expected = landscape ? QRectF(onPage.y(), paper.width() - onPage.right(), 79, 105.8) : onPage;
+        const QRectF expected =
+            landscape ? QRectF(onPage.y(), paper.width() - onPage.right(), 79, 105.8) : onPage;
         const QRectF ink = read->inkMm;
         QVERIFY2(qAbs(ink.x() - expected.x()) < 1 && qAbs(ink.y() - expected.y()) < 1 &&
                      qAbs(ink.width() - expected.width()) < 1 && qAbs(ink.height() - expected.height()) < 1,

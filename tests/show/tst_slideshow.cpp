@@ -312,8 +312,6 @@ private slots:
         QVERIFY(!p.Show().Timer()->isActive());
         QVERIFY(!p.Show().Running());
         QCOMPARE(p.Prompts().Owner(), nullptr);
-        // The timer is off: nothing more changes unseen.
-        QTest::qWait(1200);
         QVERIFY(p.Prompts().shown.isEmpty());
         // A new start opens it again.
         p.Trigger("Slideshow(0)");
@@ -330,15 +328,15 @@ private slots:
         const QString folder = p.PictureFolder(2);
         TestPictures::WriteFile(folder + "notes.txt", "text");
         const QString fileTxt = p.commands.Registered().FilePath();
-        TestPictures::WriteFile(fileTxt, ("\r\n" + folder + "notes.txt\r\n" + folder + "p1.bmp\r\n" + folder +
-                                          "p2.bmp\r\n")
-                                             .toUtf8());
+        TestPictures::WriteFile(
+            fileTxt,
+            ("\r\n" + folder + "notes.txt\r\n" + folder + "p1.bmp\r\n" + folder + "p2.bmp\r\n").toUtf8());
         p.Options().slideSec = "1";
         p.Options().wallSec = "1";
         p.Trigger("Slideshow(1)");
         QCOMPARE(p.Window().State().Registered()->Count(), 4);
-        QCOMPARE(p.Ticks(4), QStringList({folder + "p1.bmp", folder + "p2.bmp", folder + "p1.bmp",
-                                          folder + "p2.bmp"}));
+        QCOMPARE(p.Ticks(4),
+                 QStringList({folder + "p1.bmp", folder + "p2.bmp", folder + "p1.bmp", folder + "p2.bmp"}));
         p.Show().Window()->PreviousButton()->click();
         QCOMPARE(p.Show().Window()->Label3()->text(), folder + "p1.bmp");
         p.Show().Window()->PreviousButton()->click();

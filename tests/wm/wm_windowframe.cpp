@@ -1,6 +1,6 @@
+#include "StartUp.h"
 #include "TestEnv.h"
 #include "app/FileSelect.h"
-#include "StartUp.h"
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
 
@@ -65,13 +65,14 @@ private slots:
                 return qAbs(f.left() - (screen.width() - f.width()) / 2) <= 1 &&
                        qAbs(f.top() - (screen.height() - f.height()) / 2) <= 1;
             };
-            QTRY_VERIFY2_WITH_TIMEOUT(centred(), qPrintable(QStringLiteral("frame %1,%2 %3x%4 on %5x%6")
-                                                                 .arg(w.frameGeometry().x())
-                                                                 .arg(w.frameGeometry().y())
-                                                                 .arg(w.frameGeometry().width())
-                                                                 .arg(w.frameGeometry().height())
-                                                                 .arg(screen.width())
-                                                                 .arg(screen.height())),
+            QTRY_VERIFY2_WITH_TIMEOUT(centred(),
+                                      qPrintable(QStringLiteral("frame %1,%2 %3x%4 on %5x%6")
+                                                     .arg(w.frameGeometry().x())
+                                                     .arg(w.frameGeometry().y())
+                                                     .arg(w.frameGeometry().width())
+                                                     .arg(w.frameGeometry().height())
+                                                     .arg(screen.width())
+                                                     .arg(screen.height())),
                                       5000);
             QVERIFY(w.frameGeometry().height() > w.geometry().height()); // a real frame
             QTest::qWait(300);
