@@ -24,8 +24,10 @@
 #include <QFile>
 #include <QIcon>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QRandomGenerator>
 #include <QTimer>
+#include <QTranslator>
 
 namespace {
 
@@ -116,6 +118,18 @@ StartUpPaths RunStartUp(FileSelect& w, SettingsStore& store,
     return paths;
 }
 
+QTranslator* LoadQtTranslations()
+{
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
+                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return nullptr;
+    }
+    QCoreApplication::installTranslator(translator);
+    return translator;
+}
+
 int RunProgram(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -125,6 +139,7 @@ int RunProgram(int argc, char** argv)
     if (!instance.TryAcquire())
         return 0;
     SetUpFontsAndIcons();
+    LoadQtTranslations();
     // Every window without its own icon, dialogs included, takes this one.
     QApplication::setWindowIcon(ProgramIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("org.tarnivo.Tarnivo"));

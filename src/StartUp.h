@@ -17,5 +17,13 @@ class SettingsStore;
 StartUpPaths RunStartUp(FileSelect& window, SettingsStore& store,
                         const std::function<void(int startFunc)>& startFunction = {});
 
+class QTranslator;
+
+// Qt's own Japanese translations (Debian's qt6-translations-l10n), so the
+// dialogs and buttons Qt draws (a message box's buttons, the input box, the
+// colour, font and print dialogs) speak Japanese like the program. The
+// translator installed on the application, or none when they are missing.
+QTranslator* LoadQtTranslations();
+
 // The whole program: ends at once (status 0) when another instance runs.
 int RunProgram(int argc, char** argv);

@@ -108,6 +108,7 @@ FileSelect::FileSelect(SettingsStore* store, QWidget* parent)
     settings.formLeft = (screen.widthTwips - w) / 2;
     settings.formTop = (screen.heightTwips - h) / 2;
     SetFormGeometryTwips(settings.formTop, settings.formLeft, h, w);
+    loadCentre_ = pos();
     ShowGridPanel();
     tree_->FillDrives(ListVolumes());
 }
@@ -402,6 +403,44 @@ void FileSelect::changeEvent(QEvent* event)
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange)
         LayoutWindow();
+}
+
+void FileSelect::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // Only a window still where the load step centred it (nothing stored
+    // put it elsewhere) is centred again, once, with its frame.
+    if (loadCentre_ && pos() == *loadCentre_)
+        QTimer::singleShot(0, this, [this] { CentreWithFrame(0); });
+    else
+        loadCentre_.reset();
+}
+
+void FileSelect::CentreWithFrame(int tries)
+{
+    if (!loadCentre_ || !isVisible() ||
+        (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        loadCentre_.reset();
+        return;
+    }
+    const QRect frame = frameGeometry();
+    if (frame == geometry()) {
+        // No frame (yet): the window manager gives it after the mapping; a
+        // screen without one never does.
+        if (tries < 40)
+            QTimer::singleShot(50, this, [this, tries] { CentreWithFrame(tries + 1); });
+        else
+            loadCentre_.reset();
+        return;
+    }
+    const QPoint at = *loadCentre_;
+    loadCentre_.reset();
+    if (frame.topLeft() != at)
+        return; // moved meanwhile
+    const ScreenMetrics screen = Screen();
+    SetFormGeometryTwips((screen.heightTwips - frame.height() * tpy_) / 2,
+                         (screen.widthTwips - frame.width() * tpx_) / 2, geometry().height() * tpy_,
+                         geometry().width() * tpx_);
 }
 
 void FileSelect::SetBusyCursor(Qt::CursorShape shape)

@@ -7,6 +7,7 @@
 
 #include <QMainWindow>
 #include <memory>
+#include <optional>
 
 class FolderTree;
 class LongOperations;
@@ -103,9 +104,15 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The first showing at the load step's centre: once the window manager
+    // has given the window its frame, the frame is centred, not the client
+    // area (tries counts the looks at a frame still to come).
+    void CentreWithFrame(int tries);
+
     void BuildWidgets();
     void WireCommands();
     void Connect(const QString& name, std::function<void()> handler);
@@ -137,6 +144,9 @@ private:
 
     double tpx_ = 15;
     double tpy_ = 15;
+    // Where the load step put the window (frame's top-left, pixels), until
+    // its first showing.
+    std::optional<QPoint> loadCentre_;
     double treeLeftTwips_ = 0;
     double treeWidthTwips_ = 3375;
     int maximizedWidth_ = 0;

@@ -92,6 +92,7 @@ bool LongOperations::Begin()
         action->setEnabled(false);
     if (dropTarget_)
         dropTarget_->setAcceptDrops(false);
+    emit started();
     return true;
 }
 
@@ -119,7 +120,8 @@ LongOperation::LongOperation(LongOperations& operations, const Shape& shape) : o
     if (!started_)
         return;
     QWidget* w = ops_.window_;
-    w->setCursor(shape_.cursor);
+    if (shape_.cursor)
+        w->setCursor(*shape_.cursor);
     if (shape_.disableWindow)
         w->setEnabled(false);
     if (shape_.stopButton)
@@ -140,7 +142,8 @@ void LongOperation::Finish()
     if (!started_ || finished_)
         return;
     finished_ = true;
-    ops_.SetRunFlag(false);
+    if (shape_.runFlag)
+        ops_.SetRunFlag(false);
     if (shape_.stopButton)
         ops_.SetStopButtonRunning(false);
     if (!shape_.status.isNull())
@@ -149,13 +152,16 @@ void LongOperation::Finish()
         ops_.progress_->hide();
     if (shape_.disableWindow)
         ops_.window_->setEnabled(true);
-    ops_.window_->unsetCursor();
+    if (shape_.cursor)
+        ops_.window_->unsetCursor();
     ops_.End();
 }
 
 bool LongOperation::KeepGoing() const
 {
-    return started_ && !finished_ && ops_.RunFlag() && !ops_.QuitPending();
+    if (!started_ || finished_ || stopped_ || ops_.QuitPending())
+        return false;
+    return !shape_.runFlag || ops_.RunFlag();
 }
 
 void LongOperation::SetStatus(const QString& text) const

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class PanelBar;
 class ProgressWindow;
@@ -50,6 +51,8 @@ public:
     static const QStringList& BlockedButtons();
 
 signals:
+    // A long operation has taken the guard: what would start another waits.
+    void started();
     // A long operation has ended and everything is back.
     void finished();
 
@@ -80,10 +83,15 @@ class LongOperation
 public:
     struct Shape
     {
-        Qt::CursorShape cursor = Qt::BusyCursor;
+        // The main window's pointer meanwhile; none leaves it as it is (a
+        // dialog's work that shows its pointer on the dialog).
+        std::optional<Qt::CursorShape> cursor = Qt::BusyCursor;
         QString status;          // lower status bar, panel 2
         bool stopButton = false; // the stop button shows "running"
-        bool runFlag = false;    // RunFlag is raised for the work
+        // RunFlag is raised for the work, and the toolbar's stop button and
+        // the progress window's 中断 stop it. Without it the work has a stop
+        // button of its own (Stop) that no other stop button reaches.
+        bool runFlag = false;
         bool disableWindow = false;
     };
 
@@ -97,8 +105,12 @@ public:
 
     // False when another operation was running: nothing was taken.
     bool Started() const { return started_; }
-    // RunFlag still raised and the program not ending.
+    // Not stopped and the program not ending: RunFlag still raised for work
+    // that raised it, Stop not called for work that did not.
     bool KeepGoing() const;
+    // The work's own stop button (a dialog's "終了"): this operation alone
+    // is to stop after its item.
+    void Stop() { stopped_ = true; }
     void SetStatus(const QString& text) const;
     // The work's hooks: keepGoing is KeepGoing, status goes to the status
     // bar, progress to the progress window's bar once ShowProgress showed it.
@@ -114,5 +126,6 @@ private:
     Shape shape_;
     bool started_ = false;
     bool finished_ = false;
+    bool stopped_ = false;
     bool progressShown_ = false;
 };

@@ -1,8 +1,8 @@
 #include "app/RegisteredList.h"
 
+#include "codecs/FileKind.h"
 #include "platform/AtomicFile.h"
 #include "platform/Error.h"
-#include "codecs/FileKind.h"
 #include "platform/FolderReader.h"
 
 #include <QFile>
@@ -76,6 +76,13 @@ void RegisteredList::WriteFile(const QString& path) const
 
 int RegisteredList::RegisterFolder(const QString& folder)
 {
+    const QStringList found = PicturesIn(folder);
+    AddAll(found);
+    return int(found.size());
+}
+
+QStringList RegisteredList::PicturesIn(const QString& folder)
+{
     QStringList found;
     try {
         FolderReadOptions options;
@@ -90,8 +97,7 @@ int RegisteredList::RegisterFolder(const QString& folder)
     }
     // The listing's order is the file system's; names are taken in by name.
     std::stable_sort(found.begin(), found.end());
-    AddAll(found);
-    return int(found.size());
+    return found;
 }
 
 bool RegisteredList::ReadFile(const QString& path, QString* error)

@@ -35,6 +35,10 @@ public:
     // that is a file, hidden ones included, no subfolders. A folder that is
     // gone adds nothing. Returns how many were added.
     int RegisterFolder(const QString& folder);
+    // The full paths RegisterFolder would add, in the order it adds them,
+    // without adding them. A folder that is gone has none; throws
+    // SystemError when the folder cannot be read.
+    static QStringList PicturesIn(const QString& folder);
 
 signals:
     void changed();

@@ -50,7 +50,7 @@ QStringList SubfolderNames(const QString& folder)
 }
 
 void ListSubfolders(const QString& folder, QStringList& out, const std::function<bool()>& keepGoing,
-                    const WalkBounds& bounds)
+                    const WalkBounds& bounds, bool passOver)
 {
     const QString base = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     QStringList names;
@@ -66,7 +66,8 @@ void ListSubfolders(const QString& folder, QStringList& out, const std::function
             QCoreApplication::processEvents();
         }
     } catch (const TarnivoError& e) {
-        Prompt().Message(QStringLiteral("ListsbDirs  ") + e.Description());
+        if (!passOver)
+            Prompt().Message(QStringLiteral("ListsbDirs  ") + e.Description());
         return;
     }
     for (const QString& n : names) {
@@ -76,7 +77,7 @@ void ListSubfolders(const QString& folder, QStringList& out, const std::function
     for (const QString& n : names) {
         if (!keepGoing())
             break;
-        ListSubfolders(base + n + QLatin1Char('/'), out, keepGoing, bounds);
+        ListSubfolders(base + n + QLatin1Char('/'), out, keepGoing, bounds, passOver);
         QCoreApplication::processEvents();
     }
 }

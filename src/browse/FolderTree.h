@@ -110,9 +110,11 @@ QString LabelForTree(const QString& label);
 // never follows a link to a folder, takes in no folder that bounds keep out
 // (another root, another file system), yields to the event loop per entry
 // and stops when keepGoing() turns false. A folder that cannot be read shows
-// "ListsbDirs  " and the description, and only that level ends.
+// "ListsbDirs  " and the description, and only that level ends; with
+// passOver it is passed over without a word (a walk that goes on with the
+// folders it can read, as the disk search does).
 void ListSubfolders(const QString& folder, QStringList& out, const std::function<bool()>& keepGoing,
-                    const WalkBounds& bounds);
+                    const WalkBounds& bounds, bool passOver = false);
 
 // The names of the subfolders of folder in listing order (hidden ones and
 // links to folders included). Throws TarnivoError.

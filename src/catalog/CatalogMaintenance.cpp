@@ -80,6 +80,15 @@ bool CheckFolderAndFigures(const QString& boxText, const QList<Volume>& volumes,
     return true;
 }
 
+// The folder of the catalog in use, as the box shows a folder; otherwise
+// when none is in use.
+QString InUseFolder(const QString& catalogPath, const QString& otherwise)
+{
+    if (catalogPath.isEmpty())
+        return otherwise;
+    return catalogPath.left(catalogPath.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
 } // namespace
 
 void CompactCatalog(const QString& catalogPath, const QString& tempPath)
@@ -167,6 +176,20 @@ FolderButtonResult ApplyDatabaseFolder(const QString& boxText, const QString& te
     const QString candidate = folder + QStringLiteral("PicFile.mdb");
     const QFileInfo existing(candidate);
     if (existing.exists() && !existing.isDir()) {
+        // A file of that name must be a catalog this program can use (not an
+        // old database of another program): else the catalog in use stays.
+        try {
+            CatalogDb::Open(candidate);
+        } catch (const DbError& e) {
+            const QString kept = catalogPath.isEmpty() ? QString()
+                                                       : QStringLiteral("\r") + catalogPath +
+                                                             QStringLiteral(" を使い続けます。");
+            Prompt().Message(QStringLiteral("ﾌｫﾙﾀﾞ   ") + folder +
+                                 QStringLiteral("\rのﾃﾞｰﾀﾍﾞｰｽﾌｧｲﾙは使えません。\r") + e.Description() + kept,
+                             Prompter::Icon::Exclamation);
+            result.boxText = InUseFolder(catalogPath, textAtFocus);
+            return result;
+        }
         // An existing catalog needs no space.
         catalogPath = candidate;
         result.pathChanged = true;
@@ -181,7 +204,7 @@ FolderButtonResult ApplyDatabaseFolder(const QString& boxText, const QString& te
                            "他のﾄﾞﾗｲﾌﾞを選択するか、不要なﾌｧｲﾙを削除して空き領域を増やして下さい。\r"
                            "必要ｻｲｽﾞ > 100KB"),
             Prompter::Icon::Exclamation);
-        result.boxText = textAtFocus;
+        result.boxText = InUseFolder(catalogPath, textAtFocus);
         return result;
     }
     try {
@@ -189,7 +212,7 @@ FolderButtonResult ApplyDatabaseFolder(const QString& boxText, const QString& te
     } catch (const DbError& e) {
         // Nothing was made: the catalog in use stays, and the box gets back its text.
         Prompt().Message(CatalogDb::CreateCatalogErrorText(e.Description()));
-        result.boxText = textAtFocus;
+        result.boxText = InUseFolder(catalogPath, textAtFocus);
         return result;
     }
     catalogPath = candidate;

@@ -64,11 +64,14 @@ struct FolderButtonResult
 
 // The database folder's button. The folder must be an absolute path on one of
 // the volumes; a '/' is appended; it must exist. When it holds PicFile.mdb
-// that catalog is used; otherwise a new catalog is made there when at least
-// 100000 bytes are free, else the box gets back textAtFocus. A catalog that
-// cannot be made is reported ("CreateCatalog  " + description), and the box
-// gets back textAtFocus too. Shows its messages through Prompt(); catalogPath
-// changes only when the folder is taken.
+// that catalog is used if it opens as one of this program's catalogs (a
+// foreign or damaged file is refused with why); otherwise a new catalog is
+// made there when at least 100000 bytes are free. A catalog that cannot be
+// made is reported ("CreateCatalog  " + description). On every refusal the
+// box gets back the folder of the catalog in use (textAtFocus when none is
+// in use), so that what the exit stores names the catalog that works, even
+// when the box never had the focus. Shows its messages through Prompt();
+// catalogPath changes only when the folder is taken.
 FolderButtonResult ApplyDatabaseFolder(const QString& boxText, const QString& textAtFocus,
                                        const QList<Volume>& volumes, QString& catalogPath,
                                        const FiguresSource& figuresOf = FiguresOf);

@@ -6,6 +6,7 @@
 #include "platform/Icons.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <algorithm>
 #include <cmath>
@@ -46,7 +47,7 @@ ThumbnailResult MakeThumbnail(const QString& path, const ThumbnailCell& cell,
         r.pictureSize = QSize(32, 32);
         r.ok = !r.thumbnail.isNull();
         if (!r.ok)
-            r.error = QStringLiteral("No icon for %1").arg(path);
+            r.error = QStringLiteral("'%1' のアイコンがありません。").arg(path);
         return r;
     }
     if (kind != 1)
@@ -73,7 +74,10 @@ ThumbnailResult MakeThumbnail(const QString& path, const ThumbnailCell& cell,
         full = picture.size();
     }
     if (picture.isNull() || full.isEmpty()) {
-        r.error = error.isEmpty() ? QStringLiteral("The picture cannot be decoded.") : error;
+        if (!QFileInfo(path).isFile())
+            r.error = QStringLiteral("ファイル '%1' が見つかりません。").arg(path);
+        else
+            r.error = error.isEmpty() ? QStringLiteral("'%1' は画像として読めません。").arg(path) : error;
         return r;
     }
 
@@ -83,7 +87,7 @@ ThumbnailResult MakeThumbnail(const QString& path, const ThumbnailCell& cell,
     else
         r.thumbnail = StretchCopy(picture, picture.rect(), thumb);
     if (r.thumbnail.isNull()) {
-        r.error = QStringLiteral("The thumbnail cannot be made.");
+        r.error = QStringLiteral("'%1' のサムネイルを作れません。").arg(path);
         return r;
     }
     r.pictureSize = full;

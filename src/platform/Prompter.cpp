@@ -36,10 +36,60 @@ Prompter* g_prompter = nullptr;
 
 } // namespace
 
+QWidget* QtPrompter::Parent() const
+{
+    return Owner() ? Owner() : parent_;
+}
+
+namespace {
+
+// A box shown above a window that stays above every other one must stay
+// above too, whatever the window manager does with transient windows.
+void KeepAboveOwner(QWidget* box, QWidget* owner)
+{
+    if (owner && (owner->windowFlags() & Qt::WindowStaysOnTopHint))
+        box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+}
+
+} // namespace
+
 void QtPrompter::Message(const QString& text, Icon icon, const QString& title)
 {
-    QMessageBox box(ToQt(icon), title, ShownText(text), QMessageBox::Ok, parent_);
+    QMessageBox box(ToQt(icon), title, ShownText(text), QMessageBox::Ok, Parent());
+    KeepAboveOwner(&box, Parent());
     box.exec();
+}
+
+void QtPrompter::Notice(const QString& text, Icon icon, const QString& title)
+{
+    QWidget* owner = Parent();
+    QMessageBox* box = nullptr;
+    notices_.removeAll(nullptr);
+    for (const QPointer<QWidget>& open : std::as_const(notices_))
+        if (open->parentWidget() == owner)
+            box = qobject_cast<QMessageBox*>(open.data());
+    if (!box) {
+        box = new QMessageBox(ToQt(icon), title, ShownText(text), QMessageBox::Ok, owner);
+        box->setObjectName(QStringLiteral("Notice"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::NonModal);
+        KeepAboveOwner(box, owner);
+        notices_.append(box);
+    } else {
+        box->setIcon(ToQt(icon));
+        box->setWindowTitle(title);
+        box->setText(ShownText(text));
+    }
+    box->show();
+    box->raise();
+}
+
+void QtPrompter::CloseNotice(QWidget* owner)
+{
+    notices_.removeAll(nullptr);
+    for (const QPointer<QWidget>& open : std::as_const(notices_))
+        if (open->parentWidget() == owner)
+            open->close();
 }
 
 Prompter::Answer QtPrompter::Question(const QString& text, Buttons buttons, Icon icon, const QString& title)
@@ -59,7 +109,8 @@ Prompter::Answer QtPrompter::Question(const QString& text, Buttons buttons, Icon
         qb = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
         break;
     }
-    QMessageBox box(ToQt(icon), title, ShownText(text), qb, parent_);
+    QMessageBox box(ToQt(icon), title, ShownText(text), qb, Parent());
+    KeepAboveOwner(&box, Parent());
     switch (box.exec()) {
     case QMessageBox::Ok:
         return Answer::Ok;
@@ -77,7 +128,7 @@ std::optional<QString> QtPrompter::Input(const QString& prompt, const QString& t
 {
     bool ok = false;
     const QString text =
-        QInputDialog::getText(parent_, title, ShownText(prompt), QLineEdit::Normal, defaultText, &ok);
+        QInputDialog::getText(Parent(), title, ShownText(prompt), QLineEdit::Normal, defaultText, &ok);
     if (!ok)
         return std::nullopt;
     return text;
@@ -86,7 +137,7 @@ std::optional<QString> QtPrompter::Input(const QString& prompt, const QString& t
 std::optional<QFont> QtPrompter::ChooseFont(const QFont& preset)
 {
     bool ok = false;
-    const QFont font = QFontDialog::getFont(&ok, preset, parent_);
+    const QFont font = QFontDialog::getFont(&ok, preset, Parent());
     if (!ok)
         return std::nullopt;
     return font;
@@ -94,7 +145,7 @@ std::optional<QFont> QtPrompter::ChooseFont(const QFont& preset)
 
 std::optional<QColor> QtPrompter::ChooseColor(const QColor& preset)
 {
-    const QColor color = QColorDialog::getColor(preset, parent_);
+    const QColor color = QColorDialog::getColor(preset, Parent());
     if (!color.isValid())
         return std::nullopt;
     return color;
@@ -118,13 +169,30 @@ std::optional<QFont> ScriptedPrompter::ChooseFont(const QFont& preset)
 
 void ScriptedPrompter::Message(const QString& text, Icon icon, const QString& title)
 {
-    shown.append({text, title, icon, false});
+    shown.append({text, title, icon, false, false, Owner()});
+}
+
+void ScriptedPrompter::Notice(const QString& text, Icon icon, const QString& title)
+{
+    shown.append({text, title, icon, false, true, Owner()});
+    for (auto& [owner, open] : openNotices) {
+        if (owner == Owner()) {
+            open = text;
+            return;
+        }
+    }
+    openNotices.append({Owner(), text});
+}
+
+void ScriptedPrompter::CloseNotice(QWidget* owner)
+{
+    openNotices.removeIf([owner](const QPair<QPointer<QWidget>, QString>& n) { return n.first == owner; });
 }
 
 Prompter::Answer ScriptedPrompter::Question(const QString& text, Buttons buttons, Icon icon,
                                             const QString& title)
 {
-    shown.append({text, title, icon, true});
+    shown.append({text, title, icon, true, false, Owner()});
     if (!answers_.isEmpty())
         return answers_.takeFirst();
     return buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel ? Answer::Yes : Answer::Ok;
@@ -133,7 +201,7 @@ Prompter::Answer ScriptedPrompter::Question(const QString& text, Buttons buttons
 std::optional<QString> ScriptedPrompter::Input(const QString& prompt, const QString& title,
                                                const QString& defaultText)
 {
-    shown.append({prompt, title, Icon::None, true});
+    shown.append({prompt, title, Icon::None, true, false, Owner()});
     inputPresets.append(defaultText);
     if (!inputs_.isEmpty())
         return inputs_.takeFirst();

@@ -3,11 +3,11 @@
 #include <QColor>
 #include <QFont>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 #include <optional>
-
-class QWidget;
 
 // Every message box, question and input box of the program goes through this
 // interface, so tests can script the answers. Texts may hold CR line breaks.
@@ -52,7 +52,31 @@ public:
     // The common colour dialog starting from a colour; nullopt when cancelled.
     virtual std::optional<QColor> ChooseColor(const QColor& preset) = 0;
 
+    // A message that does not wait for its answer: the program goes on while
+    // it stands (a timed run's failure). One notice stands per owner window
+    // at a time: a later one takes the place of the one still open, so a run
+    // of failures never stacks boxes.
+    virtual void Notice(const QString& text, Icon icon = Icon::None,
+                        const QString& title = ProgramTitle()) = 0;
+    // Closes the notice shown above owner, if one is open.
+    virtual void CloseNotice(QWidget* owner) = 0;
+
+    // The window that every message, question and notice is shown above
+    // while it is up (the full-screen slideshow, which stays above every
+    // other window); none: the program's main window.
+    void SetOwner(QWidget* owner) { owner_ = owner; }
+    // Gives the place back, if owner still holds it.
+    void ReleaseOwner(QWidget* owner)
+    {
+        if (owner_ == owner)
+            owner_ = nullptr;
+    }
+    QWidget* Owner() const { return owner_; }
+
     static QString ProgramTitle() { return QStringLiteral("Tarnivo"); }
+
+private:
+    QPointer<QWidget> owner_;
 };
 
 // Qt dialogs, parented to a window of the program.
@@ -67,9 +91,17 @@ public:
                                  const QString& defaultText) override;
     std::optional<QFont> ChooseFont(const QFont& preset) override;
     std::optional<QColor> ChooseColor(const QColor& preset) override;
+    // A box of its own, not modal, parented to the owner (or the main
+    // window) and kept above it; shown again with the new text while open.
+    void Notice(const QString& text, Icon icon, const QString& title) override;
+    void CloseNotice(QWidget* owner) override;
 
 private:
+    // The owner while one is set, else the main window.
+    QWidget* Parent() const;
+
     QWidget* parent_;
+    QList<QPointer<QWidget>> notices_;
 };
 
 // For tests: records every text shown and gives planned answers in order
@@ -83,6 +115,10 @@ public:
         QString title;
         Icon icon;
         bool question;
+        // A notice, which does not wait for its answer.
+        bool notice = false;
+        // The owner the message was shown above (Prompter::Owner), if any.
+        QPointer<QWidget> owner = nullptr;
     };
 
     void PlanAnswer(Answer a) { answers_.append(a); }
@@ -96,8 +132,13 @@ public:
                                  const QString& defaultText) override;
     std::optional<QFont> ChooseFont(const QFont& preset) override;
     std::optional<QColor> ChooseColor(const QColor& preset) override;
+    void Notice(const QString& text, Icon icon, const QString& title) override;
+    void CloseNotice(QWidget* owner) override;
 
     QList<Shown> shown;
+    // The text of the notice standing above each owner (null: no owner), as
+    // QtPrompter would show them: one per owner.
+    QList<QPair<QPointer<QWidget>, QString>> openNotices;
     QList<QFont> fontPresets;
     QStringList inputPresets;
     QList<QColor> colorPresets;

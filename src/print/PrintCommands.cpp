@@ -11,11 +11,15 @@
 #include "print/PrtForm.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QPrinter>
 
 PrintCommands::PrintCommands(BrowserState& state, MainWindowParts& parts)
     : QObject(parts.Window()), state_(state), parts_(parts)
 {
+    // The dialog goes with the main window: closing the window by its close
+    // box must not leave the program running for a layout dialog.
+    parts_.Window()->installEventFilter(this);
     if (QAction* a = parts_.Menus().Action(QStringLiteral("PrtStyleSet"))) {
         a->setEnabled(true);
         connect(a, &QAction::triggered, this, &PrintCommands::PrtStyleSet);
@@ -28,8 +32,15 @@ PrintCommands::PrintCommands(BrowserState& state, MainWindowParts& parts)
 
 PrintCommands::~PrintCommands()
 {
-    // The form is the window's child; it must not outlive the printer.
+    // The form must not outlive the printer.
     delete form_.data();
+}
+
+bool PrintCommands::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parts_.Window() && event->type() == QEvent::Close && form_)
+        form_->close();
+    return QObject::eventFilter(watched, event);
 }
 
 QPrinter& PrintCommands::Printer()
@@ -52,8 +63,11 @@ bool PrintCommands::HasForm() const
 
 PrtForm* PrintCommands::Form()
 {
+    // A top-level window of its own, not the main window's child: it stays
+    // usable while the main window is disabled (the settings dialog, a
+    // chooser).
     if (!form_)
-        form_ = new PrtForm(Printer(), parts_.Tpx(), parts_.Tpy(), parts_.Window());
+        form_ = new PrtForm(Printer(), parts_.Tpx(), parts_.Tpy());
     return form_;
 }
 

@@ -30,6 +30,9 @@ public:
     PrtForm* Form();
     bool HasForm() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     BrowserState& state_;
     MainWindowParts& parts_;

@@ -1,5 +1,6 @@
 #include "search/FindForm.h"
 
+#include "app/LongOperation.h"
 #include "app/PanelBar.h"
 #include "platform/AccessibleName.h"
 #include "platform/Error.h"
@@ -45,6 +46,18 @@ FindForm::FindForm(FindContext context, QWidget* parent)
     setWindowTitle(QStringLiteral("検索"));
     BuildControls();
     Load();
+    if (context_.longOps) {
+        connect(context_.longOps, &LongOperations::started, this, &FindForm::EnableSearchButtons);
+        connect(context_.longOps, &LongOperations::finished, this, &FindForm::EnableSearchButtons);
+        EnableSearchButtons();
+    }
+}
+
+void FindForm::EnableSearchButtons()
+{
+    const bool free = !context_.longOps || !context_.longOps->Running();
+    command_[0]->setEnabled(free);
+    command_[4]->setEnabled(free);
 }
 
 FindForm::~FindForm() = default;
@@ -259,13 +272,25 @@ SearchInputs FindForm::Inputs() const
     return in;
 }
 
-void FindForm::BeginSearch()
+bool FindForm::BeginSearch()
 {
+    if (context_.longOps) {
+        // Its own stop button is "終了": the toolbar's stop button belongs
+        // to the main window's work. The dialog stays usable meanwhile.
+        LongOperation::Shape shape;
+        shape.cursor = std::nullopt;
+        operation_ = std::make_unique<LongOperation>(*context_.longOps, shape);
+        if (!operation_->Started()) {
+            operation_.reset();
+            return false;
+        }
+    }
     busy_ = true;
     searchRunning_ = true;
     setCursor(Qt::BusyCursor);
     sinceYield_.start();
     sinceFlush_.start();
+    return true;
 }
 
 void FindForm::EndSearch()
@@ -274,6 +299,7 @@ void FindForm::EndSearch()
     searchRunning_ = false;
     busy_ = false;
     unsetCursor();
+    operation_.reset();
 }
 
 void FindForm::Take(FoundFile&& file)
@@ -292,7 +318,8 @@ bool FindForm::KeepGoing()
         QCoreApplication::processEvents();
         sinceYield_.restart();
     }
-    return searchRunning_;
+    // The program ending stops it too.
+    return searchRunning_ && (!operation_ || operation_->KeepGoing());
 }
 
 void FindForm::ShowCount()
@@ -302,7 +329,8 @@ void FindForm::ShowCount()
 
 void FindForm::Command1Click()
 {
-    if (busy_)
+    // Enter in Text1 too: not while any long operation runs.
+    if (busy_ || (context_.longOps && context_.longOps->Running()))
         return;
     statusBar_->SetText(2, QString());
     statusBar_->SetText(3, QString());
@@ -312,7 +340,8 @@ void FindForm::Command1Click()
         Prompt().Message(kBadDateText, Prompter::Icon::Exclamation);
         return;
     }
-    BeginSearch();
+    if (!BeginSearch())
+        return;
     const SearchSink sink{[this](FoundFile&& f) { Take(std::move(f)); },
                           WorkHooks{[this] { return KeepGoing(); }, {}, {}}};
     try {
@@ -329,14 +358,15 @@ void FindForm::Command1Click()
 
 void FindForm::Command5Click()
 {
-    if (busy_)
+    if (busy_ || (context_.longOps && context_.longOps->Running()))
         return;
     const std::optional<SearchCriteria> criteria = MakeCriteria(Inputs(), SearchKind::Disk, context_.today());
     if (!criteria) {
         Prompt().Message(kBadDateText, Prompter::Icon::Exclamation);
         return;
     }
-    BeginSearch();
+    if (!BeginSearch())
+        return;
     const WalkBounds bounds(text11_->text(), context_.roots ? context_.roots() : QStringList());
     DiskWalkSteps steps;
     steps.folderOpened = [this](const QString& folder) {

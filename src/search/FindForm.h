@@ -5,7 +5,10 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
+class LongOperation;
+class LongOperations;
 class PanelBar;
 class QCheckBox;
 class QGroupBox;
@@ -29,6 +32,10 @@ struct FindContext
     std::function<QStringList()> roots;
     // Disabled with the dialog while the folder chooser is open.
     QWidget* mainWindow = nullptr;
+    // The program's one guard of long work: a search takes it (so nothing
+    // else long starts meanwhile), and the search buttons are greyed while
+    // any long operation runs. None: the dialog on its own.
+    LongOperations* longOps = nullptr;
     std::function<QDate()> today = [] { return QDate::currentDate(); };
 };
 
@@ -85,8 +92,10 @@ private:
     void BuildControls();
     void Load();
     SearchInputs Inputs() const;
-    // The start and the end of both searches: pointer, SearchRunning, timers.
-    void BeginSearch();
+    // The start and the end of both searches: the guard, pointer,
+    // SearchRunning, timers. False, and nothing started, while another long
+    // operation runs.
+    bool BeginSearch();
     void EndSearch();
     // After every find or entry: lets the event loop run now and then and
     // answers SearchRunning.
@@ -95,6 +104,8 @@ private:
     void ShowCount();
     void Option1Click();
     void Option2Click(int i);
+    // Both search buttons are available unless a long operation runs.
+    void EnableSearchButtons();
 
     FindContext context_;
     QGroupBox* frame1_ = nullptr;
@@ -118,6 +129,7 @@ private:
 
     bool searchRunning_ = false; // SearchRunning
     bool busy_ = false;          // a search is in work (one at a time)
+    std::unique_ptr<LongOperation> operation_;
     QElapsedTimer sinceYield_;
     QElapsedTimer sinceFlush_;
 };

@@ -1,6 +1,7 @@
 #include "search/SearchCommands.h"
 
 #include "app/BrowserState.h"
+#include "app/LongOperation.h"
 #include "app/MainMenus.h"
 #include "app/MainWindowParts.h"
 #include "platform/Volumes.h"
@@ -54,7 +55,11 @@ void SearchCommands::ShowFindForm()
             return roots;
         };
         context.mainWindow = parts_.Window();
-        form_ = new FindForm(std::move(context), parts_.Window());
+        context.longOps = &state_.LongOps();
+        // A top-level window of its own: it stays usable while the main
+        // window is disabled (the settings dialog, a chooser), so a running
+        // disk search can always be stopped.
+        form_ = new FindForm(std::move(context));
     }
     form_->show();
     form_->raise();

@@ -1,5 +1,6 @@
 #include "show/Playback.h"
 
+#include "codecs/FileKind.h"
 #include "platform/NumberText.h"
 
 #include <QRandomGenerator>
@@ -21,6 +22,16 @@ std::optional<double> Playback::IntervalOf(const QString& minutes, const QString
     if (!m || !s)
         return std::nullopt;
     return *m * 60 + *s;
+}
+
+QStringList Playback::PicturesOf(const QStringList& entries)
+{
+    QStringList pictures;
+    pictures.reserve(entries.size());
+    for (const QString& e : entries)
+        if (PictureKindOf(e) == 1)
+            pictures.append(e);
+    return pictures;
 }
 
 void Playback::Start(const QStringList& playlist)

@@ -20,6 +20,11 @@ public:
     // minutes × 60 + seconds when both texts are numbers; nothing otherwise.
     static std::optional<double> IntervalOf(const QString& minutes, const QString& seconds);
 
+    // The entries of a list that a run shows: those PictureKindOf classes as
+    // pictures, in the list's order (an empty line or a text file is passed
+    // over, as the viewer's stepping passes it).
+    static QStringList PicturesOf(const QStringList& entries);
+
     // A start from the menu or at start-up: the snapshot of the list, the
     // position before the first picture, and the tick count at the interval
     // so that the first tick shows the first picture.

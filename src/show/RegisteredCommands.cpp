@@ -14,6 +14,8 @@
 #include "platform/WalkBounds.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -21,6 +23,9 @@
 namespace {
 
 const QString kFileLabel = QStringLiteral("File.txt  ");
+// While "一括登録↓" reads the gathered folders, the event loop runs at
+// least this often.
+constexpr qint64 kEventsMs = 15;
 
 } // namespace
 
@@ -43,6 +48,11 @@ RegisteredCommands::RegisteredCommands(BrowserState& state, MainWindowParts& par
     connect(panel_->SSCommand2(), &QPushButton::clicked, this, &RegisteredCommands::ClearAll);
     connect(panel_->SSCommand3(), &QPushButton::clicked, this, &RegisteredCommands::RegisterAll);
     connect(panel_->SSCommand5(), &QPushButton::clicked, this, &RegisteredCommands::LoadRegisteredList);
+    // "一括登録↓" is long work: it waits while any long operation runs.
+    LongOperations& ops = state_.LongOps();
+    const auto follow = [this, &ops] { panel_->SSCommand3()->setEnabled(!ops.Running()); };
+    connect(&ops, &LongOperations::started, this, follow);
+    connect(&ops, &LongOperations::finished, this, follow);
     connect(panel_->SSCommand13(), &QPushButton::clicked, this, &RegisteredCommands::RemoveSelected);
 }
 
@@ -87,38 +97,52 @@ void RegisteredCommands::RegisterAll()
     const QString folder = panel_->Label19()->text();
     if (folder.isEmpty())
         return;
+    // The one guard of long work: nothing else long starts meanwhile (the
+    // button is greyed while any runs), and RunFlag is this gathering's, for
+    // the toolbar's stop button to cut short.
     LongOperations& ops = state_.LongOps();
-    // The gathering yields: the button waits until it is done.
-    QPushButton* button = panel_->SSCommand3();
-    button->setEnabled(false);
-    ops.SetRunFlag(true);
-    try {
-        list_->RegisterFolder(folder);
-        panel_->ShowCount();
-        if (panel_->ChildOption() == 1) {
-            parts_.Window()->setCursor(Qt::WaitCursor);
-            QStringList subfolders;
-            FolderTree* tree = parts_.Tree();
-            QStringList roots;
-            for (const Volume& v : tree->Volumes())
-                roots.append(v.mountPath);
-            ListSubfolders(
-                folder, subfolders, [&ops] { return ops.RunFlag(); }, WalkBounds(folder, roots));
-            // The gathered folders in name order, as a sorted list box holds them.
-            subfolders.sort(Qt::CaseInsensitive);
-            for (const QString& sub : std::as_const(subfolders)) {
-                list_->RegisterFolder(sub);
-                panel_->List1()->repaint();
-            }
-            panel_->ShowCount();
-            parts_.Window()->unsetCursor();
+    LongOperation op(ops, {Qt::WaitCursor, QString(), false, true, false});
+    if (!op.Started())
+        return;
+    // Gathered first and added once: the list is sorted in one go and its
+    // box filled once, however many folders there are.
+    QStringList found;
+    const auto gather = [&found](const QString& from) {
+        try {
+            found.append(RegisteredList::PicturesIn(from));
+        } catch (const SystemError&) {
+            // A folder that cannot be read (no permission, lost+found) is
+            // passed over, as the disk search passes it.
         }
-    } catch (const TarnivoError& e) {
-        parts_.Window()->unsetCursor();
-        Prompt().Message(QStringLiteral("一括登録  ") + e.Description());
+    };
+    gather(folder);
+    if (panel_->ChildOption() == 1) {
+        QStringList subfolders;
+        QStringList roots;
+        for (const Volume& v : parts_.Tree()->Volumes())
+            roots.append(v.mountPath);
+        ListSubfolders(
+            folder, subfolders, [&op] { return op.KeepGoing(); }, WalkBounds(folder, roots), true);
+        // Stopped while gathering: the folders gathered until then are still
+        // registered. Otherwise the stop button ends the reading too.
+        const bool gatheringStopped = !op.KeepGoing();
+        // The gathered folders in name order, as a sorted list box holds them.
+        subfolders.sort(Qt::CaseInsensitive);
+        QElapsedTimer sinceEvents;
+        sinceEvents.start();
+        for (const QString& sub : std::as_const(subfolders)) {
+            if (ops.QuitPending() || (!gatheringStopped && !op.KeepGoing()))
+                break;
+            gather(sub);
+            // The window keeps painting and the stop button answers.
+            if (sinceEvents.elapsed() >= kEventsMs) {
+                QCoreApplication::processEvents();
+                sinceEvents.restart();
+            }
+        }
     }
-    ops.SetRunFlag(false);
-    button->setEnabled(true);
+    list_->AddAll(found);
+    panel_->ShowCount();
 }
 
 bool RegisteredCommands::FillFromCurrentFolder()

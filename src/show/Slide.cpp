@@ -2,6 +2,7 @@
 
 #include "platform/AccessibleName.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,9 +10,29 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
+#include <QValidator>
 #include <cmath>
 
 namespace {
+
+// The per-cent field takes what its spin buttons reach: a whole number from
+// 1 to 500, typed without a leading zero. An empty field is on its way.
+class DisplaySizeValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override
+    {
+        if (input.isEmpty())
+            return Intermediate;
+        if (input.size() > 3 || input.front() == QLatin1Char('0'))
+            return Invalid;
+        for (const QChar c : std::as_const(input))
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return Invalid;
+        return input.toInt() <= 500 ? Acceptable : Invalid;
+    }
+};
 
 // The pictures of the step buttons: a filled triangle pointing left or right.
 QIcon Triangle(bool right)
@@ -116,6 +137,7 @@ Slide::Slide(double twipsPerPixelX, double twipsPerPixelY, QWidget* parent)
     spin2_->move(pw - 34, 18);
     label(QStringLiteral("表示ｻｲｽﾞ"), QStringLiteral("Label1"), 8, 56);
     text1_ = field(QStringLiteral("Text1"), 8, 76, 50, false);
+    text1_->setValidator(new DisplaySizeValidator(text1_));
     label(QStringLiteral("％"), QStringLiteral("Label2"), 62, 80);
     spin3_ = new SpinButton(QStringLiteral("SpinButton3"), picture1_);
     spin3_->move(pw - 34, 62);
@@ -202,6 +224,12 @@ void Slide::resizeEvent(QResizeEvent* event)
     PlaceBars();
     if (!shown_.isNull())
         CentrePicture();
+}
+
+void Slide::closeEvent(QCloseEvent* event)
+{
+    emit closing();
+    QWidget::closeEvent(event);
 }
 
 void Slide::mousePressEvent(QMouseEvent* event)

@@ -52,7 +52,13 @@ public:
     // Shows or hides the control bar (a click on the picture or the background).
     void ToggleBar();
 
+signals:
+    // The window is being closed from outside the control bar (the window
+    // manager's close, Alt+F4): the show is to end as "終了" ends it.
+    void closing();
+
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QtConcurrent>
+#include <algorithm>
 
 Slideshow::Slideshow(BrowserState& state, MainWindowParts& parts, RegisteredCommands& registered,
                      WallpaperSetter& wallpaper)
@@ -39,6 +40,8 @@ Slideshow::Slideshow(BrowserState& state, MainWindowParts& parts, RegisteredComm
 Slideshow::~Slideshow()
 {
     prepared_.waitForFinished();
+    if (slide_)
+        Prompt().ReleaseOwner(slide_);
     delete slide_.data();
 }
 
@@ -83,6 +86,8 @@ Slide* Slideshow::EnsureWindow()
     slide_ = new Slide(parts_.Tpx(), parts_.Tpy());
     Slide* w = slide_;
     connect(w->EndButton(), &QPushButton::clicked, this, &Slideshow::End);
+    // The window manager's close ends the show as "終了" does.
+    connect(w, &Slide::closing, this, &Slideshow::End);
     connect(w->PauseButton(), &QPushButton::clicked, this, &Slideshow::PauseOrResume);
     connect(w->NextButton(), &QPushButton::clicked, this, &Slideshow::Next);
     connect(w->PreviousButton(), &QPushButton::clicked, this, &Slideshow::Previous);
@@ -91,16 +96,21 @@ Slide* Slideshow::EnsureWindow()
     connect(w->SpinButton2(), &SpinButton::spinDown, this, [this] { SpinInterval(false); });
     connect(w->SpinButton3(), &SpinButton::spinUp, this, [this] { SpinDisplaySize(true); });
     connect(w->SpinButton3(), &SpinButton::spinDown, this, [this] { SpinDisplaySize(false); });
-    connect(w->Text1(), &QLineEdit::textEdited, this,
-            [this](const QString& text) { state_.Options().slideSize = text; });
+    // Only a size the field takes (1 to 500) reaches the settings.
+    connect(w->Text1(), &QLineEdit::textEdited, this, [this, w](const QString& text) {
+        if (w->Text1()->hasAcceptableInput())
+            state_.Options().slideSize = text;
+    });
     return w;
 }
 
 void Slideshow::StartSlideshow()
 {
     if (slide_)
-        slide_->hide();
-    const QStringList entries = state_.Registered()->Entries();
+        Close();
+    // Entries that are no pictures (an empty line, a text file) are passed
+    // over, as the viewer's stepping passes them.
+    const QStringList entries = Playback::PicturesOf(state_.Registered()->Entries());
     if (entries.isEmpty()) {
         // No window, so no ticks either.
         Timer()->stop();
@@ -119,13 +129,13 @@ void Slideshow::StartSlideshow()
     w->setGeometry(screen);
     w->show();
     w->raise();
+    // While the slide is up, which stays above every window, every message
+    // is shown above it.
+    Prompt().SetOwner(w);
 }
 
 void Slideshow::Tick()
 {
-    // A message box of a failed tick runs its own event loop: the ticks wait.
-    if (inTick_)
-        return;
     const int index = playback_.Tick(state_.Options().hyoujiJyun == 0, random);
     if (index < 0)
         return;
@@ -134,7 +144,8 @@ void Slideshow::Tick()
 
 double Slideshow::Factor() const
 {
-    return ParseNumber(state_.Options().slideSize).value_or(100) / 100.0;
+    // The sizes the per-cent field and its spin buttons allow.
+    return std::clamp(ParseNumber(state_.Options().slideSize).value_or(100), 1.0, 500.0) / 100.0;
 }
 
 Slideshow::PreparedKey Slideshow::KeyOf(const QString& path, double factor)
@@ -201,16 +212,24 @@ void Slideshow::PrepareNext()
 
 void Slideshow::ShowFailure(const QString& description)
 {
-    inTick_ = true;
-    Prompt().Message(QStringLiteral("スライドショー表示  ") + description);
-    inTick_ = false;
+    // Above the slide, and without waiting: the show goes on at the next
+    // change, and a later failure takes the place of this one's box.
+    Prompt().Notice(QStringLiteral("スライドショー表示  ") + description);
+}
+
+void Slideshow::Close()
+{
+    if (!slide_)
+        return;
+    Prompt().CloseNotice(slide_);
+    Prompt().ReleaseOwner(slide_);
+    slide_->hide();
 }
 
 void Slideshow::End()
 {
     Timer()->stop();
-    if (slide_)
-        slide_->hide();
+    Close();
 }
 
 void Slideshow::PauseOrResume()
@@ -248,7 +267,8 @@ void Slideshow::SetAsWallpaper()
     try {
         wallpaper_.SaveBitmap(slide_->ShownPicture());
     } catch (const TarnivoError& e) {
-        Prompt().Message(QStringLiteral("壁紙設定  ") + e.Description());
+        // Above the slide, as a failed tick's message is, and in its place.
+        Prompt().Notice(QStringLiteral("壁紙設定  ") + e.Description());
         return;
     }
     wallpaper_.SetWallpaper(state_.Options().wallDispStyle == 0 ? QStringLiteral("0") : QStringLiteral("1"));

@@ -73,6 +73,9 @@ private:
     double Factor() const;
     void PrepareNext();
     void ShowFailure(const QString& description);
+    // Hides the window, its notice with it, and gives back the messages'
+    // place above it.
+    void Close();
     Slide* EnsureWindow();
 
     BrowserState& state_;
@@ -83,5 +86,4 @@ private:
     QPointer<Slide> slide_;
     PreparedKey preparedKey_;
     QFuture<Prepared> prepared_;
-    bool inTick_ = false;
 };

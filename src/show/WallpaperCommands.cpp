@@ -104,7 +104,8 @@ void WallpaperCommands::StartFromSettings()
 
 void WallpaperCommands::StartWallpaperChange()
 {
-    const QStringList entries = state_.Registered()->Entries();
+    // Entries that are no pictures are passed over, as the slideshow passes them.
+    const QStringList entries = Playback::PicturesOf(state_.Registered()->Entries());
     if (entries.isEmpty()) {
         state_.LongOps().SetStopButtonRunning(false);
         Timer()->stop();
@@ -117,18 +118,16 @@ void WallpaperCommands::StartWallpaperChange()
 
 void WallpaperCommands::Tick()
 {
-    if (inTick_)
-        return;
     const int index = playback_.Tick(state_.Options().hyoujiJyun == 0, random);
     if (index < 0)
         return;
     try {
         wallpaper_.SaveBitmap(LoadPictureScaled(playback_.PathAt(index), 1));
     } catch (const TarnivoError& e) {
-        // The message's own event loop must not run further ticks meanwhile.
-        inTick_ = true;
-        Prompt().Message(QStringLiteral("壁紙表示  ") + e.Description());
-        inTick_ = false;
+        // A notice, which does not wait: the change goes on at the next
+        // interval, a later failure takes this one's box, and while the
+        // slideshow is up the box stands above it.
+        Prompt().Notice(QStringLiteral("壁紙表示  ") + e.Description());
         return;
     }
     // The style is read at every change: a new one applies from the next.

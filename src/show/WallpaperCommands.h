@@ -51,5 +51,4 @@ private:
     RegisteredCommands& registered_;
     WallpaperSetter& wallpaper_;
     Playback playback_;
-    bool inTick_ = false;
 };

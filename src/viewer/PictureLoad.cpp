@@ -4,6 +4,7 @@
 #include "codecs/Pictures.h"
 #include "platform/Error.h"
 
+#include <QFileInfo>
 #include <cmath>
 #include <limits>
 
@@ -38,18 +39,27 @@ QSize ScaledPictureSize(QSize size, double factor)
     return QSize(side(size.width()), side(size.height()));
 }
 
+QString PictureFailureText(const PictureFile& file, const QString& decoderText)
+{
+    if (!QFileInfo(file.path).isFile())
+        return QStringLiteral("ファイル '%1' が見つかりません。").arg(file.path);
+    if (decoderText.isEmpty())
+        return QStringLiteral("'%1' は画像として読めません。").arg(file.path);
+    return decoderText;
+}
+
 QImage ScalePicture(const QImage& decoded, double factor)
 {
     if (decoded.isNull())
         return QImage();
     if (!(factor > 0) || !std::isfinite(factor))
-        throw TarnivoError(QStringLiteral("The zoom factor %1 is not usable.").arg(factor));
+        throw TarnivoError(QStringLiteral("倍率 %1 は使えません。").arg(factor));
     const QSize size = ScaledPictureSize(decoded.size(), factor);
     const int bytesPerPixel = qMax(1, decoded.depth() / 8);
     const qint64 need = qint64(size.width()) * size.height() * bytesPerPixel;
     if (need > kMaxScaledPictureBytes)
         throw TarnivoError(
-            QStringLiteral("This %1 x %2 picture at %3 % needs %4 MB, more than the %5 MB allowed.")
+            QStringLiteral("%1 x %2 の画像を %3 % にするには %4 MB 要り、許される %5 MB を超えます。")
                 .arg(decoded.width())
                 .arg(decoded.height())
                 .arg(double(float(factor)) * 100)
@@ -58,8 +68,9 @@ QImage ScalePicture(const QImage& decoded, double factor)
         return decoded;
     QImage scaled = StretchCopy(decoded, decoded.rect(), size);
     if (scaled.isNull())
-        throw TarnivoError(
-            QStringLiteral("Not enough memory for a %1 x %2 picture.").arg(size.width()).arg(size.height()));
+        throw TarnivoError(QStringLiteral("%1 x %2 の画像のためのメモリが足りません。")
+                               .arg(size.width())
+                               .arg(size.height()));
     return scaled;
 }
 
@@ -71,7 +82,7 @@ QImage LoadPictureScaled(const PictureFile& file, double factor, const DecodeCon
     // JPEGs keep their bottom row: the decoded picture is used whole.
     const QImage decoded = DecodePicture(file, &error, control);
     if (decoded.isNull())
-        throw TarnivoError(error.isEmpty() ? QStringLiteral("The picture cannot be decoded.") : error);
+        throw TarnivoError(PictureFailureText(file, error));
     return ScalePicture(decoded, factor);
 }
 

@@ -35,6 +35,11 @@ QImage LoadPictureScaled(const PictureFile& file, double factor);
 // (a worker thread that reads ahead). Safe on any thread.
 QImage LoadPictureScaled(const PictureFile& file, double factor, const DecodeControl& control);
 
+// The description of a picture that did not decode, in the program's words
+// where it has them: a file that is not there, a decoder that said nothing;
+// otherwise the decoder's own.
+QString PictureFailureText(const PictureFile& file, const QString& decoderText);
+
 // The stretch step alone: a picture already decoded, scaled by factor. Throws
 // TarnivoError when the result would need more than 1 GB or cannot be had.
 QImage ScalePicture(const QImage& decoded, double factor);

@@ -59,7 +59,7 @@ PictureReadAhead::Decoded PictureReadAhead::DecodeAt(PictureFile file, double fa
     QString error;
     d.full = DecodePicture(file, &error, control);
     if (d.full.isNull()) {
-        d.error = error.isEmpty() ? QStringLiteral("The picture cannot be decoded.") : error;
+        d.error = PictureFailureText(file, error);
         return d;
     }
     try {

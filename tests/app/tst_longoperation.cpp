@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QtTest>
 #include <stdexcept>
 
@@ -83,6 +84,43 @@ class TestLongOperation : public QObject
     }
 
 private slots:
+    // Work with a stop button of its own (a search's "終了") takes the guard
+    // but not RunFlag: the toolbar's stop button and 中断 do not reach it,
+    // its own Stop and the program's end do; the main window's pointer is
+    // left alone when the shape names none.
+    void ownStopButton()
+    {
+        Wired f;
+        QSignalSpy started(&f.ops, &LongOperations::started);
+        LongOperation::Shape shape;
+        shape.cursor = std::nullopt;
+        f.w.setCursor(Qt::PointingHandCursor);
+        {
+            LongOperation op(f.ops, shape);
+            QVERIFY(op.Started());
+            QCOMPARE(started.count(), 1);
+            QVERIFY(f.ops.Running());
+            QCOMPARE(f.w.cursor().shape(), Qt::PointingHandCursor);
+            QVERIFY(op.KeepGoing());
+            f.w.Menus().Button(QStringLiteral("btnStopProgress"))->trigger();
+            f.ops.Progress()->Command1()->click();
+            QVERIFY(op.KeepGoing());
+            op.Stop();
+            QVERIFY(!op.KeepGoing());
+        }
+        QCOMPARE(f.w.cursor().shape(), Qt::PointingHandCursor);
+        {
+            LongOperation op(f.ops, shape);
+            bool quit = false;
+            f.ops.QuitWhenIdle([&quit] { quit = true; });
+            QVERIFY(!op.KeepGoing());
+            QVERIFY(!quit);
+            op.Finish();
+            QVERIFY(quit);
+        }
+        QVERIFY(!f.ops.Running());
+    }
+
     void everythingGivenBack_data()
     {
         QTest::addColumn<QString>("ending");

@@ -12,8 +12,13 @@
 #include "platform/SettingsStore.h"
 
 #include <QAction>
+#include <QColorDialog>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
+#include <QTranslator>
 #include <QtTest>
 
 namespace {
@@ -60,6 +65,26 @@ class TestStartUp : public QObject
     ScriptedPrompter prompter;
 
 private slots:
+    // Qt's own Japanese translations are loaded at start-up: the buttons of a
+    // message box, the input box's and the standard dialogs' texts are
+    // Japanese like the program's (Debian's qt6-translations-l10n).
+    void qtSpeaksJapanese()
+    {
+        QTranslator* translator = LoadQtTranslations();
+        QVERIFY2(translator, "Qt's Japanese translations (qtbase_ja.qm) are not installed");
+        const auto back = qScopeGuard([translator] {
+            QCoreApplication::removeTranslator(translator);
+            delete translator;
+        });
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Tarnivo"), QStringLiteral("x"),
+                        QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(box.button(QMessageBox::Cancel)->text(), QStringLiteral("キャンセル"));
+        QCOMPARE(box.button(QMessageBox::Yes)->text(), QStringLiteral("はい(&Y)"));
+        QCOMPARE(box.button(QMessageBox::No)->text(), QStringLiteral("いいえ(&N)"));
+        QColorDialog colours;
+        QVERIFY2(colours.windowTitle() != QStringLiteral("Select Color"), qPrintable(colours.windowTitle()));
+    }
+
     void init()
     {
         prompter.shown.clear();

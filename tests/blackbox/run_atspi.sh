@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Starts the real program under Xvfb with its own accessibility bus and checks
 # it from outside. Usage: run_atspi.sh <path to tarnivo> [check script]
-# The check script gets the home folder and the program's process id.
+# The check script gets the home folder and the program's process id. With
+# TARNIVO_WM=openbox a window manager that draws frames and stacks windows
+# (openbox) owns the screen before the program starts.
 set -u
 program="$1"
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -27,6 +29,20 @@ export HOME="$work/home" XDG_RUNTIME_DIR="$work/rt" XDG_CONFIG_HOME="$work/confi
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb
 timeout 120 xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- bash -c '
   /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+  if [ "${TARNIVO_WM:-}" = openbox ]; then
+    wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+    for try in 1 2 3; do
+      openbox --sm-disable >"$HOME/../openbox.log" 2>&1 &
+      for i in $(seq 50); do
+        wm_up && break
+        sleep 0.1
+      done
+      wm_up && break
+      echo "openbox did not take the screen (try $try):" >&2
+      cat "$HOME/../openbox.log" >&2
+      sleep 0.5
+    done
+  fi
   sleep 1
   "$0" >/dev/null 2>&1 &
   pid=$!

@@ -172,8 +172,9 @@ private slots:
                  qPrintable(texts[0]));
         QCOMPARE(app.Prompts().shown[0].icon, Prompter::Icon::None);
         QVERIFY(!result.pathChanged);
-        QCOMPARE(result.boxText, QString("/before/"));
-        QCOMPARE(w.State().Options().dbPath, QString("/before/"));
+        // The box and the setting name the folder of the catalog in use.
+        QCOMPARE(result.boxText, QFileInfo(before).path() + '/');
+        QCOMPARE(w.State().Options().dbPath, QFileInfo(before).path() + '/');
         QCOMPARE(w.State().Paths().catalogPath, before);
         QCOMPARE(RowsIn(before), 1);
         QCOMPARE(CatalogFilesIn(folder), fullDisk ? QStringList() : QStringList("PicFile.mdb"));

@@ -8,6 +8,7 @@
 #include "catalog/CatalogRows.h"
 #include "catalog/CompactNoticeWindow.h"
 #include "platform/Error.h"
+#include "platform/SqliteDb.h"
 
 #include <QAction>
 #include <QDir>
@@ -111,6 +112,9 @@ private slots:
     void databaseFolderButton_data();
     void databaseFolderButton();
     void existingCatalogIsTakenOnAFullDrive();
+    void foreignCatalogIsRefused_data();
+    void foreignCatalogIsRefused();
+    void refusalWithoutFocusKeepsTheFolderInUse();
     void compactFolderButton_data();
     void compactFolderButton();
 };
@@ -468,7 +472,8 @@ void TestMaintenance::databaseFolderButton_data()
         << ""
         << "%W/nothing/" << false;
     QTest::newRow("exactly 100000 free") << "%W/db" << qint64(100000) << created << title << "%W/db/" << true;
-    QTest::newRow("99999 free") << "%W/db/" << qint64(99999) << full << title << "/before/" << false;
+    // Refused: the box gets back the folder of the catalog in use ("%U").
+    QTest::newRow("99999 free") << "%W/db/" << qint64(99999) << full << title << "%U" << false;
 }
 
 void TestMaintenance::databaseFolderButton()
@@ -488,6 +493,8 @@ void TestMaintenance::databaseFolderButton()
     const QString before = w.State().Paths().catalogPath;
     typed.replace("%W", work);
     boxAfter.replace("%W", work);
+    boxAfter.replace("%U", QFileInfo(before).path() + '/');
+    boxAfter.replace("%U", QFileInfo(before).path() + '/');
     message.replace("%F", work + "/db/");
 
     const auto result = commands.ApplyDatabaseFolder(typed, QStringLiteral("/before/"));
@@ -530,6 +537,83 @@ void TestMaintenance::existingCatalogIsTakenOnAFullDrive()
     // The rows there are the ones used from now on.
     w.Menus().Action(QStringLiteral("DBCount"))->trigger();
     QCOMPARE(app.Prompts().Texts().last(), QStringLiteral("登録ファイル数 = 1"));
+}
+
+void TestMaintenance::foreignCatalogIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("kind");
+    QTest::newRow("another program's database") << QByteArray("sqlite");
+    QTest::newRow("not a database") << QByteArray("text");
+}
+
+// A PicFile.mdb that is not this program's catalog (an old database of
+// another program, any other file) is opened first and refused with why:
+// the catalog in use stays, and so does the setting.
+void TestMaintenance::foreignCatalogIsRefused()
+{
+    QFETCH(QByteArray, kind);
+    MainWindowFixture app;
+    FileSelect& w = app.Window();
+    CatalogCommands commands(w.State(), w);
+    const QString folder = app.Env().Work("foreign") + '/';
+    const QString foreign = folder + "PicFile.mdb";
+    if (kind == "sqlite") {
+        SqliteDb db(foreign, SqliteDb::Mode::CreateNew);
+        db.Exec("CREATE TABLE Customers (Id INTEGER PRIMARY KEY, Name TEXT)");
+    } else {
+        QFile f(foreign);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("Standard Jet DB, not ours");
+    }
+    const QByteArray content = [&] {
+        QFile f(foreign);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    const QString before = w.State().Paths().catalogPath;
+    const QString inUse = QFileInfo(before).path() + '/';
+    CatalogFixture::AddRow(before, "/pics/", "kept.bmp");
+    commands.figuresOf = FreeBytes(1 << 30);
+
+    const auto result = commands.ApplyDatabaseFolder(folder, inUse);
+
+    const QStringList texts = app.Prompts().Texts();
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts[0].startsWith(QStringLiteral("ﾌｫﾙﾀﾞ   ") + folder +
+                                 QStringLiteral("\rのﾃﾞｰﾀﾍﾞｰｽﾌｧｲﾙは使えません。\r'") + foreign + "'"),
+             qPrintable(texts[0]));
+    QVERIFY2(texts[0].endsWith(QStringLiteral("\r") + before + QStringLiteral(" を使い続けます。")),
+             qPrintable(texts[0]));
+    QVERIFY(!texts[0].contains(QStringLiteral("見つかりました")));
+    QCOMPARE(app.Prompts().shown[0].icon, Prompter::Icon::Exclamation);
+    QVERIFY(!result.pathChanged);
+    QCOMPARE(w.State().Paths().catalogPath, before);
+    QCOMPARE(result.boxText, inUse);
+    QCOMPARE(w.State().Options().dbPath, inUse);
+    // The other file is left as it was, and the rows in use are still there.
+    QFile f(foreign);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), content);
+    w.Menus().Action(QStringLiteral("DBCount"))->trigger();
+    QCOMPARE(app.Prompts().Texts().last(), QStringLiteral("登録ファイル数 = 1"));
+}
+
+// A refusal for lack of room when the box never had the focus (filled by
+// "参照", so no text was kept at the focus): the box, and the setting the
+// exit stores, get back the folder of the catalog in use, never "".
+void TestMaintenance::refusalWithoutFocusKeepsTheFolderInUse()
+{
+    MainWindowFixture app;
+    FileSelect& w = app.Window();
+    CatalogCommands commands(w.State(), w);
+    const QString full = app.Env().Work("full") + '/';
+    const QString before = w.State().Paths().catalogPath;
+    commands.figuresOf = FreeBytes(99999);
+    const auto result = commands.ApplyDatabaseFolder(full, QString());
+    QVERIFY(!result.pathChanged);
+    QCOMPARE(result.boxText, QFileInfo(before).path() + '/');
+    QCOMPARE(w.State().Options().dbPath, QFileInfo(before).path() + '/');
+    QCOMPARE(w.State().Paths().catalogPath, before);
+    QVERIFY(!QFileInfo::exists(full + "PicFile.mdb"));
 }
 
 void TestMaintenance::compactFolderButton_data()

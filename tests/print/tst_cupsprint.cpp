@@ -17,13 +17,33 @@
 #include <QtTest>
 
 // A real print through CUPS: the cups-pdf queue made the default print queue
-// by setup_cups_pdf.sh, the page it writes read back with poppler's tools.
+// of a scheduler of the test's own by setup_cups_pdf.sh (its own socket,
+// named to the program through CUPS_SERVER, its own spool and configuration),
+// the page it writes read back with poppler's tools. The machine's scheduler,
+// its queues and its default printer stay as they were.
 class TestCupsPrint : public QObject
 {
     Q_OBJECT
 
     ScriptedPrompter prompter;
     QString outFolder;
+    QString ownServer;
+    qint64 ownScheduler = 0;
+    QString machineBefore;
+
+    // The machine's own queues and default printer, as its scheduler tells
+    // them (never the test's scheduler).
+    static QString MachinePrinters()
+    {
+        QProcess lpstat;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("CUPS_SERVER"));
+        lpstat.setProcessEnvironment(env);
+        lpstat.start(QStringLiteral("lpstat"), {QStringLiteral("-d"), QStringLiteral("-v")});
+        if (!lpstat.waitForFinished(20000))
+            return QStringLiteral("lpstat did not answer");
+        return QString::fromUtf8(lpstat.readAllStandardOutput() + lpstat.readAllStandardError());
+    }
 
     // The PDF cups-pdf wrote for the job named title (it keeps the title at
     // the front of the file name, other characters made '_').
@@ -70,16 +90,40 @@ private slots:
             QSKIP(qPrintable(tool + " is not installed (package poppler-utils)"));
         const QString script = SetupScript();
         QVERIFY2(!script.isEmpty(), "setup_cups_pdf.sh not found beside the sources");
+        machineBefore = MachinePrinters();
         QProcess setup;
-        setup.start(QStringLiteral("bash"), {script});
+        setup.start(QStringLiteral("bash"), {script, QString::number(QCoreApplication::applicationPid())});
         QVERIFY(setup.waitForFinished(60000));
         const QString err = QString::fromUtf8(setup.readAllStandardError()).trimmed();
         if (setup.exitCode() == 77)
-            QSKIP(qPrintable(QStringLiteral("no CUPS print queue here: ") + err));
+            QSKIP(qPrintable(QStringLiteral("no CUPS scheduler of the test's own here: ") + err));
         QVERIFY2(setup.exitCode() == 0, qPrintable(err));
-        outFolder = QString::fromUtf8(setup.readAllStandardOutput()).trimmed().split(QLatin1Char('\n')).last();
+        const QStringList lines =
+            QString::fromUtf8(setup.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
+        for (const QString& line : lines) {
+            if (line.startsWith(QStringLiteral("CUPS_SERVER=")))
+                ownServer = line.section(QLatin1Char('='), 1);
+            else if (line.startsWith(QStringLiteral("CUPSD_PID=")))
+                ownScheduler = line.section(QLatin1Char('='), 1).toLongLong();
+        }
+        outFolder = lines.last();
         QVERIFY(!outFolder.isEmpty());
+        QVERIFY2(ownServer.startsWith(QLatin1Char('/')) && QFileInfo(ownServer).exists(),
+                 qPrintable(ownServer));
+        QVERIFY(ownScheduler > 0);
+        // Every print of this process goes to the test's own scheduler (the
+        // CUPS library reads it at its first use, after this).
+        qputenv("CUPS_SERVER", ownServer.toLocal8Bit());
         QCOMPARE(QPrinterInfo::defaultPrinterName(), QStringLiteral("PDF"));
+    }
+
+    void cleanupTestCase()
+    {
+        if (ownScheduler > 0)
+            QProcess::execute(QStringLiteral("kill"), {QString::number(ownScheduler)});
+        // The machine's printers are as they were before the test.
+        if (!machineBefore.isNull())
+            QCOMPARE(MachinePrinters(), machineBefore);
     }
     void init()
     {
@@ -124,9 +168,10 @@ private slots:
         const QMarginsF margins = printer.pageLayout().margins(QPageLayout::Millimeter);
         qInfo("printer page %s: paper %s x %s mm, printable %s x %s mm, margins %s %s %s %s mm",
               landscape ? "landscape" : "portrait", qPrintable(form.Text3()->text()),
-              qPrintable(form.Text4()->text()), qPrintable(form.Text5()->text()), qPrintable(form.Text6()->text()),
-              qPrintable(QString::number(margins.left())), qPrintable(QString::number(margins.top())),
-              qPrintable(QString::number(margins.right())), qPrintable(QString::number(margins.bottom())));
+              qPrintable(form.Text4()->text()), qPrintable(form.Text5()->text()),
+              qPrintable(form.Text6()->text()), qPrintable(QString::number(margins.left())),
+              qPrintable(QString::number(margins.top())), qPrintable(QString::number(margins.right())),
+              qPrintable(QString::number(margins.bottom())));
         QVERIFY(page.drawableWidthMm > 0);
 
         QVERIFY(form.PrintPage());
@@ -142,8 +187,8 @@ private slots:
               read->inkMm.x(), read->inkMm.y(), read->inkMm.width(), read->inkMm.height());
         const QList<PdfReadBack::Image> images = PdfReadBack::ListImages(pdf);
         QCOMPARE(images.size(), 1);
-        qInfo("image %d x %d at %.1f x %.1f ppi: %.1f x %.1f mm", images[0].width, images[0].height, images[0].xPpi,
-              images[0].yPpi, images[0].SizeMm().width(), images[0].SizeMm().height());
+        qInfo("image %d x %d at %.1f x %.1f ppi: %.1f x %.1f mm", images[0].width, images[0].height,
+              images[0].xPpi, images[0].yPpi, images[0].SizeMm().width(), images[0].SizeMm().height());
         QVERIFY(qAbs(images[0].SizeMm().width() - 105.8) < 1);
         QVERIFY(qAbs(images[0].SizeMm().height() - 79.4) < 1);
 
@@ -154,11 +199,14 @@ private slots:
         // edge), so the picture lies on its side near the sheet's bottom left.
         const QSizeF paper = printer.pageLayout().fullRect(QPageLayout::Millimeter).size();
         const QSizeF sheet = landscape ? paper.transposed() : paper;
-        QVERIFY2(qAbs(read->sizeMm.width() - sheet.width()) < 1 && qAbs(read->sizeMm.height() - sheet.height()) < 1,
-                 qPrintable(QStringLiteral("page %1 x %2 mm").arg(read->sizeMm.width()).arg(read->sizeMm.height())));
+        QVERIFY2(qAbs(read->sizeMm.width() - sheet.width()) < 1 &&
+                     qAbs(read->sizeMm.height() - sheet.height()) < 1,
+                 qPrintable(
+                     QStringLiteral("page %1 x %2 mm").arg(read->sizeMm.width()).arg(read->sizeMm.height())));
         QCOMPARE(read->rotation, 0);
         const QRectF onPage(margins.left() + 10, margins.top() + 20, 105.8, 79);
-        const QRectF expected = landscape ? QRectF(onPage.y(), paper.width() - onPage.right(), 79, 105.8) : onPage;
+        const QRectF expected =
+            landscape ? QRectF(onPage.y(), paper.width() - onPage.right(), 79, 105.8) : onPage;
         const QRectF ink = read->inkMm;
         QVERIFY2(qAbs(ink.x() - expected.x()) < 1 && qAbs(ink.y() - expected.y()) < 1 &&
                      qAbs(ink.width() - expected.width()) < 1 && qAbs(ink.height() - expected.height()) < 1,

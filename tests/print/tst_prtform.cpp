@@ -325,6 +325,28 @@ private slots:
         QVERIFY(fixture.Prompts().shown.isEmpty());
     }
 
+    // The dialog is a top-level window of its own: it stays usable while the
+    // main window is disabled (the settings dialog or a chooser is open), and
+    // it goes when the main window is closed.
+    void staysUsableWhileTheMainWindowIsDisabled()
+    {
+        SmallWindowFixture fixture;
+        SmallWindow& w = fixture.Window();
+        PrintCommands print(w.State(), w);
+        print.UsePrinter(PdfPrinter(fixture.Env().Work() + "/usable.pdf"));
+        w.show();
+        PrtForm* form = print.Form();
+        form->Open();
+        QVERIFY(form->isVisible());
+        w.setEnabled(false);
+        QVERIFY(form->isEnabled());
+        QVERIFY(form->Command2()->isEnabled());
+        QVERIFY(form->Text1()->isEnabled());
+        w.setEnabled(true);
+        w.close();
+        QVERIFY(!form->isVisible());
+    }
+
     void printerSetupFromTheMenuIsSilent()
     {
         SmallWindowFixture fixture;

@@ -2,6 +2,8 @@
 #include "MainWindowFixture.h"
 #include "SearchTestKit.h"
 #include "app/FileSelect.h"
+#include "app/LongOperation.h"
+#include "app/ThumbnailCommands.h"
 #include "search/SearchCommands.h"
 #include "settings/SelectDir.h"
 
@@ -211,6 +213,107 @@ private slots:
         fixture.Window().close();
         QVERIFY(!form->isVisible());
         QVERIFY(!form->SearchRunning());
+    }
+
+    // A search takes the program's one guard of long work: while it runs no
+    // thumbnail run (nor any long operation) can start; the toolbar's stop
+    // button does not stop it, its own "終了" does. While another long
+    // operation runs both search buttons are greyed, a search started anyway
+    // is refused, and the dialog's "終了" does not stop that operation.
+    void searchesTakeTheOneGuard()
+    {
+        MainWindowFixture fixture;
+        FileSelect& w = fixture.Window();
+        ThumbnailCommands thumbnails(w.State(), w);
+        SearchCommands commands(w.State(), w);
+        LongOperations& ops = w.State().LongOps();
+        const QString tree = fixture.Env().Work(QStringLiteral("tree")) + u'/';
+        for (int i = 0; i < 30; ++i)
+            WritePictureFile(tree + QStringLiteral("d%1/p.bmp").arg(i));
+        w.Menus().Button(QStringLiteral("btnFind"))->trigger();
+        FindForm* form = commands.Form();
+        form->Text11()->setText(tree);
+        Enter(*form, FindCase{"", false});
+        QAction* run = w.Menus().Action(QStringLiteral("ThumbSakusei"));
+        QVERIFY(run->isEnabled());
+        bool checked = false, held = false, greyed = false, refused = false, going = false;
+        connect(form, &FindForm::found, form, [&] {
+            if (checked)
+                return;
+            checked = true;
+            held = ops.Running();
+            greyed = !run->isEnabled() && !form->Command(1)->isEnabled() && !form->Command(5)->isEnabled();
+            LongOperation other(ops, {Qt::BusyCursor, QString(), true, true});
+            refused = !other.Started();
+            w.ToolbarClick(QStringLiteral("btnStopProgress"));
+            going = form->SearchRunning() && form->Command(2)->isEnabled() && form->isEnabled();
+        });
+        form->Command5Click();
+        QVERIFY(held);
+        QVERIFY(greyed);
+        QVERIFY(refused);
+        QVERIFY(going);
+        QCOMPARE(form->Results()->Count(), 30);
+        QVERIFY(!ops.Running());
+        QVERIFY(run->isEnabled());
+        QVERIFY(form->Command(1)->isEnabled());
+        QVERIFY(form->Command(5)->isEnabled());
+
+        // Its own stop button stops it.
+        form->Command4Click();
+        checked = false;
+        disconnect(form, &FindForm::found, form, nullptr);
+        connect(form, &FindForm::found, form, [&] { form->Command(2)->click(); });
+        form->Command5Click();
+        QCOMPARE(form->Results()->Count(), 1);
+        QVERIFY(!ops.Running());
+        disconnect(form, &FindForm::found, form, nullptr);
+
+        form->Command4Click();
+        {
+            LongOperation thumbnailRun(ops, {Qt::BusyCursor, QString(), true, true});
+            QVERIFY(!form->Command(1)->isEnabled());
+            QVERIFY(!form->Command(5)->isEnabled());
+            form->Command5Click(); // reached anyway: refused
+            form->Command1Click();
+            QCOMPARE(form->Results()->Count(), 0);
+            QCOMPARE(Panel(*form, 3), QString());
+            form->Command(2)->click();
+            QVERIFY(ops.RunFlag());
+            QVERIFY(thumbnailRun.KeepGoing());
+        }
+        QVERIFY(form->Command(1)->isEnabled());
+        QVERIFY(fixture.Prompts().shown.isEmpty());
+    }
+
+    // The dialog is a top-level window of its own: while the main window is
+    // disabled (the settings dialog or a chooser is open) it stays usable,
+    // and a disk search running meanwhile can be stopped.
+    void staysUsableWhileTheMainWindowIsDisabled()
+    {
+        MainWindowFixture fixture;
+        FileSelect& w = fixture.Window();
+        SearchCommands commands(w.State(), w);
+        const QString tree = fixture.Env().Work(QStringLiteral("tree")) + u'/';
+        for (int i = 0; i < 5; ++i)
+            WritePictureFile(tree + QStringLiteral("d%1/p.bmp").arg(i));
+        w.show();
+        w.Menus().Button(QStringLiteral("btnFind"))->trigger();
+        FindForm* form = commands.Form();
+        QVERIFY(form->isWindow());
+        w.setEnabled(false);
+        QVERIFY(form->isEnabled());
+        QVERIFY(form->Command(2)->isEnabled());
+        QVERIFY(form->Command(5)->isEnabled());
+        form->Text11()->setText(tree);
+        Enter(*form, FindCase{"", false});
+        connect(form, &FindForm::found, form, [form] {
+            if (form->Command(2)->isEnabled())
+                form->Command(2)->click();
+        });
+        form->Command(5)->click();
+        QCOMPARE(form->Results()->Count(), 1);
+        w.setEnabled(true);
     }
 };
 

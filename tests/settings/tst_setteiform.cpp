@@ -611,6 +611,28 @@ private slots:
         QVERIFY(d.main.Prompts().shown.isEmpty());
     }
 
+    // A folder chosen by "参照" (the box never had the focus) and refused by
+    // "設定" for lack of room: the box and the setting the exit stores get
+    // back the folder of the catalog in use, not an empty text.
+    void refusedBrowsedFolderKeepsTheFolderInUse()
+    {
+        Dialog d;
+        d.Open();
+        const QString inUse = QFileInfo(d.Window().State().Paths().catalogPath).path() + QLatin1Char('/');
+        QCOMPARE(d.C("Text10")->text(), inUse);
+        const QString full = d.main.Env().Work(QStringLiteral("full"));
+        d.catalog.figuresOf = [](const QString&) { return DriveFigures{99999, 1000000}; };
+        AnswerChooserLater(full);
+        d.Click("Command5");
+        QCOMPARE(d.C("Text10")->text(), full + QLatin1Char('/'));
+        d.Click("Command9");
+        QCOMPARE(d.C("Text10")->text(), inUse);
+        QCOMPARE(d.Options().dbPath, inUse);
+        d.Window().ExitCommand();
+        IniSettingsStore store;
+        QCOMPARE(store.Read("DBPath"), inUse);
+    }
+
     void browseFillsTheBoxOnly()
     {
         Dialog d;

@@ -4,6 +4,7 @@
 #include "app/LongOperation.h"
 #include "app/RegisteredList.h"
 #include "app/RegisteredPanel.h"
+#include "app/ThumbnailCommands.h"
 #include "browse/ThumbnailGrid.h"
 #include "show/RecordingRunner.h"
 #include "show/RegisteredCommands.h"
@@ -16,13 +17,16 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 #include "FileSizeLimit.h"
 
 #include <csignal>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -285,6 +289,126 @@ private slots:
         QVERIFY2(p.List().Count() < 31, qPrintable(QString::number(p.List().Count())));
         QVERIFY(!p.Window().State().LongOps().RunFlag());
         QVERIFY(p.Panel().SSCommand3()->isEnabled());
+    }
+
+    // 一括登録↓ takes the one guard of long work: while it gathers, a
+    // thumbnail run cannot start (and so cannot end the gathering), and the
+    // gathering is not cut short by it; while another long operation runs,
+    // the button is greyed and a click stops nothing.
+    void registerAllTakesTheOneGuard()
+    {
+        Program p;
+        ThumbnailCommands thumbnails{p.Window().State(), p.Window()};
+        LongOperations& ops = p.Window().State().LongOps();
+        const QString root = p.fixture.Env().Work("guarded") + "/";
+        WritePictureFile(root + "own.bmp");
+        for (int i = 0; i < 30; ++i)
+            WritePictureFile(root + QStringLiteral("d%1/deep/p.bmp").arg(i, 2, 10, QLatin1Char('0')));
+        p.fixture.UseSingleVolume(p.fixture.Env().Root());
+        p.Open(root);
+        p.Panel().SetChildOption(1);
+        QAction* run = p.Window().Menus().Action("ThumbSakusei");
+        QVERIFY(run->isEnabled());
+        bool held = false, greyed = false, refused = false;
+        QTimer::singleShot(0, &p.Window(), [&] {
+            held = ops.Running() && ops.RunFlag();
+            greyed = !run->isEnabled() && !p.Panel().SSCommand3()->isEnabled();
+            run->trigger(); // greyed: nothing runs
+            LongOperation other(ops, {Qt::BusyCursor, QString(), true, true});
+            refused = !other.Started();
+        });
+        p.Panel().SSCommand3()->click();
+        QVERIFY(held);
+        QVERIFY(greyed);
+        QVERIFY(refused);
+        QCOMPARE(p.List().Count(), 31);
+        QVERIFY(!ops.Running());
+        QVERIFY(!ops.RunFlag());
+        QVERIFY(run->isEnabled());
+        QVERIFY(p.Panel().SSCommand3()->isEnabled());
+
+        p.Commands().ClearAll();
+        {
+            LongOperation thumbnailRun(ops, {Qt::BusyCursor, QString(), true, true});
+            QVERIFY(thumbnailRun.Started());
+            QVERIFY(!p.Panel().SSCommand3()->isEnabled());
+            p.Commands().RegisterAll(); // reached anyway: refused
+            QVERIFY(thumbnailRun.KeepGoing());
+            QVERIFY(ops.RunFlag());
+            QCOMPARE(p.List().Count(), 0);
+        }
+        QVERIFY(p.Panel().SSCommand3()->isEnabled());
+        QVERIFY(p.Prompts().shown.isEmpty());
+    }
+
+    // A folder that cannot be read (mode 000, lost+found) among the
+    // subfolders is passed over without a word; the others are registered.
+    void unreadableFoldersPassedOver()
+    {
+        Program p;
+        const QString root = p.fixture.Env().Work("four") + "/";
+        for (const char* name : {"own.bmp", "a/x.bmp", "b/y.bmp", "b/inner/v.bmp", "c/z.bmp", "d/deep/w.bmp"})
+            WritePictureFile(root + name);
+        const auto open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                          QFileDevice::ReadOther | QFileDevice::ExeOther;
+        for (const QString& f : {p.fixture.Env().Root(), p.fixture.Env().Work("four")})
+            QVERIFY(QFile::setPermissions(f, open));
+        QVERIFY(QFile::setPermissions(root + "b", QFileDevice::Permissions()));
+        const auto unlock = qScopeGuard([&] { QFile::setPermissions(root + "b", open); });
+        p.fixture.UseSingleVolume(p.fixture.Env().Root());
+        p.Open(root);
+        p.Panel().SetChildOption(1);
+        {
+            // Root reads every folder: the command runs as nobody meanwhile.
+            const bool asRoot = geteuid() == 0;
+            if (asRoot)
+                QVERIFY(setegid(65534) == 0 && seteuid(65534) == 0);
+            const auto back = qScopeGuard([asRoot] {
+                if (asRoot && (seteuid(0) != 0 || setegid(0) != 0))
+                    qFatal("cannot become root again");
+            });
+            QVERIFY(QDir(root + "b").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+            p.Panel().SSCommand3()->click();
+        }
+        QCOMPARE(p.List().Entries(),
+                 QStringList({root + "a/x.bmp", root + "c/z.bmp", root + "d/deep/w.bmp", root + "own.bmp"}));
+        QCOMPARE(p.Panel().Label21()->text(), QString("4"));
+        QVERIFY(p.Prompts().shown.isEmpty());
+    }
+
+    // With 展開する the pictures of every folder are gathered first and added
+    // once: one change of the list (one fill of its box), in the order that
+    // adding folder by folder gives.
+    void registerAllAddsOnce()
+    {
+        Program p;
+        const QString root = p.fixture.Env().Work("once") + "/";
+        QStringList want;
+        for (int i = 0; i < 20; ++i)
+            for (const char* name : {"b.bmp", "A.jpg", "a.jpg"}) {
+                const QString path = root + QStringLiteral("f%1/").arg(i % 2 ? "x" : "X") +
+                                     QStringLiteral("%1/").arg(i) + QLatin1String(name);
+                WritePictureFile(path);
+            }
+        p.fixture.UseSingleVolume(p.fixture.Env().Root());
+        p.Open(root);
+        p.Panel().SetChildOption(1);
+        // The order of adding each folder after the other, as before.
+        RegisteredList byFolder;
+        QStringList subfolders;
+        for (const QString& top : {root + "fX/", root + "fx/"})
+            for (int i = 0; i < 20; ++i)
+                if (QDir(top + QString::number(i)).exists())
+                    subfolders << top + QString::number(i) + "/";
+        subfolders << root + "fX/" << root + "fx/";
+        subfolders.sort(Qt::CaseInsensitive);
+        for (const QString& sub : std::as_const(subfolders))
+            byFolder.RegisterFolder(sub);
+        QSignalSpy changes(&p.List(), &RegisteredList::changed);
+        p.Panel().SSCommand3()->click();
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(p.List().Entries(), byFolder.Entries());
+        QCOMPARE(p.Panel().List1()->count(), 60);
     }
 
     // A folder that is gone adds nothing and says nothing.

@@ -16,9 +16,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -194,10 +196,202 @@ private slots:
         QCOMPARE(p.Prompts().shown.size(), 1);
         QVERIFY(p.Prompts().shown[0].text.startsWith("スライドショー表示  "));
         QVERIFY(p.Prompts().shown[0].text.size() > QString("スライドショー表示  ").size());
+        // Above the slide, and not waiting for its answer.
+        QVERIFY(p.Prompts().shown[0].notice);
+        QCOMPARE(p.Prompts().shown[0].owner.data(), p.Show().Window());
         QVERIFY(p.Show().Timer()->isActive());
         QCOMPARE(p.Ticks(1), QStringList({folder + "p2.bmp"}));
         QVERIFY(p.Show().Window()->Image1()->isVisible());
         QCOMPARE(p.Prompts().shown.size(), 1);
+    }
+
+    // With the program's own boxes: a failing tick's message stands above
+    // the slide (its child, kept on top with it) and does not wait, so the
+    // show goes on; a run of failing entries keeps one box, showing the
+    // latest; "終了" takes it away with the slide.
+    void failureIsSeenAboveTheSlide()
+    {
+        Program p;
+        const QString folder = p.PictureFolder(3);
+        TestPictures::WriteFile(folder + "p1.bmp", "not a bitmap");
+        QFile::remove(folder + "p2.bmp"); // moved away since it was registered
+        p.Options().slideSec = "1";
+        QtPrompter boxes(&p.Window());
+        SetPrompter(&boxes);
+        const auto back = qScopeGuard([&p] { SetPrompter(&p.Prompts()); });
+        // A box that would wait is recorded and closed, so the case ends.
+        QList<QPointer<QWidget>> waiting;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&waiting] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                waiting << modal->parentWidget();
+                modal->close();
+            }
+        });
+        closer.start(20);
+        p.Trigger("Slideshow(0)");
+        Slide* w = p.Show().Window();
+        QVERIFY(w && w->isVisible());
+        const auto boxesShown = [] {
+            QList<QMessageBox*> out;
+            for (QWidget* t : QApplication::topLevelWidgets())
+                if (auto* b = qobject_cast<QMessageBox*>(t); b && b->isVisible())
+                    out << b;
+            return out;
+        };
+        p.Ticks(1); // p1: not a bitmap
+        QList<QMessageBox*> shown = boxesShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0]->parentWidget(), w);
+        QVERIFY(shown[0]->windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(!shown[0]->isModal());
+        QVERIFY(shown[0]->text().startsWith("スライドショー表示  "));
+        const QString first = shown[0]->text();
+        QVERIFY(p.Show().Timer()->isActive());
+        p.Ticks(1); // p2: gone
+        shown = boxesShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown[0]->text().startsWith("スライドショー表示  "));
+        QVERIFY(shown[0]->text() != first);
+        QCOMPARE(p.Ticks(1), QStringList({folder + "p3.bmp"}));
+        QVERIFY(w->Image1()->isVisible());
+        QCOMPARE(boxesShown().size(), 1);
+        QVERIFY(waiting.isEmpty());
+        w->EndButton()->click();
+        QTRY_COMPARE(boxesShown().size(), 0);
+        QCOMPARE(boxes.Owner(), nullptr);
+    }
+
+    // A message of the wallpaper change or of the slide's wallpaper button
+    // while the slide is up is shown above the slide too, and does not wait.
+    void otherMessagesAboveTheSlide()
+    {
+        Program p;
+        const QString folder = p.PictureFolder(2);
+        TestPictures::WriteFile(folder + "p2.bmp", "broken");
+        p.Options().slideSec = "5";
+        p.Options().wallSec = "1";
+        p.Trigger("Slideshow(0)");
+        Slide* w = p.Show().Window();
+        p.Trigger("KabegamiChange(0)");
+        p.Wall().Tick();
+        p.Wall().Tick(); // p2: broken
+        QCOMPARE(p.Prompts().Texts().size(), 1);
+        QVERIFY(p.Prompts().shown[0].text.startsWith("壁紙表示  "));
+        QVERIFY(p.Prompts().shown[0].notice);
+        QCOMPARE(p.Prompts().shown[0].owner.data(), w);
+        // Wallpaper.bmp cannot be written: a folder stands in its place.
+        QVERIFY(QFile::remove(p.Bitmap()));
+        QVERIFY(QDir().mkpath(p.Bitmap()));
+        p.Ticks(1);
+        w->WallpaperButton()->click();
+        QCOMPARE(p.Prompts().shown.size(), 2);
+        QVERIFY(p.Prompts().shown[1].text.startsWith("壁紙設定  "));
+        QCOMPARE(p.Prompts().shown[1].owner.data(), w);
+        // One box above the slide, with the latest text.
+        QCOMPARE(p.Prompts().openNotices.size(), 1);
+        QVERIFY(p.Prompts().openNotices[0].second.startsWith("壁紙設定  "));
+        w->EndButton()->click();
+        QVERIFY(p.Prompts().openNotices.isEmpty());
+        QCOMPARE(p.Prompts().Owner(), nullptr);
+    }
+
+    // Closing the slide from the window manager (its close, Alt+F4) ends the
+    // show as "終了" does: no more ticks, no message later.
+    void closingTheSlideEndsTheShow()
+    {
+        Program p;
+        const QString folder = p.PictureFolder(2);
+        p.Options().slideSec = "1";
+        p.Trigger("Slideshow(0)");
+        Slide* w = p.Show().Window();
+        QCOMPARE(p.Ticks(1), QStringList({folder + "p1.bmp"}));
+        QFile::remove(folder + "p2.bmp");
+        QVERIFY(w->close());
+        QVERIFY(!w->isVisible());
+        QVERIFY(!p.Show().Timer()->isActive());
+        QVERIFY(!p.Show().Running());
+        QCOMPARE(p.Prompts().Owner(), nullptr);
+        QVERIFY(p.Prompts().shown.isEmpty());
+        // A new start opens it again.
+        p.Trigger("Slideshow(0)");
+        QVERIFY(p.Show().Window()->isVisible());
+        QVERIFY(p.Show().Timer()->isActive());
+    }
+
+    // Entries that are no pictures (an empty line of File.txt, a typed path
+    // to a text file) are passed over by the slideshow and the wallpaper
+    // change: no blank screen, no message.
+    void nonPicturesPassedOver()
+    {
+        Program p;
+        const QString folder = p.PictureFolder(2);
+        TestPictures::WriteFile(folder + "notes.txt", "text");
+        const QString fileTxt = p.commands.Registered().FilePath();
+        TestPictures::WriteFile(
+            fileTxt,
+            ("\r\n" + folder + "notes.txt\r\n" + folder + "p1.bmp\r\n" + folder + "p2.bmp\r\n").toUtf8());
+        p.Options().slideSec = "1";
+        p.Options().wallSec = "1";
+        p.Trigger("Slideshow(1)");
+        QCOMPARE(p.Window().State().Registered()->Count(), 4);
+        QCOMPARE(p.Ticks(4),
+                 QStringList({folder + "p1.bmp", folder + "p2.bmp", folder + "p1.bmp", folder + "p2.bmp"}));
+        p.Show().Window()->PreviousButton()->click();
+        QCOMPARE(p.Show().Window()->Label3()->text(), folder + "p1.bmp");
+        p.Show().Window()->PreviousButton()->click();
+        QCOMPARE(p.Show().Window()->Label3()->text(), folder + "p2.bmp");
+        QVERIFY(p.Show().Window()->Image1()->isVisible());
+        p.Show().End();
+        p.Trigger("KabegamiChange(1)");
+        for (int t = 0; t < 4; ++t) {
+            QFile::remove(p.Bitmap());
+            p.Wall().Tick();
+            QVERIFY(QFile::exists(p.Bitmap()));
+        }
+        QVERIFY(p.Prompts().shown.isEmpty());
+
+        // A list with no picture at all opens nothing.
+        TestPictures::WriteFile(fileTxt, ("\r\n" + folder + "notes.txt\r\n").toUtf8());
+        p.Trigger("Slideshow(1)");
+        QVERIFY(!p.Show().Running());
+        QVERIFY(!p.Show().Timer()->isActive());
+        p.Trigger("KabegamiChange(1)");
+        QVERIFY(!p.Wall().Timer()->isActive());
+        QVERIFY(!p.Window().State().LongOps().StopButtonRunning());
+        QVERIFY(p.Prompts().shown.isEmpty());
+    }
+
+    // The per-cent field takes only 1 to 500, as its spin buttons do.
+    void displaySizeFieldTakesOneToFiveHundred()
+    {
+        Program p;
+        p.PictureFolder(1);
+        p.Options().slideSize = "100";
+        p.Trigger("Slideshow(0)");
+        QLineEdit* field = p.Show().Window()->Text1();
+        const auto type = [field](const char* keys) {
+            field->selectAll();
+            QTest::keyClick(field, Qt::Key_Backspace);
+            QTest::keyClicks(field, keys);
+        };
+        type("0");
+        QCOMPARE(field->text(), QString());
+        QCOMPARE(p.Options().slideSize, QString("100"));
+        type("600");
+        QCOMPARE(field->text(), QString("60"));
+        QCOMPARE(p.Options().slideSize, QString("60"));
+        type("5x1");
+        QCOMPARE(field->text(), QString("51"));
+        type("-3");
+        QCOMPARE(field->text(), QString("3"));
+        type("500");
+        QCOMPARE(p.Options().slideSize, QString("500"));
+        // A size from elsewhere beyond the range is shown at its nearest end.
+        p.Options().slideSize = "100000";
+        p.Ticks(1);
+        QCOMPARE(p.Show().Window()->ShownPicture().size(), QSize(150, 90));
+        QVERIFY(p.Prompts().shown.isEmpty());
     }
 
     // The next picture is prepared ahead, but a file changed before its

@@ -435,7 +435,8 @@ private slots:
         // Stepping onto the deleted file.
         v.Trigger("NextPicture");
         QCOMPARE(v.fx.Prompts().Texts().size(), 1);
-        QVERIFY2(v.fx.Prompts().Texts().at(0).startsWith("原寸表示  File not found"),
+        QVERIFY2(v.fx.Prompts().Texts().at(0) ==
+                     "原寸表示  ファイル '" + v.folder + "b.bmp' が見つかりません。",
                  qPrintable(v.fx.Prompts().Texts().at(0)));
         QCOMPARE(v.Shown(), QStringLiteral("a.bmp"));
         QCOMPARE(v.commands->ViewerIndex(), 0);

@@ -1,6 +1,6 @@
+#include "StartUp.h"
 #include "TestEnv.h"
 #include "app/FileSelect.h"
-#include "StartUp.h"
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
 
@@ -43,6 +43,49 @@ private slots:
         QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"),
                  "needs an X server with a window manager");
         SetPrompter(&prompter);
+    }
+
+    // The first start (nothing stored) centres the window with the frame the
+    // window manager gives it, not its client area; the place is kept.
+    void firstWindowCentredWithItsFrame()
+    {
+        TestEnv env;
+        IniSettingsStore store;
+        QRect frame;
+        QRect client;
+        {
+            FileSelect w(&store);
+            RunStartUp(w, store);
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QTRY_VERIFY_WITH_TIMEOUT(w.frameGeometry() != w.geometry(), 5000);
+            const QRect screen = QGuiApplication::primaryScreen()->geometry();
+            const auto centred = [&] {
+                const QRect f = w.frameGeometry();
+                return qAbs(f.left() - (screen.width() - f.width()) / 2) <= 1 &&
+                       qAbs(f.top() - (screen.height() - f.height()) / 2) <= 1;
+            };
+            QTRY_VERIFY2_WITH_TIMEOUT(centred(),
+                                      qPrintable(QStringLiteral("frame %1,%2 %3x%4 on %5x%6")
+                                                     .arg(w.frameGeometry().x())
+                                                     .arg(w.frameGeometry().y())
+                                                     .arg(w.frameGeometry().width())
+                                                     .arg(w.frameGeometry().height())
+                                                     .arg(screen.width())
+                                                     .arg(screen.height())),
+                                      5000);
+            QVERIFY(w.frameGeometry().height() > w.geometry().height()); // a real frame
+            QTest::qWait(300);
+            QVERIFY(centred()); // and it stays there
+            frame = w.frameGeometry();
+            client = w.geometry();
+            w.ExitCommand();
+        }
+        // The next start comes back at that place, and is not moved again.
+        Shown again;
+        StartShowAndExit(store, again);
+        QCOMPARE(again.frame, frame);
+        QCOMPARE(again.client.size(), client.size());
     }
 
     void placeAndSizeHoldAcrossStarts()
