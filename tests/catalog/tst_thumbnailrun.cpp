@@ -1,3 +1,4 @@
+#include "FunctionGridParts.h"
 #include "ProgramFixture.h"
 #include "app/CatalogCommands.h"
 #include "app/PanelBar.h"
@@ -12,7 +13,6 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
-#include <QTimer>
 #include <QtTest>
 #include <csignal>
 #include <sqlite3.h>
@@ -458,26 +458,20 @@ private slots:
         QTreeWidgetItem* node = p.Open(top + "a/");
         QVERIFY(node);
 
-        // The walk goes on past the test's folders; stop it there.
-        QTimer watch;
-        watch.setInterval(2);
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (!p.window.CurrentFolder().startsWith(top))
-                p.window.StopCommand();
-        });
-        watch.start();
+        // Every folder the run shows, seen from inside the run as its grid is
+        // filled; the walk goes on past the test's folders and is stopped at
+        // the first one outside them, before anything is made there.
         QStringList visited;
-        QTimer record;
-        record.setInterval(1);
-        QObject::connect(&record, &QTimer::timeout, [&] {
+        FunctionGridParts parts;
+        parts.load = [&] {
             const QString f = p.window.CurrentFolder();
-            if (visited.isEmpty() || visited.last() != f)
-                visited << f;
-        });
-        record.start();
+            visited << f;
+            if (!f.startsWith(top))
+                p.window.StopCommand();
+        };
+        p.window.AddGridParts(&parts);
         Trigger(p, "ThumbSakuseiRenzoku");
-        watch.stop();
-        record.stop();
+        p.window.RemoveGridParts(&parts);
 
         QCOMPARE(int(p.Rows(top + "a/", false).size()), 2);
         QCOMPARE(int(p.Rows(top + "a/b/", false).size()), 1);
@@ -485,6 +479,13 @@ private slots:
         QCOMPARE(int(p.Rows(top + "a/c/d/", false).size()), 1);
         for (const QString& f : visited)
             QVERIFY2(!f.startsWith(top + "a/c/loop"), qPrintable(f));
+        QStringList inside;
+        for (const QString& f : visited)
+            if (f.startsWith(top))
+                inside << f.mid(top.size());
+        QCOMPARE(inside, QStringList({"a/", "a/b/", "a/c/", "a/c/d/"}));
+        // Nothing after the first folder outside them.
+        QVERIFY2(visited.size() <= inside.size() + 1, qPrintable(visited.join(' ')));
         QVERIFY(!p.window.LongOps().RunFlag());
         QVERIFY(!p.window.LongOps().StopButtonRunning());
         QVERIFY(!p.window.LongOps().Running());
