@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 #include <atomic>
+#include <functional>
 
 // What one decode may spend, and how its caller stops it. A decoder checks
 // the memory it is about to need against memoryBudget before it allocates,
@@ -17,6 +18,10 @@ struct DecodeControl
 
     const std::atomic<bool>* cancelled = nullptr;
     qint64 memoryBudget = kDefaultMemoryBudget;
+    // Called on the decoding thread each time the JPEG decoder is about to
+    // look at cancelled, so that a test can cancel at a step of its choosing
+    // rather than at a time.
+    std::function<void()> step;
 
     bool Cancelled() const { return cancelled && cancelled->load(std::memory_order_relaxed); }
 };
