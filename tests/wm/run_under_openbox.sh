@@ -7,11 +7,18 @@ export QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8
 exec timeout 120 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   openbox --sm-disable >/dev/null 2>&1 &
   wm=$!
-  # The window manager owns the screen before the test maps a window.
-  for i in $(seq 50); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+  # The window manager owns the screen before the test maps a window,
+  # which may take a while on a busy machine.
+  up=0
+  for i in $(seq 600); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && { up=1; break; }
     sleep 0.1
   done
+  if [ "$up" != 1 ]; then
+    echo "openbox did not take the screen" >&2
+    kill $wm 2>/dev/null
+    exit 1
+  fi
   "$@"
   rc=$?
   kill $wm 2>/dev/null
