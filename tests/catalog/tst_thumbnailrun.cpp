@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QThread>
 #include <QtTest>
 #include <csignal>
 #include <sqlite3.h>
@@ -20,6 +21,11 @@
 #include <utime.h>
 
 namespace {
+
+// The file after which the kill test's child holds its run: past two
+// batches, so that a batch is committed whether the batches were closed by
+// their count or by their age, and short of the folder's end.
+constexpr int kChildHoldsAfter = 2 * ThumbnailStore::kBatchRows + 22;
 
 void Trigger(Program& p, const char* action)
 {
@@ -505,7 +511,8 @@ private slots:
     }
 
     // A run killed outright leaves a sound catalog with every row it had
-    // committed. The child is this executable in its run-and-wait mode.
+    // committed. The child is this executable in its run-and-wait mode; it
+    // holds its run in the middle, from inside, and is killed there.
     void killedRunLeavesASoundCatalog()
     {
         TestEnv env;
@@ -529,9 +536,13 @@ private slots:
                 return 0;
             }
         };
-        QTRY_VERIFY_WITH_TIMEOUT(committed() >= ThumbnailStore::kBatchRows, 120000);
-        const qint64 seen = committed();
-        QVERIFY(seen < 400);
+        while (!child.canReadLine())
+            QVERIFY(child.waitForReadyRead(120000));
+        QCOMPARE(child.readLine(), QByteArray("holding\n"));
+        // A read can meet the child's open batch; it is asked again then.
+        qint64 seen = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((seen = committed()) >= ThumbnailStore::kBatchRows, 30000);
+        QVERIFY(seen < kChildHoldsAfter);
         ::kill(pid_t(child.processId()), SIGKILL);
         QVERIFY(child.waitForFinished());
 
@@ -557,8 +568,9 @@ private slots:
     }
 };
 
-// Child mode for the kill test: the program opens the folder, runs the
-// current-folder command and stays until it is killed.
+// Child mode for the kill test: the program opens the folder and runs the
+// current-folder command; once kChildHoldsAfter files are done it says so and
+// holds the run there until it is killed.
 static int RunAndWait(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -568,6 +580,14 @@ static int RunAndWait(int argc, char** argv)
     const QString folder = QString::fromLocal8Bit(argv[2]);
     if (!p.Open(folder))
         return 2;
+    QObject::connect(p.commands.get(), &ThumbnailCommands::fileDone, [](int cellDone, int) {
+        if (cellDone < kChildHoldsAfter)
+            return;
+        fputs("holding\n", stdout);
+        fflush(stdout);
+        for (;;)
+            QThread::sleep(3600);
+    });
     p.window.Menus().Action("ThumbSakusei")->trigger();
     return app.exec();
 }
