@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QtGlobal>
 #include <atomic>
+#include <functional>
 
 // What one decode may spend, and how its caller stops it. A decoder checks
 // the memory it is about to need against memoryBudget before it allocates,
@@ -22,6 +23,10 @@ struct DecodeControl
     // are drawn over: a cell's back colour for a thumbnail. The classic
     // kinds are drawn on white, as on the surface they were always drawn on.
     QRgb background = 0xffffffff;
+    // Called on the decoding thread each time the JPEG decoder is about to
+    // look at cancelled, so that a test can cancel at a step of its choosing
+    // rather than at a time.
+    std::function<void()> step;
 
     bool Cancelled() const { return cancelled && cancelled->load(std::memory_order_relaxed); }
 };

@@ -95,6 +95,8 @@ void OnMessage(j_common_ptr common, int level)
 void OnProgress(j_common_ptr common)
 {
     Decoder* d = DecoderOf(common);
+    if (d->control->step)
+        d->control->step();
     if (d->control->Cancelled())
         Fail(d, "The decode was cancelled.");
     if (d->info.input_scan_number > kMaxScans)

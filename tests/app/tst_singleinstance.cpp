@@ -68,8 +68,14 @@ private slots:
         next.setProcessEnvironment(Environment(env));
         next.start(Program(), {});
         QVERIFY(next.waitForStarted(10000));
-        // It must keep running: a stale lock is taken over, not obeyed.
-        QVERIFY(!next.waitForFinished(3000));
+        // A stale lock is taken over, not obeyed: the lock comes to name the
+        // new process, which keeps running. Waited for, not given a fixed
+        // time that a slow start would outlast either way.
+        const auto lockHolder = [&env] {
+            QFile lock(env.RuntimeDir() + "/Tarnivo.lock");
+            return lock.open(QIODevice::ReadOnly) ? lock.readLine().trimmed().toLongLong() : 0;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(lockHolder(), next.processId(), 15000);
         QCOMPARE(next.state(), QProcess::Running);
         next.kill();
         next.waitForFinished(5000);

@@ -60,9 +60,17 @@ time.sleep(0.2)
 click(c)
 time.sleep(0.2)
 pyatspi.Registry.generateKeyboardEvent(CONTROL_L, None, pyatspi.KEY_RELEASE)
-time.sleep(0.5)
-selected = [n.name for n in (cell("b.bmp"), cell("c.gif")) if n.getState().contains(pyatspi.STATE_SELECTED)]
-check(selected == ["b.bmp", "c.gif"], "selected cells after click and Ctrl-click: %r" % selected)
+
+
+def selected():
+    return [n.name for n in (cell("b.bmp"), cell("c.gif")) if n.getState().contains(pyatspi.STATE_SELECTED)]
+
+
+# The clicks are the program's to handle in its own time: the selection is
+# waited for, not read after a fixed time.
+wait_for(lambda: selected() == ["b.bmp", "c.gif"])
+now = selected()
+check(now == ["b.bmp", "c.gif"], "selected cells after click and Ctrl-click: %r" % now)
 
 button = by_description(app, "btnFileCopyto") or by_name(app, "ﾌｧｲﾙを ｺﾋﾟｰ します。")
 if not check(button is not None, "no toolbar button btnFileCopyto"):
@@ -77,7 +85,7 @@ ok = by_description(chooser, "Command1")
 if not check(text1 is not None and ok is not None, "SelectDir has no Text1 or Command1"):
     finish()
 text1.queryEditableText().setTextContents(DEST)
-time.sleep(0.3)
+check(wait_for(lambda: text1.queryText().getText(0, -1) == DEST), "Text1 does not read %r" % DEST)
 click(ok)
 
 report = wait_for(lambda: (lambda d: d if d is not None and showing(d) else None)(by_description(app, "MsgForm")))

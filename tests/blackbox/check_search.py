@@ -6,7 +6,6 @@ saved there at the end."""
 import os
 import subprocess
 import sys
-import time
 
 import pyatspi
 
@@ -50,10 +49,16 @@ if form is not None:
     panel3 = by_description(form, "StatusBar1.Panel3")
     done = wait_for(lambda: panel3.name == "完了！")
     check(done, "panel 3 reads %r, not 完了！" % panel3.name)
-    time.sleep(0.5)
     listview = by_description(form, "ListView1")
-    texts = [n.name for n in walk(listview) if n.getRoleName() in ("table cell", "tree item", "list item")]
-    for expected in ["Summer_photo.jpg", root + "/", "12,345", "summer2.gif", root + "/deeper/", "2,048"]:
+    shown = ["Summer_photo.jpg", root + "/", "12,345", "summer2.gif", root + "/deeper/", "2,048"]
+
+    def list_texts():
+        return [n.name for n in walk(listview) if n.getRoleName() in ("table cell", "tree item", "list item")]
+
+    # The rows are read once the bus shows them all, not after a fixed time.
+    wait_for(lambda: all(e in list_texts() for e in shown))
+    texts = list_texts()
+    for expected in shown:
         check(expected in texts, "the list does not show %r: %r" % (expected, texts[:24]))
     check("winter.jpg" not in texts, "the list shows winter.jpg, which does not match")
     panel2 = by_description(form, "StatusBar1.Panel2")

@@ -6,7 +6,6 @@ enables the main window again."""
 import os
 import subprocess
 import sys
-import time
 
 import pyatspi
 from check_atspi_common import act, by_description, by_name, check, click_folder_node, failures, find_app, wait_for, walk
@@ -77,36 +76,52 @@ if check(dialog is not None, "設 定 showed no window 環境設定"):
             html.queryEditableText().setTextContents("#")
             e = html.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
             pyatspi.Registry.generateMouseEvent(e.x + e.width - 3, e.y + e.height // 2, "b1c")
-            time.sleep(0.3)
-            pyatspi.Registry.generateKeyboardEvent(0, "%02x%02x%02x" % CHOSEN, pyatspi.KEY_STRING)
-            time.sleep(0.5)
+            wait_for(lambda: html.getState().contains(pyatspi.STATE_FOCUSED))
+            typed = "#%02x%02x%02x" % CHOSEN
+            pyatspi.Registry.generateKeyboardEvent(0, typed[1:], pyatspi.KEY_STRING)
+            # The keys come through the X server, OK's action over the bus:
+            # OK waits until the field holds what was typed.
+            check(wait_for(lambda: html.queryText().getText(0, -1).lower() == typed),
+                  "the HTML field reads %r, not %r" % (html.queryText().getText(0, -1), typed))
             ok = by_name(chooser, "OK", "push button")
             check(ok is not None, "no OK in the colour dialog")
             if ok is not None:
                 ok.queryAction().doAction(0)
         wait_for(lambda: None if window(app, chooser.name, "dialog") else True)
-        time.sleep(1)
-        field = by_description(dialog, "Text15(0)")
         cells = [n for n in walk(by_description(app, "SSPanel2")) if n.description.startswith("gazounamebox(")]
         check(len(cells) == 3, "%d cells in the grid" % len(cells))
         shot = SHOT or os.path.join(HOME, "settei.png")
-        subprocess.run(["import", "-window", "root", shot], check=True)
-        # The frames' lowest rows, where the dialog does not cover them.
         d = dialog.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        seen = 0
-        for c in cells:
-            e = c.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-            x, y = e.x + e.width // 2, e.y + e.height - CAPTION_HEIGHT - 4
-            if d.x <= x < d.x + d.width and d.y <= y < d.y + d.height:
-                continue
-            seen += 1
-            got = pixel(shot, x, y)
-            check(got == CHOSEN, "cell %s shows %r, not the chosen colour" % (c.name, got))
-        check(seen > 0, "the dialog covers every cell")
+
+        def frame_colours():
+            """A new screenshot's colour of each frame's lowest rows, where the
+            dialog does not cover them."""
+            subprocess.run(["import", "-window", "root", shot], check=True)
+            colours = []
+            for c in cells:
+                e = c.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                x, y = e.x + e.width // 2, e.y + e.height - CAPTION_HEIGHT - 4
+                if d.x <= x < d.x + d.width and d.y <= y < d.y + d.height:
+                    continue
+                colours.append((c.name, pixel(shot, x, y)))
+            return colours
+
+        # The screen is read again until the grid shows the colour, not once
+        # after a fixed time; the last reading is what is checked.
+        last = []
+
+        def painted():
+            last[:] = frame_colours()
+            return bool(last) and all(got == CHOSEN for _, got in last)
+
+        wait_for(painted)
+        for name, got in last:
+            check(got == CHOSEN, "cell %s shows %r, not the chosen colour" % (name, got))
+        check(len(last) > 0, "the dialog covers every cell")
 
     close = by_description(dialog, "Command2")
     close.queryAction().doAction(0)
-    wait_for(lambda: True if main is not None and enabled(main) else None, 5)
+    wait_for(lambda: True if main is not None and enabled(main) else None)
     check(main is not None and enabled(main), "閉じる left the main window disabled")
     check(window(app, "環境設定", "dialog") is None, "閉じる left the dialog shown")
 

@@ -28,7 +28,20 @@ PY
 export HOME="$work/home" XDG_RUNTIME_DIR="$work/rt" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb
 timeout 120 xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- bash -c '
+  # On a busy machine the X server may not answer yet when xvfb-run hands over.
+  for i in $(seq 600); do
+    xprop -root >/dev/null 2>&1 && break
+    sleep 0.1
+  done
   /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+  # The program starts once the launcher owns its name, not after a fixed
+  # second. The bus daemon is asked about the name: asking the name itself
+  # would start another launcher.
+  for i in $(seq 600); do
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+      org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q "boolean true" && break
+    sleep 0.1
+  done
   if [ "${TARNIVO_WM:-}" = openbox ]; then
     wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
     for try in 1 2 3; do
@@ -43,7 +56,6 @@ timeout 120 xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- bash -c 
       sleep 0.5
     done
   fi
-  sleep 1
   "$0" >/dev/null 2>&1 &
   pid=$!
   /usr/bin/python3 "$1" "$HOME" "$pid"

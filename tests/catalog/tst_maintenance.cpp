@@ -1,4 +1,5 @@
 #include "MainWindowFixture.h"
+#include "ShowHideWatch.h"
 #include "app/CatalogCommands.h"
 #include "app/FileSelect.h"
 #include "app/LongOperation.h"
@@ -322,22 +323,33 @@ void TestMaintenance::compactNotice()
     MainWindowFixture app;
     FileSelect& w = app.Window();
     CatalogCommands commands(w.State(), w);
-    // The window shows while the engine works, over a disabled main window.
-    bool seen = false;
-    QTimer probe;
-    probe.setInterval(0);
-    connect(&probe, &QTimer::timeout, this, [&] {
-        if (commands.Notice()->isVisible()) {
-            seen = true;
-            QVERIFY(!w.isEnabled());
-            QCOMPARE(w.StatusBar1()->Text(2), QStringLiteral("DB最適化(ｺﾝﾊﾟｸﾄ)中．．．"));
-        }
-    });
-    probe.start();
+    // The window shows while the engine works, over a disabled main window:
+    // checked as it is shown, before the file is compacted, and as it is
+    // hidden, once the file is compacted.
     FillAndThin(app.CatalogPath(), QStringLiteral("/pics/"), 2000);
+    const qint64 sizeBefore = QFileInfo(app.CatalogPath()).size();
+    const auto windowWaits = [&] {
+        QVERIFY(!w.isEnabled());
+        QCOMPARE(w.StatusBar1()->Text(2), QStringLiteral("DB最適化(ｺﾝﾊﾟｸﾄ)中．．．"));
+    };
+    int shown = 0;
+    int hidden = 0;
+    ShowHideWatch watch;
+    watch.shown = [&] {
+        ++shown;
+        windowWaits();
+        QCOMPARE(QFileInfo(app.CatalogPath()).size(), sizeBefore);
+    };
+    watch.hidden = [&] {
+        ++hidden;
+        windowWaits();
+        QVERIFY(QFileInfo(app.CatalogPath()).size() < sizeBefore);
+    };
+    commands.Notice()->installEventFilter(&watch);
     w.Menus().Action(QStringLiteral("DBCompress"))->trigger();
-    probe.stop();
-    QVERIFY(seen);
+    commands.Notice()->removeEventFilter(&watch);
+    QCOMPARE(shown, 1);
+    QCOMPARE(hidden, 1);
 
     CompactNoticeWindow* notice = commands.Notice();
     QCOMPARE(notice->objectName(), QStringLiteral("MsgForm2"));

@@ -1,3 +1,4 @@
+#include "FunctionGridParts.h"
 #include "ProgramFixture.h"
 #include "app/CatalogCommands.h"
 #include "app/PanelBar.h"
@@ -14,7 +15,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
-#include <QTimer>
+#include <QThread>
 #include <QtTest>
 #include <csignal>
 #include <sqlite3.h>
@@ -24,6 +25,11 @@
 #include <utime.h>
 
 namespace {
+
+// The file after which the kill test's child holds its run: past two
+// batches, so that a batch is committed whether the batches were closed by
+// their count or by their age, and short of the folder's end.
+constexpr int kChildHoldsAfter = 2 * ThumbnailStore::kBatchRows + 22;
 
 void Trigger(Program& p, const char* action)
 {
@@ -462,26 +468,20 @@ private slots:
         QTreeWidgetItem* node = p.Open(top + "a/");
         QVERIFY(node);
 
-        // The walk goes on past the test's folders; stop it there.
-        QTimer watch;
-        watch.setInterval(2);
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (!p.window.State().CurrentFolder().startsWith(top))
-                p.window.StopCommand();
-        });
-        watch.start();
+        // Every folder the run shows, seen from inside the run as its grid is
+        // filled; the walk goes on past the test's folders and is stopped at
+        // the first one outside them, before anything is made there.
         QStringList visited;
-        QTimer record;
-        record.setInterval(1);
-        QObject::connect(&record, &QTimer::timeout, [&] {
+        FunctionGridParts parts;
+        parts.load = [&] {
             const QString f = p.window.State().CurrentFolder();
-            if (visited.isEmpty() || visited.last() != f)
-                visited << f;
-        });
-        record.start();
+            visited << f;
+            if (!f.startsWith(top))
+                p.window.StopCommand();
+        };
+        parts.Attach(p.window.State());
         Trigger(p, "ThumbSakuseiRenzoku");
-        watch.stop();
-        record.stop();
+        parts.Detach(p.window.State());
 
         QCOMPARE(int(p.Rows(top + "a/", false).size()), 2);
         QCOMPARE(int(p.Rows(top + "a/b/", false).size()), 1);
@@ -489,6 +489,13 @@ private slots:
         QCOMPARE(int(p.Rows(top + "a/c/d/", false).size()), 1);
         for (const QString& f : visited)
             QVERIFY2(!f.startsWith(top + "a/c/loop"), qPrintable(f));
+        QStringList inside;
+        for (const QString& f : visited)
+            if (f.startsWith(top))
+                inside << f.mid(top.size());
+        QCOMPARE(inside, QStringList({"a/", "a/b/", "a/c/", "a/c/d/"}));
+        // Nothing after the first folder outside them.
+        QVERIFY2(visited.size() <= inside.size() + 1, qPrintable(visited.join(' ')));
         QVERIFY(!p.window.State().LongOps().RunFlag());
         QVERIFY(!p.window.State().LongOps().StopButtonRunning());
         QVERIFY(!p.window.State().LongOps().Running());
@@ -508,7 +515,8 @@ private slots:
     }
 
     // A run killed outright leaves a sound catalog with every row it had
-    // committed. The child is this executable in its run-and-wait mode.
+    // committed. The child is this executable in its run-and-wait mode; it
+    // holds its run in the middle, from inside, and is killed there.
     void killedRunLeavesASoundCatalog()
     {
         TestEnv env;
@@ -532,9 +540,13 @@ private slots:
                 return 0;
             }
         };
-        QTRY_VERIFY_WITH_TIMEOUT(committed() >= ThumbnailStore::kBatchRows, 120000);
-        const qint64 seen = committed();
-        QVERIFY(seen < 400);
+        while (!child.canReadLine())
+            QVERIFY(child.waitForReadyRead(120000));
+        QCOMPARE(child.readLine(), QByteArray("holding\n"));
+        // A read can meet the child's open batch; it is asked again then.
+        qint64 seen = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((seen = committed()) >= ThumbnailStore::kBatchRows, 30000);
+        QVERIFY(seen < kChildHoldsAfter);
         ::kill(pid_t(child.processId()), SIGKILL);
         QVERIFY(child.waitForFinished());
 
@@ -609,8 +621,9 @@ private slots:
     }
 };
 
-// Child mode for the kill test: the program opens the folder, runs the
-// current-folder command and stays until it is killed.
+// Child mode for the kill test: the program opens the folder and runs the
+// current-folder command; once kChildHoldsAfter files are done it says so and
+// holds the run there until it is killed.
 static int RunAndWait(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -620,6 +633,14 @@ static int RunAndWait(int argc, char** argv)
     const QString folder = QString::fromLocal8Bit(argv[2]);
     if (!p.Open(folder))
         return 2;
+    QObject::connect(p.commands.get(), &ThumbnailCommands::fileDone, [](int cellDone, int) {
+        if (cellDone < kChildHoldsAfter)
+            return;
+        fputs("holding\n", stdout);
+        fflush(stdout);
+        for (;;)
+            QThread::sleep(3600);
+    });
     p.window.Menus().Action("ThumbSakusei")->trigger();
     return app.exec();
 }

@@ -6,10 +6,8 @@
 #include "codecs/Pictures.h"
 
 #include <QFile>
-#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 #include <QtConcurrent>
 
 #include <atomic>
@@ -306,12 +304,19 @@ private slots:
             QVERIFY(WriteFile(path, EncodeJpeg(Gradient(QSize(6000, 4000)), o)));
         }
 
+        // Cancelled from inside the decode at one of its steps, past the
+        // header and the allocation and far from the end of 24 million
+        // pixels, however fast or slow the machine.
+        constexpr int kCancelAt = 20;
         std::atomic<bool> cancelled{false};
+        int steps = 0;
         DecodeControl control;
         control.cancelled = &cancelled;
-        QSemaphore started;
+        control.step = [&] {
+            if (++steps == kCancelAt)
+                cancelled = true;
+        };
         QFuture<QString> done = QtConcurrent::run([&] {
-            started.release();
             if (thumbnail) {
                 const ThumbnailResult r = MakeThumbnail(path, CellPx(100, 100), control);
                 return r.ok ? QString() : r.error;
@@ -319,12 +324,9 @@ private slots:
             QString error;
             return DecodePicture(path, &error, control).isNull() ? error : QString();
         });
-        started.acquire();
-        // Past the header and the allocation: the decode of 24 million pixels
-        // takes far longer than this.
-        QThread::msleep(10);
-        cancelled = true;
         const QString error = done.result();
+        // The step that saw the cancel was the decode's last.
+        QCOMPARE(steps, kCancelAt);
         QCOMPARE(error, QStringLiteral("The decode was cancelled."));
     }
 };

@@ -25,6 +25,7 @@
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -404,7 +405,9 @@ private slots:
         p.Options().slideSize = "100";
         p.Trigger("Slideshow(0)");
         p.Ticks(1);
-        QTest::qWait(50);
+        // The next picture is decoded on the shared pool, the only work there
+        // meanwhile: once the pool is idle it is prepared from the old file.
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
         const QImage replaced = TestPictures::Gradient({77, 33});
         QFile::remove(folder + "p2.bmp");
         QVERIFY(TestPictures::WritePicture(replaced, folder + "p2.bmp"));

@@ -20,19 +20,26 @@ class TestWindowFrame : public QObject
         QRect frame;
     };
 
-    static void StartShowAndExit(IniSettingsStore& store, Shown& shown, const QRect& moveTo = QRect())
+    // Starts the program, moves its window to moveTo if that is given, or
+    // else waits for it to come to the frame cameBackTo, if that is given,
+    // and exits.
+    static void StartShowAndExit(IniSettingsStore& store, Shown& shown, const QRect& moveTo = QRect(),
+                                 const QRect& cameBackTo = QRect())
     {
         FileSelect w(&store);
         RunStartUp(w, store);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         // The frame arrives from the window manager after the window is mapped.
-        QTRY_VERIFY_WITH_TIMEOUT(w.frameGeometry() != w.geometry(), 5000);
-        QTest::qWait(200);
+        QTRY_VERIFY_WITH_TIMEOUT(w.frameGeometry() != w.geometry(), 10000);
         if (moveTo.isValid()) {
             w.setGeometry(moveTo);
-            QTRY_COMPARE_WITH_TIMEOUT(w.geometry(), moveTo, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(w.geometry(), moveTo, 10000);
         }
+        // The window manager's last word on the place may come after the
+        // frame; it is waited for rather than given a fixed time.
+        if (cameBackTo.isValid())
+            QTRY_COMPARE_WITH_TIMEOUT(w.frameGeometry(), cameBackTo, 10000);
         shown = {w.geometry(), w.frameGeometry()};
         w.ExitCommand();
     }
@@ -98,7 +105,7 @@ private slots:
         QVERIFY(first.frame.height() > first.client.height()); // a real frame
         for (int run = 0; run < 3; ++run) {
             Shown again;
-            StartShowAndExit(store, again);
+            StartShowAndExit(store, again, QRect(), first.frame);
             QCOMPARE(again.client.size(), first.client.size());
             QCOMPARE(again.frame, first.frame);
         }
