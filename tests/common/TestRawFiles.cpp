@@ -1,0 +1,223 @@
+#include "TestRawFiles.h"
+
+#include "TestPictures.h"
+
+#include <QVector>
+#include <QtEndian>
+
+namespace {
+
+enum Type : quint16
+{
+    Byte = 1,
+    Ascii = 2,
+    Short = 3,
+    Long = 4,
+    SRational = 10
+};
+
+struct Entry
+{
+    quint16 tag;
+    Type type;
+    quint32 count;
+    QByteArray value; // little-endian, count values of the type
+};
+
+int TypeSize(Type t)
+{
+    switch (t) {
+    case Byte:
+    case Ascii:
+        return 1;
+    case Short:
+        return 2;
+    case Long:
+        return 4;
+    case SRational:
+        return 8;
+    }
+    return 1;
+}
+
+void Put16(QByteArray& b, quint16 v)
+{
+    char c[2];
+    qToLittleEndian(v, c);
+    b.append(c, 2);
+}
+
+void Put32(QByteArray& b, quint32 v)
+{
+    char c[4];
+    qToLittleEndian(v, c);
+    b.append(c, 4);
+}
+
+Entry Shorts(quint16 tag, std::initializer_list<quint16> values)
+{
+    Entry e{tag, Short, quint32(values.size()), {}};
+    for (quint16 v : values)
+        Put16(e.value, v);
+    return e;
+}
+
+Entry Longs(quint16 tag, std::initializer_list<quint32> values)
+{
+    Entry e{tag, Long, quint32(values.size()), {}};
+    for (quint32 v : values)
+        Put32(e.value, v);
+    return e;
+}
+
+Entry Bytes(quint16 tag, std::initializer_list<quint8> values)
+{
+    Entry e{tag, Byte, quint32(values.size()), {}};
+    for (quint8 v : values)
+        e.value.append(char(v));
+    return e;
+}
+
+Entry Text(quint16 tag, const char* text)
+{
+    QByteArray v(text);
+    v.append('\0');
+    return Entry{tag, Ascii, quint32(v.size()), v};
+}
+
+// The identity matrix as nine signed rationals.
+Entry IdentityMatrix(quint16 tag)
+{
+    Entry e{tag, SRational, 9, {}};
+    for (int i = 0; i < 9; ++i) {
+        Put32(e.value, i % 4 == 0 ? 1 : 0);
+        Put32(e.value, 1);
+    }
+    return e;
+}
+
+// Bytes an IFD takes with the values that do not fit in its entries.
+quint32 IfdSize(const QVector<Entry>& entries)
+{
+    quint32 size = 2 + 12 * quint32(entries.size()) + 4;
+    for (const Entry& e : entries)
+        if (e.value.size() > 4)
+            size += quint32(e.value.size() + (e.value.size() & 1));
+    return size;
+}
+
+QByteArray IfdBytes(QVector<Entry> entries, quint32 at)
+{
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
+    QByteArray out, extra;
+    quint32 extraAt = at + 2 + 12 * quint32(entries.size()) + 4;
+    Put16(out, quint16(entries.size()));
+    for (const Entry& e : entries) {
+        Q_ASSERT(e.value.size() == qsizetype(e.count) * TypeSize(e.type));
+        Put16(out, e.tag);
+        Put16(out, e.type);
+        Put32(out, e.count);
+        if (e.value.size() <= 4) {
+            out.append(e.value);
+            out.append(4 - e.value.size(), '\0');
+        } else {
+            Put32(out, extraAt + quint32(extra.size()));
+            extra.append(e.value);
+            if (extra.size() & 1)
+                extra.append('\0');
+        }
+    }
+    Put32(out, 0); // no next IFD
+    return out + extra;
+}
+
+// The picture through an RGGB filter: red at even rows and columns, blue at
+// odd ones, green between.
+QByteArray Mosaic(const QImage& picture)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    QByteArray out;
+    out.reserve(qsizetype(rgb.width()) * rgb.height() * 2);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x) {
+            const QRgb p = line[x];
+            const int v =
+                (y % 2 == 0) ? (x % 2 == 0 ? qRed(p) : qGreen(p)) : (x % 2 == 0 ? qGreen(p) : qBlue(p));
+            Put16(out, quint16(v * 257));
+        }
+    }
+    return out;
+}
+
+QVector<Entry> RawEntries(const QImage& raw, quint32 dataAt)
+{
+    const quint32 w = quint32(raw.width()), h = quint32(raw.height());
+    return {Longs(254, {0}),
+            Longs(256, {w}),
+            Longs(257, {h}),
+            Shorts(258, {16}),
+            Shorts(259, {1}),
+            Shorts(262, {32803}),
+            Longs(273, {dataAt}),
+            Shorts(277, {1}),
+            Longs(278, {h}),
+            Longs(279, {w * h * 2}),
+            Shorts(284, {1}),
+            Shorts(33421, {2, 2}),
+            Bytes(33422, {0, 1, 1, 2}),
+            Longs(50714, {0}),
+            Longs(50717, {65535})};
+}
+
+QVector<Entry> DngEntries(int orientation)
+{
+    return {Text(271, "Tarnivo"),       Text(272, "Test Camera"),   Shorts(274, {quint16(orientation)}),
+            Bytes(50706, {1, 4, 0, 0}), Bytes(50707, {1, 1, 0, 0}), Text(50708, "Tarnivo Test Camera"),
+            IdentityMatrix(50721),      Shorts(50778, {21})};
+}
+
+} // namespace
+
+namespace TestRawFiles {
+
+QByteArray MakeDng(const QImage& rawPicture, const QImage& preview, int orientation, int jpegQuality)
+{
+    const QByteArray mosaic = Mosaic(rawPicture);
+    QByteArray out("II");
+    Put16(out, 42);
+    Put32(out, 8);
+    if (preview.isNull()) {
+        QVector<Entry> ifd = DngEntries(orientation) + RawEntries(rawPicture, 0);
+        const quint32 dataAt = 8 + IfdSize(ifd);
+        ifd = DngEntries(orientation) + RawEntries(rawPicture, dataAt);
+        out += IfdBytes(ifd, 8);
+        out += mosaic;
+        return out;
+    }
+    TestPictures::JpegOptions options;
+    options.quality = jpegQuality;
+    const QByteArray jpeg = TestPictures::EncodeJpeg(preview, options);
+    const quint32 pw = quint32(preview.width()), ph = quint32(preview.height());
+    const auto first = [&](quint32 subIfdAt, quint32 jpegAt) {
+        return DngEntries(orientation) +
+               QVector<Entry>{Longs(254, {1}),      Longs(256, {pw}),
+                              Longs(257, {ph}),     Shorts(258, {8, 8, 8}),
+                              Shorts(259, {7}),     Shorts(262, {6}),
+                              Longs(273, {jpegAt}), Shorts(277, {3}),
+                              Longs(278, {ph}),     Longs(279, {quint32(jpeg.size())}),
+                              Shorts(284, {1}),     Longs(330, {subIfdAt})};
+    };
+    const quint32 subIfdAt = 8 + IfdSize(first(0, 0));
+    const quint32 jpegAt = subIfdAt + IfdSize(RawEntries(rawPicture, 0));
+    const quint32 rawAt = jpegAt + quint32(jpeg.size() + (jpeg.size() & 1));
+    out += IfdBytes(first(subIfdAt, jpegAt), 8);
+    out += IfdBytes(RawEntries(rawPicture, rawAt), subIfdAt);
+    out += jpeg;
+    if (jpeg.size() & 1)
+        out.append('\0');
+    out += mosaic;
+    return out;
+}
+
+} // namespace TestRawFiles
