@@ -84,12 +84,12 @@ Handle SmallestThumbnail(const heif_image_handle* primary, QSize minSize)
 // the picture has more than 8), and the result.
 qint64 BytesNeeded(const heif_image_handle* h)
 {
-    const qint64 pixels = qint64(heif_image_handle_get_width(h)) * heif_image_handle_get_height(h);
+    const double pixels = double(heif_image_handle_get_width(h)) * heif_image_handle_get_height(h);
     const int bits = std::max(heif_image_handle_get_luma_bits_per_pixel(h),
                               heif_image_handle_get_chroma_bits_per_pixel(h));
     const qint64 sample = bits > 8 ? 2 : 1;
     const qint64 planes = (3 + (heif_image_handle_has_alpha_channel(h) ? 1 : 0)) * sample;
-    return pixels * (planes * 3 + 4 * sample + 4);
+    return BytesFor(pixels, double(planes * 3 + 4 * sample + 4));
 }
 
 void TakeColorSpace(const heif_image_handle* h, QImage& image)

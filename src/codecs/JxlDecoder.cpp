@@ -49,9 +49,8 @@ void SetThreads(void* runner, const JxlBasicInfo& info)
 // and extra channel) and the result.
 qint64 BytesNeeded(const JxlBasicInfo& info)
 {
-    const qint64 pixels = qint64(info.xsize) * info.ysize;
-    const qint64 channels = qint64(info.num_color_channels) + info.num_extra_channels;
-    return pixels * (channels * 4 + 4);
+    const double channels = double(info.num_color_channels) + info.num_extra_channels;
+    return BytesFor(double(info.xsize) * info.ysize, channels * 4 + 4);
 }
 
 void TakeColorSpace(JxlDecoder* d, QImage& image)

@@ -18,6 +18,14 @@ bool ReadWhole(const QString& path, qint64 budget, const DecodeControl& control,
 QString CancelledText();
 QString OverBudgetText(QSize size, qint64 need, qint64 budget);
 
+// pixels x bytesPerPixel, held at 2^62 where a damaged header's sizes would
+// overflow.
+inline qint64 BytesFor(double pixels, double bytesPerPixel)
+{
+    const double bytes = pixels * bytesPerPixel;
+    return bytes < 4.6e18 ? qint64(bytes) : qint64(1) << 62;
+}
+
 // True when a picture of size is at least minSize in both directions.
 inline bool Covers(QSize size, QSize minSize)
 {

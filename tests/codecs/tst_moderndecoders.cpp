@@ -5,8 +5,8 @@
 #include "codecs/HeifDecoder.h"
 #include "codecs/JxlDecoder.h"
 #include "codecs/RawDecoder.h"
+#include "common/TestModernFiles.h"
 #include "common/TestPictures.h"
-#include "common/TestRawFiles.h"
 
 #include <QFile>
 #include <QProcess>
@@ -16,8 +16,6 @@
 #include <QTest>
 
 #include <atomic>
-#include <jxl/encode.h>
-#include <libheif/heif.h>
 
 using namespace TestPictures;
 
@@ -105,88 +103,6 @@ QString Run(const QString& tool, const QStringList& args)
     return QString();
 }
 
-// Writes with libheif's own encoder (HEVC through x265), the picture stored
-// as given and marked with the orientation, as cameras write turned photos.
-QString EncodeHeifOriented(const QImage& picture, int orientation, const QString& path)
-{
-    heif_context* ctx = heif_context_alloc();
-    heif_encoder* encoder = nullptr;
-    QString failure;
-    if (heif_context_get_encoder_for_format(ctx, heif_compression_HEVC, &encoder).code != heif_error_Ok) {
-        heif_context_free(ctx);
-        return QStringLiteral("libheif has no HEVC encoder");
-    }
-    heif_encoder_set_lossy_quality(encoder, 95);
-    heif_image* image = nullptr;
-    heif_image_create(picture.width(), picture.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB,
-                      &image);
-    heif_image_add_plane(image, heif_channel_interleaved, picture.width(), picture.height(), 8);
-    int stride = 0;
-    uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x) {
-            const QRgb p = picture.pixel(x, y);
-            uint8_t* o = plane + y * stride + x * 3;
-            o[0] = uint8_t(qRed(p));
-            o[1] = uint8_t(qGreen(p));
-            o[2] = uint8_t(qBlue(p));
-        }
-    heif_encoding_options* options = heif_encoding_options_alloc();
-    options->image_orientation = heif_orientation(orientation);
-    if (heif_context_encode_image(ctx, image, encoder, options, nullptr).code != heif_error_Ok ||
-        heif_context_write_to_file(ctx, QFile::encodeName(path).constData()).code != heif_error_Ok)
-        failure = QStringLiteral("libheif could not write the file");
-    heif_encoding_options_free(options);
-    heif_image_release(image);
-    heif_encoder_release(encoder);
-    heif_context_free(ctx);
-    return failure;
-}
-
-// A lossless JPEG XL written with libjxl's encoder, the picture stored as
-// given and the orientation in the codestream's header.
-QString EncodeJxlOriented(const QImage& picture, int orientation, const QString& path)
-{
-    JxlEncoder* enc = JxlEncoderCreate(nullptr);
-    JxlBasicInfo info;
-    JxlEncoderInitBasicInfo(&info);
-    info.xsize = uint32_t(picture.width());
-    info.ysize = uint32_t(picture.height());
-    info.bits_per_sample = 8;
-    info.num_color_channels = 3;
-    info.uses_original_profile = JXL_TRUE;
-    info.orientation = JxlOrientation(orientation);
-    JxlColorEncoding srgb;
-    JxlColorEncodingSetToSRGB(&srgb, JXL_FALSE);
-    QByteArray rgb;
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x) {
-            const QRgb p = picture.pixel(x, y);
-            rgb.append(char(qRed(p))).append(char(qGreen(p))).append(char(qBlue(p)));
-        }
-    const JxlPixelFormat format{3, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
-    JxlEncoderFrameSettings* frame = JxlEncoderFrameSettingsCreate(enc, nullptr);
-    QByteArray out;
-    bool ok = JxlEncoderSetBasicInfo(enc, &info) == JXL_ENC_SUCCESS &&
-              JxlEncoderSetColorEncoding(enc, &srgb) == JXL_ENC_SUCCESS &&
-              JxlEncoderSetFrameLossless(frame, JXL_TRUE) == JXL_ENC_SUCCESS &&
-              JxlEncoderAddImageFrame(frame, &format, rgb.constData(), size_t(rgb.size())) == JXL_ENC_SUCCESS;
-    JxlEncoderCloseInput(enc);
-    JxlEncoderStatus status = JXL_ENC_NEED_MORE_OUTPUT;
-    while (ok && status == JXL_ENC_NEED_MORE_OUTPUT) {
-        const qsizetype done = out.size();
-        out.resize(done + 65536);
-        auto* next = reinterpret_cast<uint8_t*>(out.data() + done);
-        size_t avail = 65536;
-        status = JxlEncoderProcessOutput(enc, &next, &avail);
-        out.resize(out.size() - qsizetype(avail));
-    }
-    JxlEncoderDestroy(enc);
-    if (!ok || status != JXL_ENC_SUCCESS)
-        return QStringLiteral("libjxl could not encode the picture");
-    return WriteFile(path, out) ? QString() : QStringLiteral("cannot write %1").arg(path);
-}
-
 } // namespace
 
 class TestModernDecoders : public QObject
@@ -206,7 +122,7 @@ private:
     {
         const QString path = Path(name);
         if (name.endsWith(QLatin1String(".dng")))
-            return WriteFile(path, TestRawFiles::MakeDng(picture.scaled(picture.size() * 5 / 4), picture))
+            return WriteFile(path, TestModernFiles::MakeDng(picture.scaled(picture.size() * 5 / 4), picture))
                        ? QString()
                        : QStringLiteral("cannot write the DNG");
         const QString png = Path(name + QStringLiteral(".png"));
@@ -312,7 +228,7 @@ private slots:
         QFETCH(int, orientation);
         const QImage picture = Gradient(QSize(96, 64));
         const QString path = Path(QStringLiteral("o%1.heic").arg(orientation));
-        const QString why = EncodeHeifOriented(picture, orientation, path);
+        const QString why = TestModernFiles::WriteHeif(picture, path, {false, orientation});
         if (!why.isEmpty())
             QSKIP(qPrintable(why));
         QSize full;
@@ -370,7 +286,7 @@ private slots:
         QFETCH(int, orientation);
         const QImage picture = PhotoLike(QSize(60, 40), 3, 32);
         const QString path = Path(QStringLiteral("o%1.jxl").arg(orientation));
-        const QString why = EncodeJxlOriented(picture, orientation, path);
+        const QString why = TestModernFiles::WriteJxl(picture, path, orientation);
         if (!why.isEmpty())
             QSKIP(qPrintable(why));
         QSize full;
@@ -406,7 +322,8 @@ private slots:
         QFETCH(QSize, expected);
         const QImage preview = Gradient(QSize(160, 120));
         const QString path = Path(QStringLiteral("p%1.dng").arg(orientation));
-        QVERIFY(WriteFile(path, TestRawFiles::MakeDng(PhotoLike(QSize(200, 150)), preview, orientation, 95)));
+        QVERIFY(
+            WriteFile(path, TestModernFiles::MakeDng(PhotoLike(QSize(200, 150)), preview, orientation, 95)));
         QSize full;
         QString error;
         const QImage got = DecodeRawFile(path, minSize, &full, &error, {});
@@ -444,7 +361,7 @@ private slots:
             for (int x = 0; x < 64; ++x)
                 picture.setPixel(x, y, qRgb(230, 230, 230));
         const QString path = Path(QStringLiteral("r%1.dng").arg(orientation));
-        QVERIFY(WriteFile(path, TestRawFiles::MakeDng(picture, QImage(), orientation)));
+        QVERIFY(WriteFile(path, TestModernFiles::MakeDng(picture, QImage(), orientation)));
         QSize full;
         QString error;
         const QImage got = DecodeRawFile(path, minSize, &full, &error, {});
@@ -483,8 +400,8 @@ private slots:
         if (!QFile::exists(Path(name))) {
             QString why;
             if (name == QLatin1String("draw.dng"))
-                why = WriteFile(Path(name), TestRawFiles::MakeDng(picture, QImage())) ? QString()
-                                                                                      : "cannot write";
+                why = WriteFile(Path(name), TestModernFiles::MakeDng(picture, QImage())) ? QString()
+                                                                                         : "cannot write";
             else
                 why = Make(picture, name,
                            name.endsWith(QLatin1String(".avif")) ? QStringList{"-A"} : QStringList{});
@@ -521,6 +438,18 @@ private slots:
         QCOMPARE(full, QSize(-5, -5));
     }
 
+    // A JPEG XL header (found by fuzzing) of about 1.5e9 x 1.5e9 pixels,
+    // whose bytes overflowed 64 bits: refused by the budget before the
+    // library is asked for pixels.
+    void hugeJxlHeader()
+    {
+        const QString path = Path(QStringLiteral("huge.jxl"));
+        QVERIFY(WriteFile(path, QByteArray("\xff\x0a\x26\x60") + QByteArray(117, '\xff')));
+        QString error;
+        QVERIFY(DecodeJxlFile(path, QSize(), nullptr, &error, {}).isNull());
+        QVERIFY2(error.contains(QLatin1String("MB allowed")), qPrintable(error));
+    }
+
     void overBudget_data()
     {
         QTest::addColumn<QString>("name");
@@ -535,8 +464,8 @@ private slots:
         const QImage picture = Gradient(QSize(1600, 1200));
         QString why;
         if (name == QLatin1String("bigraw.dng"))
-            why =
-                WriteFile(Path(name), TestRawFiles::MakeDng(picture, QImage())) ? QString() : "cannot write";
+            why = WriteFile(Path(name), TestModernFiles::MakeDng(picture, QImage())) ? QString()
+                                                                                     : "cannot write";
         else
             why = Make(picture, name);
         if (!why.isEmpty())

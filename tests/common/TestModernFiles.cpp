@@ -1,9 +1,13 @@
-#include "TestRawFiles.h"
+#include "TestModernFiles.h"
 
 #include "TestPictures.h"
 
+#include <QFile>
 #include <QVector>
 #include <QtEndian>
+
+#include <jxl/encode.h>
+#include <libheif/heif.h>
 
 namespace {
 
@@ -179,7 +183,7 @@ QVector<Entry> DngEntries(int orientation)
 
 } // namespace
 
-namespace TestRawFiles {
+namespace TestModernFiles {
 
 QByteArray MakeDng(const QImage& rawPicture, const QImage& preview, int orientation, int jpegQuality)
 {
@@ -220,4 +224,95 @@ QByteArray MakeDng(const QImage& rawPicture, const QImage& preview, int orientat
     return out;
 }
 
-} // namespace TestRawFiles
+QString WriteHeif(const QImage& picture, const QString& path, const HeifOptions& o)
+{
+    heif_context* ctx = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    if (heif_context_get_encoder_for_format(ctx, o.avif ? heif_compression_AV1 : heif_compression_HEVC,
+                                            &encoder)
+            .code != heif_error_Ok) {
+        heif_context_free(ctx);
+        return o.avif ? QStringLiteral("libheif has no AV1 encoder")
+                      : QStringLiteral("libheif has no HEVC encoder");
+    }
+    heif_encoder_set_lossy_quality(encoder, o.quality);
+    heif_image* image = nullptr;
+    heif_image_create(picture.width(), picture.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB,
+                      &image);
+    heif_image_add_plane(image, heif_channel_interleaved, picture.width(), picture.height(), 8);
+    int stride = 0;
+    uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        uint8_t* out = plane + qsizetype(y) * stride;
+        for (int x = 0; x < rgb.width(); ++x, out += 3) {
+            out[0] = uint8_t(qRed(in[x]));
+            out[1] = uint8_t(qGreen(in[x]));
+            out[2] = uint8_t(qBlue(in[x]));
+        }
+    }
+    heif_encoding_options* options = heif_encoding_options_alloc();
+    options->image_orientation = heif_orientation(o.orientation);
+    heif_image_handle* handle = nullptr;
+    QString failure;
+    if (heif_context_encode_image(ctx, image, encoder, options, &handle).code != heif_error_Ok)
+        failure = QStringLiteral("libheif could not encode the picture");
+    else if (o.thumbnail > 0 &&
+             heif_context_encode_thumbnail(ctx, image, handle, encoder, options, o.thumbnail, nullptr).code !=
+                 heif_error_Ok)
+        failure = QStringLiteral("libheif could not encode the thumbnail");
+    else if (heif_context_write_to_file(ctx, QFile::encodeName(path).constData()).code != heif_error_Ok)
+        failure = QStringLiteral("libheif could not write %1").arg(path);
+    heif_image_handle_release(handle);
+    heif_encoding_options_free(options);
+    heif_image_release(image);
+    heif_encoder_release(encoder);
+    heif_context_free(ctx);
+    return failure;
+}
+
+QString WriteJxl(const QImage& picture, const QString& path, int orientation, bool lossless, int effort)
+{
+    JxlEncoder* enc = JxlEncoderCreate(nullptr);
+    JxlBasicInfo info;
+    JxlEncoderInitBasicInfo(&info);
+    info.xsize = uint32_t(picture.width());
+    info.ysize = uint32_t(picture.height());
+    info.bits_per_sample = 8;
+    info.num_color_channels = 3;
+    info.uses_original_profile = lossless ? JXL_TRUE : JXL_FALSE;
+    info.orientation = JxlOrientation(orientation);
+    JxlColorEncoding srgb;
+    JxlColorEncodingSetToSRGB(&srgb, JXL_FALSE);
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    QByteArray pixels;
+    for (int y = 0; y < rgb.height(); ++y)
+        pixels.append(reinterpret_cast<const char*>(rgb.constScanLine(y)), qsizetype(rgb.width()) * 3);
+    const JxlPixelFormat format{3, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
+    JxlEncoderFrameSettings* frame = JxlEncoderFrameSettingsCreate(enc, nullptr);
+    bool ok =
+        JxlEncoderSetBasicInfo(enc, &info) == JXL_ENC_SUCCESS &&
+        JxlEncoderSetColorEncoding(enc, &srgb) == JXL_ENC_SUCCESS &&
+        JxlEncoderFrameSettingsSetOption(frame, JXL_ENC_FRAME_SETTING_EFFORT, effort) == JXL_ENC_SUCCESS &&
+        (lossless ? JxlEncoderSetFrameLossless(frame, JXL_TRUE) : JxlEncoderSetFrameDistance(frame, 1.0f)) ==
+            JXL_ENC_SUCCESS &&
+        JxlEncoderAddImageFrame(frame, &format, pixels.constData(), size_t(pixels.size())) == JXL_ENC_SUCCESS;
+    JxlEncoderCloseInput(enc);
+    QByteArray out;
+    JxlEncoderStatus status = JXL_ENC_NEED_MORE_OUTPUT;
+    while (ok && status == JXL_ENC_NEED_MORE_OUTPUT) {
+        const qsizetype done = out.size();
+        out.resize(done + (1 << 20));
+        auto* next = reinterpret_cast<uint8_t*>(out.data() + done);
+        size_t avail = 1 << 20;
+        status = JxlEncoderProcessOutput(enc, &next, &avail);
+        out.resize(out.size() - qsizetype(avail));
+    }
+    JxlEncoderDestroy(enc);
+    if (!ok || status != JXL_ENC_SUCCESS)
+        return QStringLiteral("libjxl could not encode the picture");
+    return TestPictures::WriteFile(path, out) ? QString() : QStringLiteral("cannot write %1").arg(path);
+}
+
+} // namespace TestModernFiles
