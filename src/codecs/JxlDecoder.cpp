@@ -68,6 +68,20 @@ void TakeColorSpace(JxlDecoder* d, QImage& image)
         image.setColorSpace(space);
 }
 
+// The library's RGBA bytes turned into ARGB32 or RGB32 where they lie
+// (Qt's conversion of a picture this size would make a copy).
+void ToOwnOrder(QImage& image, bool alpha)
+{
+    const QImage::Format format = alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    for (int y = 0; y < image.height(); ++y) {
+        auto* p = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const auto* in = reinterpret_cast<const uint8_t*>(p);
+        for (int x = 0; x < image.width(); ++x, in += 4)
+            p[x] = alpha ? qRgba(in[0], in[1], in[2], in[3]) : qRgb(in[0], in[1], in[2]);
+    }
+    image.reinterpretAsFormat(format);
+}
+
 QImage Decode(const QByteArray& bytes, QSize* fullSize, QString* error, const DecodeControl& control)
 {
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
@@ -178,7 +192,7 @@ QImage Decode(const QByteArray& bytes, QSize* fullSize, QString* error, const De
                 *error = QStringLiteral("The picture cannot be decoded.");
                 return QImage();
             }
-            image.convertTo(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+            ToOwnOrder(image, alpha);
             TakeColorSpace(d, image);
             return image;
         case JXL_DEC_SUCCESS:
