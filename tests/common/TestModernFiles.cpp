@@ -236,6 +236,8 @@ QString WriteHeif(const QImage& picture, const QString& path, const HeifOptions&
                       : QStringLiteral("libheif has no HEVC encoder");
     }
     heif_encoder_set_lossy_quality(encoder, o.quality);
+    if (o.avif)
+        heif_encoder_set_parameter(encoder, "speed", "8"); // aom's slowest settings take minutes on a photo
     heif_image* image = nullptr;
     heif_image_create(picture.width(), picture.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB,
                       &image);
