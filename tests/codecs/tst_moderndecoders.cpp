@@ -217,6 +217,27 @@ private slots:
                     got, picture.scaled(expected, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)) <= 32);
     }
 
+    // A budget too small for the primary picture still gives the thumbnail
+    // a cell asks for, and refuses the primary before decoding it.
+    void heifThumbnailWithinBudget()
+    {
+        const QString path = Path(QStringLiteral("budget.heic"));
+        const QString why = Make(Gradient(QSize(1600, 1200)), QStringLiteral("budget.heic"),
+                                 {QStringLiteral("-t"), QStringLiteral("64")});
+        if (!why.isEmpty())
+            QSKIP(qPrintable(why));
+        DecodeControl control;
+        control.memoryBudget = QFileInfo(path).size() + 1024 * 1024;
+        QSize full;
+        QString error;
+        const QImage thumb = DecodeHeifFile(path, QSize(32, 32), &full, &error, control);
+        QVERIFY2(!thumb.isNull(), qPrintable(error));
+        QCOMPARE(thumb.size(), QSize(64, 48));
+        QCOMPARE(full, QSize(1600, 1200));
+        QVERIFY(DecodeHeifFile(path, QSize(), nullptr, &error, control).isNull());
+        QVERIFY2(error.contains(QLatin1String("MB allowed")), qPrintable(error));
+    }
+
     void heifOrientation_data()
     {
         QTest::addColumn<int>("orientation");
@@ -314,6 +335,8 @@ private slots:
         QTest::newRow("orientation 8, reduced") << 8 << QSize(30, 40) << QSize(30, 40);
         QTest::newRow("orientation 6, half") << 6 << QSize(40, 40) << QSize(60, 80);
         QTest::newRow("orientation 1, one eighth") << 1 << QSize(20, 15) << QSize(20, 15);
+        // The preview is what is shown even where a cell would want more.
+        QTest::newRow("orientation 6, larger than the preview") << 6 << QSize(400, 400) << QSize(120, 160);
     }
     void rawPreview()
     {
