@@ -114,8 +114,6 @@ QImage Decode(const heif_image_handle* h, QString* error, const DecodeControl& c
     std::unique_ptr<heif_decoding_options, OptionsFree> options(heif_decoding_options_alloc());
     options->ignore_transformations = 0;
     options->convert_hdr_to_8bit = 1;
-    // Damaged coded data is an error, not a picture with the damage in it.
-    options->strict_decoding = 1;
     heif_image* raw = nullptr;
     const heif_error e =
         heif_decode_image(h, &raw, heif_colorspace_RGB,
