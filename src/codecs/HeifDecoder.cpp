@@ -137,6 +137,16 @@ QImage Decode(const heif_image_handle* h, QString* error, const DecodeControl& c
         *error = QStringLiteral("The library gave no picture of 8-bit samples.");
         return QImage();
     }
+    // libheif takes the size from the file's header but decodes what the
+    // coded stream holds: a file whose two disagree is damaged.
+    if (QSize(w, hgt) != SizeOf(h)) {
+        *error = QStringLiteral("The coded picture is %1 x %2, not the %3 x %4 the file names.")
+                     .arg(w)
+                     .arg(hgt)
+                     .arg(SizeOf(h).width())
+                     .arg(SizeOf(h).height());
+        return QImage();
+    }
     const bool premultiplied = alpha && heif_image_handle_is_premultiplied_alpha(h);
     QImage image = NewPicture(QSize(w, hgt), !alpha          ? QImage::Format_RGB32
                                              : premultiplied ? QImage::Format_ARGB32_Premultiplied

@@ -238,6 +238,31 @@ private slots:
         QVERIFY2(error.contains(QLatin1String("MB allowed")), qPrintable(error));
     }
 
+    // A HEIC whose header (its ispe box) names another size than its coded
+    // picture fails: its size and pixels would disagree, and the budget was
+    // checked for the size named.
+    void heifSizeMismatch()
+    {
+        const QString why = Make(Gradient(QSize(96, 64)), QStringLiteral("lying.heic"));
+        if (!why.isEmpty())
+            QSKIP(qPrintable(why));
+        QFile file(Path(QStringLiteral("lying.heic")));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        const qsizetype ispe = bytes.indexOf("ispe");
+        QVERIFY(ispe > 0);
+        const char smaller[8] = {0, 0, 0, 64, 0, 0, 0, 48}; // after the box's version and flags
+        bytes.replace(ispe + 8, 8, QByteArray(smaller, 8));
+        QVERIFY(file.seek(0));
+        QCOMPARE(file.write(bytes), bytes.size());
+        file.close();
+        QString error;
+        QSize full(-5, -5);
+        QVERIFY(DecodeHeifFile(file.fileName(), QSize(), &full, &error, {}).isNull());
+        QVERIFY2(error.contains(QLatin1String("96 x 64")), qPrintable(error));
+        QCOMPARE(full, QSize(-5, -5));
+    }
+
     void heifOrientation_data()
     {
         QTest::addColumn<int>("orientation");
