@@ -5,6 +5,7 @@
 #include "codecs/Pictures.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <libraw/libraw.h>
 #include <memory>
@@ -177,12 +178,23 @@ QImage DecodePreview(LibRaw& raw, QSize minSize, QSize* fullSize, QString* error
     return image;
 }
 
-QImage DevelopRaw(LibRaw& raw, QSize minSize, QSize* fullSize, QString* error, const DecodeControl& control)
+// No camera's raw data is smaller than a byte for 16 pixels; libraw fills
+// what a cut-off file lacks with black, without an error.
+constexpr qint64 kMostPixelsPerByte = 16;
+
+QImage DevelopRaw(LibRaw& raw, qint64 fileBytes, QSize minSize, QSize* fullSize, QString* error,
+                  const DecodeControl& control)
 {
     const libraw_image_sizes_t& s = raw.imgdata.sizes;
     const QSize full = Turned(QSize(s.width, s.height), s.flip);
     if (full.isEmpty()) {
         *error = QStringLiteral("The file names no picture size.");
+        return QImage();
+    }
+    if (fileBytes * kMostPixelsPerByte < qint64(s.raw_width) * s.raw_height) {
+        *error = QStringLiteral("The file is too short for its %1 x %2 raw picture.")
+                     .arg(s.raw_width)
+                     .arg(s.raw_height);
         return QImage();
     }
     libraw_output_params_t& p = raw.imgdata.params;
@@ -255,8 +267,9 @@ QImage DecodeRawFile(const QString& path, QSize minSize, QSize* fullSize, QStrin
         }
         if (!ReadPreview(*raw, &text, control))
             return;
-        image = UsablePreview(*raw) ? DecodePreview(*raw, minSize, fullSize, &text, control)
-                                    : DevelopRaw(*raw, minSize, fullSize, &text, control);
+        image = UsablePreview(*raw)
+                    ? DecodePreview(*raw, minSize, fullSize, &text, control)
+                    : DevelopRaw(*raw, QFileInfo(path).size(), minSize, fullSize, &text, control);
     }();
     if (image.isNull() && error)
         *error = text.isEmpty() ? QStringLiteral("The picture cannot be decoded.") : text;

@@ -431,7 +431,7 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("damage");
         for (const char* name : {"d.heic", "d.avif", "d.jxl", "d.dng", "draw.dng"})
-            for (const char* damage : {"truncated", "garbage", "empty"})
+            for (const char* damage : {"truncated", "cut early", "garbage", "empty"})
                 QTest::addRow("%s %s", name, damage)
                     << QString::fromLatin1(name) << QString::fromLatin1(damage);
         // A DNG's raw samples are read as they come, and libde265 hides
@@ -466,6 +466,8 @@ private slots:
             const qsizetype soi = bytes.indexOf("\xFF\xD8\xFF");
             const qsizetype eoi = bytes.indexOf("\xFF\xD9", soi);
             bad = bytes.left(name == QLatin1String("d.dng") ? (soi + eoi) / 2 : bytes.size() * 2 / 3);
+        } else if (damage == QLatin1String("cut early")) {
+            bad = bytes.left(std::min<qsizetype>(2048, bytes.size() / 4));
         } else if (damage == QLatin1String("garbage")) {
             bad.resize(8192);
             QRandomGenerator rng(5);
