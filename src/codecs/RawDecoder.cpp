@@ -90,7 +90,7 @@ QSize Turned(QSize size, int flip)
 QImage FromRgb(const uchar* rgb, int width, int height, qsizetype length, QString* error)
 {
     if (width <= 0 || height <= 0 || length < qsizetype(width) * height * 3) {
-        *error = QStringLiteral("The preview's pixels are incomplete.");
+        *error = QStringLiteral("libraw's picture is incomplete.");
         return QImage();
     }
     QImage image = NewPicture(QSize(width, height), QImage::Format_RGB32);
@@ -107,74 +107,57 @@ QImage FromRgb(const uchar* rgb, int width, int height, qsizetype length, QStrin
     return image;
 }
 
-bool UsablePreview(const LibRaw& raw)
+// Reads the bytes of the JPEG preview the file names into *jpeg (left empty
+// when the file has none) straight from the file: libraw's own preview
+// reader (0.20) overruns its buffer on some damaged files, and reads a
+// preview cut off by the end of the file as if it were whole. Previews of
+// other kinds (small bitmaps of old cameras) are not read; those files are
+// developed. False with *error set when the preview cannot be read.
+bool ReadJpegPreview(LibRaw& raw, const QString& path, QByteArray* jpeg, QString* error,
+                     const DecodeControl& control)
 {
-    const libraw_thumbnail_t& t = raw.imgdata.thumbnail;
-    return t.thumb && t.tlength > 0 &&
-           (t.tformat == LIBRAW_THUMBNAIL_JPEG || t.tformat == LIBRAW_THUMBNAIL_BITMAP);
-}
-
-// Reads the preview the file names, when it has one. False with *error set
-// when it cannot be read; true with no preview read when the file has none
-// this decoder can show.
-bool ReadPreview(LibRaw& raw, QString* error, const DecodeControl& control)
-{
-    const qint64 stored = raw.imgdata.thumbnail.tlength;
-    if (stored <= 0)
+    const qint64 length = raw.imgdata.thumbnail.tlength;
+    if (length <= 0 || !raw.is_jpeg_thumb())
         return true;
-    if (stored > control.memoryBudget) {
-        *error = QStringLiteral("The preview is too large to read (%1 bytes).").arg(stored);
+    if (length > control.memoryBudget) {
+        *error = QStringLiteral("The preview is too large to read (%1 bytes).").arg(length);
         return false;
     }
-    // libraw reads a preview cut off by the end of the file as if it were
-    // whole.
-    if (!raw.thumbOK(control.memoryBudget)) {
+    const qint64 offset = raw.get_internal_data_pointer()->internal_data.toffset;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    if (offset <= 0 || offset > file.size() - length) {
         *error = QStringLiteral("The preview runs past the end of the file.");
         return false;
     }
-    const int code = raw.unpack_thumb();
-    if (code == LIBRAW_NO_THUMBNAIL || code == LIBRAW_UNSUPPORTED_THUMBNAIL)
-        return true;
-    if (code != LIBRAW_SUCCESS) {
-        *error = Text(code);
+    QByteArray bytes(length, Qt::Uninitialized);
+    if (!file.seek(offset) || file.read(bytes.data(), length) != length) {
+        *error = file.error() != QFileDevice::NoError ? file.errorString()
+                                                      : QStringLiteral("The file changed while it was read.");
         return false;
     }
+    *jpeg = std::move(bytes);
     return true;
 }
 
-QImage DecodePreview(LibRaw& raw, QSize minSize, QSize* fullSize, QString* error,
+QImage DecodePreview(const QByteArray& jpeg, int flip, QSize minSize, QSize* fullSize, QString* error,
                      const DecodeControl& control)
 {
-    const int flip = raw.imgdata.sizes.flip;
-    const libraw_thumbnail_t& t = raw.imgdata.thumbnail;
-    QImage image;
-    QSize storedSize;
-    if (t.tformat == LIBRAW_THUMBNAIL_JPEG) {
-        DecodeControl jpeg = control;
-        jpeg.memoryBudget = control.memoryBudget - qint64(t.tlength);
-        const QSize least = minSize.isValid() ? Turned(minSize, flip) : QSize();
-        JpegDecodeResult r =
-            DecodeJpegAtLeast(reinterpret_cast<const uchar*>(t.thumb), qsizetype(t.tlength), least, jpeg);
-        if (r.image.isNull()) {
-            *error = r.error;
-            return QImage();
-        }
-        image = std::move(r.image);
-        storedSize = r.fullSize;
-    } else {
-        const qint64 need = qint64(t.twidth) * t.theight * 4 + t.tlength;
-        if (need > control.memoryBudget) {
-            *error = OverBudgetText(QSize(t.twidth, t.theight), need, control.memoryBudget);
-            return QImage();
-        }
-        image = FromRgb(reinterpret_cast<const uchar*>(t.thumb), t.twidth, t.theight, qsizetype(t.tlength),
-                        error);
-        storedSize = image.size();
+    DecodeControl reduced = control;
+    reduced.memoryBudget = control.memoryBudget - jpeg.size();
+    const QSize least = minSize.isValid() ? Turned(minSize, flip) : QSize();
+    JpegDecodeResult r =
+        DecodeJpegAtLeast(reinterpret_cast<const uchar*>(jpeg.constData()), jpeg.size(), least, reduced);
+    if (r.image.isNull()) {
+        *error = r.error;
+        return QImage();
     }
-    raw.recycle(); // the preview's bytes are no longer needed
-    image = Upright(std::move(image), flip, control.memoryBudget, error);
+    QImage image = Upright(std::move(r.image), flip, reduced.memoryBudget, error);
     if (!image.isNull() && fullSize)
-        *fullSize = Turned(storedSize, flip);
+        *fullSize = Turned(r.fullSize, flip);
     return image;
 }
 
@@ -265,11 +248,16 @@ QImage DecodeRawFile(const QString& path, QSize minSize, QSize* fullSize, QStrin
             text = Text(code);
             return;
         }
-        if (!ReadPreview(*raw, &text, control))
+        QByteArray preview;
+        if (!ReadJpegPreview(*raw, path, &preview, &text, control))
             return;
-        image = UsablePreview(*raw)
-                    ? DecodePreview(*raw, minSize, fullSize, &text, control)
-                    : DevelopRaw(*raw, QFileInfo(path).size(), minSize, fullSize, &text, control);
+        if (!preview.isEmpty()) {
+            const int flip = raw->imgdata.sizes.flip;
+            raw.reset(); // its buffers are not needed for the preview
+            image = DecodePreview(preview, flip, minSize, fullSize, &text, control);
+        } else {
+            image = DevelopRaw(*raw, QFileInfo(path).size(), minSize, fullSize, &text, control);
+        }
     }();
     if (image.isNull() && error)
         *error = text.isEmpty() ? QStringLiteral("The picture cannot be decoded.") : text;

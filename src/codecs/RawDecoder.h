@@ -9,13 +9,13 @@
 // Camera RAW files (.dng, .cr2, .cr3, .nef, .arw, .orf, .rw2, .raf, .pef)
 // through libraw, upright by the camera's orientation.
 //
-// What is shown is the preview the camera embeds (a JPEG, decoded by
-// DecodeJpegFitting at the largest DCT reduction that keeps it at least
-// minSize, or full size when minSize is not valid; or an 8-bit bitmap); the
-// raw picture is developed only when the file has no preview of those kinds,
-// at half size when that still covers minSize. *fullSize (when given) is the
-// upright size of what is shown at full scale: the preview's, else the raw
-// picture's.
+// What is shown is the JPEG preview the camera embeds, decoded by
+// DecodeJpegAtLeast at the largest DCT reduction that keeps it at least
+// minSize (full size when minSize is not valid); the raw picture is developed
+// only when the file has no JPEG preview, at half size when that still covers
+// minSize. The preview's bytes are read from the file here, not by libraw.
+// *fullSize (when given) is the upright size of what is shown at full scale:
+// the preview's, else the raw picture's.
 //
 // Bounds: the preview, the JPEG decode, the turned copy and, for the raw
 // picture, libraw's buffers and the developed picture are checked against
