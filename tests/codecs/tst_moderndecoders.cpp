@@ -426,6 +426,21 @@ private slots:
             qPrintable(QStringLiteral("%1 %2").arg(qGray(got.pixel(bright))).arg(qGray(got.pixel(dark)))));
     }
 
+    // A preview that is no JPEG is not read (libraw's reader of the other
+    // kinds is not safe on damaged files): the raw picture is developed.
+    void rawBitmapPreview()
+    {
+        const QString path = Path(QStringLiteral("bitmap.dng"));
+        QVERIFY(WriteFile(
+            path, TestModernFiles::MakeDng(Gradient(QSize(128, 96)), Gradient(QSize(64, 48)), 1, 90, true)));
+        QSize full;
+        QString error;
+        const QImage got = DecodeRawFile(path, QSize(), &full, &error, {});
+        QVERIFY2(!got.isNull(), qPrintable(error));
+        QCOMPARE(got.size(), QSize(128, 96));
+        QCOMPARE(full, QSize(128, 96));
+    }
+
     void damaged_data()
     {
         QTest::addColumn<QString>("name");

@@ -185,7 +185,8 @@ QVector<Entry> DngEntries(int orientation)
 
 namespace TestModernFiles {
 
-QByteArray MakeDng(const QImage& rawPicture, const QImage& preview, int orientation, int jpegQuality)
+QByteArray MakeDng(const QImage& rawPicture, const QImage& preview, int orientation, int jpegQuality,
+                   bool bitmapPreview)
 {
     const QByteArray mosaic = Mosaic(rawPicture);
     QByteArray out("II");
@@ -201,16 +202,28 @@ QByteArray MakeDng(const QImage& rawPicture, const QImage& preview, int orientat
     }
     TestPictures::JpegOptions options;
     options.quality = jpegQuality;
-    const QByteArray jpeg = TestPictures::EncodeJpeg(preview, options);
+    QByteArray jpeg; // the preview's bytes, JPEG or not
+    if (bitmapPreview) {
+        const QImage rgb = preview.convertToFormat(QImage::Format_RGB888);
+        for (int y = 0; y < rgb.height(); ++y)
+            jpeg.append(reinterpret_cast<const char*>(rgb.constScanLine(y)), qsizetype(rgb.width()) * 3);
+    } else {
+        jpeg = TestPictures::EncodeJpeg(preview, options);
+    }
     const quint32 pw = quint32(preview.width()), ph = quint32(preview.height());
     const auto first = [&](quint32 subIfdAt, quint32 jpegAt) {
-        return DngEntries(orientation) +
-               QVector<Entry>{Longs(254, {1}),      Longs(256, {pw}),
-                              Longs(257, {ph}),     Shorts(258, {8, 8, 8}),
-                              Shorts(259, {7}),     Shorts(262, {6}),
-                              Longs(273, {jpegAt}), Shorts(277, {3}),
-                              Longs(278, {ph}),     Longs(279, {quint32(jpeg.size())}),
-                              Shorts(284, {1}),     Longs(330, {subIfdAt})};
+        return DngEntries(orientation) + QVector<Entry>{Longs(254, {1}),
+                                                        Longs(256, {pw}),
+                                                        Longs(257, {ph}),
+                                                        Shorts(258, {8, 8, 8}),
+                                                        Shorts(259, {quint16(bitmapPreview ? 1 : 7)}),
+                                                        Shorts(262, {quint16(bitmapPreview ? 2 : 6)}),
+                                                        Longs(273, {jpegAt}),
+                                                        Shorts(277, {3}),
+                                                        Longs(278, {ph}),
+                                                        Longs(279, {quint32(jpeg.size())}),
+                                                        Shorts(284, {1}),
+                                                        Longs(330, {subIfdAt})};
     };
     const quint32 subIfdAt = 8 + IfdSize(first(0, 0));
     const quint32 jpegAt = subIfdAt + IfdSize(RawEntries(rawPicture, 0));

@@ -16,9 +16,10 @@ namespace TestModernFiles {
 // (16 bits a sample, uncompressed) in a sub-IFD, and whose first IFD is the
 // preview as a baseline JPEG of jpegQuality, as cameras and converters write
 // them. A null preview gives a file of the raw picture alone. orientation is
-// the TIFF/EXIF value 1 to 8 of the first IFD.
-QByteArray MakeDng(const QImage& rawPicture, const QImage& preview, int orientation = 1,
-                   int jpegQuality = 90);
+// the TIFF/EXIF value 1 to 8 of the first IFD. bitmapPreview stores the
+// preview as uncompressed 8-bit RGB instead, as some old cameras did.
+QByteArray MakeDng(const QImage& rawPicture, const QImage& preview, int orientation = 1, int jpegQuality = 90,
+                   bool bitmapPreview = false);
 
 struct HeifOptions
 {
