@@ -1,8 +1,8 @@
 #include "codecs/JpegDecoder.h"
 
 #include "codecs/JpegScans.h"
-#include "platform/PictureMemory.h"
 #include "codecs/Pictures.h"
+#include "platform/PictureMemory.h"
 
 #include <QByteArray>
 #include <QSysInfo>

@@ -1,9 +1,12 @@
 #include "codecs/Pictures.h"
 
 #include "codecs/FileKind.h"
+#include "codecs/HeifDecoder.h"
 #include "codecs/JpegDecoder.h"
+#include "codecs/JxlDecoder.h"
 #include "codecs/Orientation.h"
 #include "codecs/PictureFitting.h"
+#include "codecs/RawDecoder.h"
 #include "codecs/WebpDecoder.h"
 #include "codecs/WmfDecoder.h"
 #include "platform/Inflate.h"
@@ -463,9 +466,15 @@ QImage Decode(const QString& path, Kind kind, const JpegMinSize& minSizeFor, QSi
         return DecodeSvgFile(path, minSizeFor, fullSize, error, control);
     case Kind::Heif:
     case Kind::Jxl:
-    case Kind::Raw:
-        SetError(error, QStringLiteral("Pictures of this kind cannot be decoded by this build."));
-        return QImage();
+    case Kind::Raw: {
+        // These read the least picture the file holds that covers the bound
+        // for any shape of picture: their sizes are known only once decoded.
+        const QSize minSize = minSizeFor ? minSizeFor(QSize(1 << 20, 1 << 20)) : QSize();
+        QImage image = kind == Kind::Heif  ? DecodeHeifFile(path, minSize, fullSize, error, control)
+                       : kind == Kind::Jxl ? DecodeJxlFile(path, minSize, fullSize, error, control)
+                                           : DecodeRawFile(path, minSize, fullSize, error, control);
+        return OnBackground(std::move(image), control.background);
+    }
     case Kind::Jpg:
         // Every JPEG goes through the one decoder that checks its budget,
         // looks at the cancel between scanlines and refuses a file whose data

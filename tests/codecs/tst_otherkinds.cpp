@@ -1,3 +1,4 @@
+#include "TestModernFiles.h"
 #include "TestPictures.h"
 #include "catalog/Thumbnailer.h"
 #include "codecs/FileKind.h"
@@ -290,6 +291,45 @@ private slots:
         QVERIFY2(!img.isNull(), qPrintable(error));
         QCOMPARE(img.size(), QSize(20, 10));
         QCOMPARE(QColor(img.pixel(5, 5)), QColor(0, 255, 0));
+    }
+
+    // HEIF, AVIF, JPEG XL and RAW go the thumbnail path of every kind: listed
+    // as pictures, thumbnails upright at the size the cell takes, recorded at
+    // the upright size.
+    void modernKindsMakeUprightThumbnails_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("heic") << "m.heic";
+        QTest::newRow("avif") << "m.avif";
+        QTest::newRow("jxl") << "m.jxl";
+        QTest::newRow("dng") << "m.dng";
+    }
+    void modernKindsMakeUprightThumbnails()
+    {
+        QFETCH(QString, name);
+        OtherKindsOn on;
+        const QString path = dir.filePath(name);
+        const QImage stored = Marked({64, 32});
+        QString why;
+        if (name.endsWith(".dng")) {
+            if (!TestPictures::WriteFile(path, TestModernFiles::MakeDng(stored, stored, 6)))
+                why = QStringLiteral("cannot write");
+        } else if (name.endsWith(".jxl")) {
+            why = TestModernFiles::WriteJxl(stored, path, 6);
+        } else {
+            TestModernFiles::HeifOptions options;
+            options.avif = name.endsWith(".avif");
+            options.orientation = 6;
+            why = TestModernFiles::WriteHeif(stored, path, options);
+        }
+        if (!why.isEmpty())
+            QSKIP(qPrintable(why));
+        QCOMPARE(PictureKindOf(path), 1);
+        const ThumbnailResult t = MakeThumbnail(path, ThumbnailCell{1200, 1200, 15, 15});
+        QVERIFY2(t.ok, qPrintable(t.error));
+        QCOMPARE(t.pictureSize, QSize(32, 64));
+        QCOMPARE(t.thumbnail.size(), QSize(32, 64));
+        QCOMPARE(RedCorner(t.thumbnail), 1);
     }
 
     // A TIFF of several pages shows its first.

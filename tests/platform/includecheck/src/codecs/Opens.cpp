@@ -1,2 +1,3 @@
 #include <jpeglib.h>
 #include <unistd.h>
+#include <libraw/libraw_internal.h>

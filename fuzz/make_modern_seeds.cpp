@@ -1,0 +1,53 @@
+// Writes the starting corpora of the HEIF, JPEG XL and RAW fuzz targets with
+// the tests' writers: <folder>/heif, <folder>/jxl and <folder>/raw.
+#include "common/TestModernFiles.h"
+#include "common/TestPictures.h"
+
+#include <QDir>
+#include <QGuiApplication>
+
+#include <cstdio>
+
+using namespace TestPictures;
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (argc < 2)
+        return 2;
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    for (const char* folder : {"heif", "jxl", "raw"})
+        if (!out.mkpath(QString::fromLatin1(folder)))
+            return 1;
+    const auto at = [&](const char* folder, const QString& name) {
+        return out.filePath(QString::fromLatin1(folder) + QLatin1Char('/') + name);
+    };
+    const QImage small = PhotoLike(QSize(48, 32), 1, 32);
+    const QImage larger = Gradient(QSize(160, 120));
+    int written = 0, tried = 0;
+    const auto count = [&](const QString& why) {
+        ++tried;
+        if (why.isEmpty())
+            ++written;
+        else
+            std::fprintf(stderr, "%s\n", qPrintable(why));
+    };
+    for (int o : {1, 6}) {
+        count(
+            TestModernFiles::WriteHeif(small, at("heif", QStringLiteral("hevc-%1.heic").arg(o)), {false, o}));
+        count(TestModernFiles::WriteHeif(small, at("heif", QStringLiteral("av1-%1.avif").arg(o)), {true, o}));
+        count(TestModernFiles::WriteJxl(small, at("jxl", QStringLiteral("lossless-%1.jxl").arg(o)), o));
+        count(TestModernFiles::WriteJxl(small, at("jxl", QStringLiteral("lossy-%1.jxl").arg(o)), o, false));
+        count(WriteFile(at("raw", QStringLiteral("preview-%1.dng").arg(o)),
+                        TestModernFiles::MakeDng(larger, larger.scaled(64, 48), o, 75))
+                  ? QString()
+                  : QStringLiteral("cannot write a DNG"));
+    }
+    count(TestModernFiles::WriteHeif(larger, at("heif", QStringLiteral("thumbnail.heic")), {false, 1, 32}));
+    count(WriteFile(at("raw", QStringLiteral("raw-only.dng")), TestModernFiles::MakeDng(small, QImage(), 8))
+              ? QString()
+              : QStringLiteral("cannot write a DNG"));
+    std::printf("%d of %d seeds written\n", written, tried);
+    return written == tried ? 0 : 1;
+}

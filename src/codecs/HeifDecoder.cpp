@@ -1,0 +1,234 @@
+#include "codecs/HeifDecoder.h"
+
+#include "codecs/ModernFiles.h"
+#include "codecs/Pictures.h"
+
+#include <QColorSpace>
+
+#include <libheif/heif.h>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+using namespace ModernFiles;
+
+struct ContextFree
+{
+    void operator()(heif_context* c) const { heif_context_free(c); }
+};
+struct HandleFree
+{
+    void operator()(const heif_image_handle* h) const { heif_image_handle_release(h); }
+};
+struct ImageFree
+{
+    void operator()(const heif_image* i) const { heif_image_release(i); }
+};
+struct OptionsFree
+{
+    void operator()(heif_decoding_options* o) const { heif_decoding_options_free(o); }
+};
+using Context = std::unique_ptr<heif_context, ContextFree>;
+using Handle = std::unique_ptr<const heif_image_handle, HandleFree>;
+using Image = std::unique_ptr<const heif_image, ImageFree>;
+
+QString Text(const heif_error& e)
+{
+    return e.message && *e.message ? QString::fromUtf8(e.message)
+                                   : QStringLiteral("The picture cannot be decoded.");
+}
+
+QSize SizeOf(const heif_image_handle* h)
+{
+    return QSize(heif_image_handle_get_width(h), heif_image_handle_get_height(h));
+}
+
+bool SameWay(QSize a, QSize b)
+{
+    const auto way = [](QSize s) { return s.width() > s.height() ? 1 : s.width() < s.height() ? -1 : 0; };
+    return way(a) == way(b);
+}
+
+// The smallest thumbnail at least minSize, null when none is. A thumbnail
+// that lies the other way than its primary was written without the
+// primary's rotation and is never used.
+Handle SmallestThumbnail(const heif_image_handle* primary, QSize minSize)
+{
+    const int count = heif_image_handle_get_number_of_thumbnails(primary);
+    if (count <= 0)
+        return nullptr;
+    std::vector<heif_item_id> ids(static_cast<size_t>(count));
+    const int listed = heif_image_handle_get_list_of_thumbnail_IDs(primary, ids.data(), count);
+    const QSize primarySize = SizeOf(primary);
+    Handle best;
+    for (int i = 0; i < listed; ++i) {
+        heif_image_handle* h = nullptr;
+        if (heif_image_handle_get_thumbnail(primary, ids[size_t(i)], &h).code != heif_error_Ok || !h)
+            continue;
+        Handle thumb(h);
+        const QSize size = SizeOf(h);
+        if (!Covers(size, minSize) || !SameWay(size, primarySize) || !Covers(primarySize, size))
+            continue;
+        if (!best || qint64(size.width()) * size.height() <
+                         qint64(SizeOf(best.get()).width()) * SizeOf(best.get()).height())
+            best = std::move(thumb);
+    }
+    return best;
+}
+
+// What decoding the picture of handle takes beyond the file: the codec's
+// planes and its reference copy, one more set for a transform, the
+// interleaved RGB(A) the library converts to (of 16 bits a sample first when
+// the picture has more than 8), and the result.
+qint64 BytesNeeded(const heif_image_handle* h)
+{
+    const double pixels = double(heif_image_handle_get_width(h)) * heif_image_handle_get_height(h);
+    const int bits = std::max(heif_image_handle_get_luma_bits_per_pixel(h),
+                              heif_image_handle_get_chroma_bits_per_pixel(h));
+    const qint64 sample = bits > 8 ? 2 : 1;
+    const qint64 planes = (3 + (heif_image_handle_has_alpha_channel(h) ? 1 : 0)) * sample;
+    return BytesFor(pixels, double(planes * 3 + 4 * sample + 4));
+}
+
+void TakeColorSpace(const heif_image_handle* h, QImage& image)
+{
+    const heif_color_profile_type type = heif_image_handle_get_color_profile_type(h);
+    if (type != heif_color_profile_type_prof && type != heif_color_profile_type_rICC)
+        return;
+    const size_t size = heif_image_handle_get_raw_color_profile_size(h);
+    if (size == 0 || size > (4u << 20))
+        return;
+    QByteArray icc(qsizetype(size), Qt::Uninitialized);
+    if (heif_image_handle_get_raw_color_profile(h, icc.data()).code != heif_error_Ok)
+        return;
+    const QColorSpace space = QColorSpace::fromIccProfile(icc);
+    if (space.isValid())
+        image.setColorSpace(space);
+}
+
+QImage Decode(const heif_image_handle* h, QString* error, const DecodeControl& control)
+{
+    const bool alpha = heif_image_handle_has_alpha_channel(h);
+    std::unique_ptr<heif_decoding_options, OptionsFree> options(heif_decoding_options_alloc());
+    options->ignore_transformations = 0;
+    options->convert_hdr_to_8bit = 1;
+    heif_image* raw = nullptr;
+    const heif_error e =
+        heif_decode_image(h, &raw, heif_colorspace_RGB,
+                          alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
+    Image decoded(raw);
+    if (e.code != heif_error_Ok || !raw) {
+        *error = Text(e);
+        return QImage();
+    }
+    if (control.Cancelled()) {
+        *error = CancelledText();
+        return QImage();
+    }
+    const int w = heif_image_get_width(raw, heif_channel_interleaved);
+    const int hgt = heif_image_get_height(raw, heif_channel_interleaved);
+    int stride = 0;
+    const uint8_t* plane = heif_image_get_plane_readonly(raw, heif_channel_interleaved, &stride);
+    if (!plane || w <= 0 || hgt <= 0 ||
+        heif_image_get_bits_per_pixel_range(raw, heif_channel_interleaved) != 8 ||
+        stride < w * (alpha ? 4 : 3)) {
+        *error = QStringLiteral("The library gave no picture of 8-bit samples.");
+        return QImage();
+    }
+    // libheif takes the size from the file's header but decodes what the
+    // coded stream holds: a file whose two disagree is damaged.
+    if (QSize(w, hgt) != SizeOf(h)) {
+        *error = QStringLiteral("The coded picture is %1 x %2, not the %3 x %4 the file names.")
+                     .arg(w)
+                     .arg(hgt)
+                     .arg(SizeOf(h).width())
+                     .arg(SizeOf(h).height());
+        return QImage();
+    }
+    const bool premultiplied = alpha && heif_image_handle_is_premultiplied_alpha(h);
+    QImage image = NewPicture(QSize(w, hgt), !alpha          ? QImage::Format_RGB32
+                                             : premultiplied ? QImage::Format_ARGB32_Premultiplied
+                                                             : QImage::Format_ARGB32);
+    if (image.isNull()) {
+        *error = QStringLiteral("Not enough memory for a %1 x %2 picture.").arg(w).arg(hgt);
+        return QImage();
+    }
+    for (int y = 0; y < hgt; ++y) {
+        const uint8_t* in = plane + qsizetype(y) * stride;
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        if (alpha) {
+            for (int x = 0; x < w; ++x, in += 4)
+                out[x] = qRgba(in[0], in[1], in[2], in[3]);
+        } else {
+            for (int x = 0; x < w; ++x, in += 3)
+                out[x] = qRgb(in[0], in[1], in[2]);
+        }
+    }
+    if (premultiplied)
+        image.convertTo(QImage::Format_ARGB32);
+    TakeColorSpace(h, image);
+    return image;
+}
+
+void InitOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { heif_init(nullptr); });
+}
+
+} // namespace
+
+QImage DecodeHeifFile(const QString& path, QSize minSize, QSize* fullSize, QString* error,
+                      const DecodeControl& control)
+{
+    QString text;
+    QImage image;
+    [&] {
+        QByteArray bytes;
+        if (!ReadWhole(path, control.memoryBudget, control, &bytes, &text))
+            return;
+        InitOnce();
+        Context context(heif_context_alloc());
+        if (!context) {
+            text = QStringLiteral("Not enough memory to read the file.");
+            return;
+        }
+        heif_error e = heif_context_read_from_memory_without_copy(context.get(), bytes.constData(),
+                                                                  size_t(bytes.size()), nullptr);
+        if (e.code != heif_error_Ok) {
+            text = Text(e);
+            return;
+        }
+        heif_image_handle* p = nullptr;
+        e = heif_context_get_primary_image_handle(context.get(), &p);
+        Handle primary(p);
+        if (e.code != heif_error_Ok || !p) {
+            text = Text(e);
+            return;
+        }
+        const QSize full = SizeOf(p);
+        if (full.isEmpty()) {
+            text = QStringLiteral("The file names no picture size.");
+            return;
+        }
+        Handle thumbnail = minSize.isValid() ? SmallestThumbnail(p, minSize) : nullptr;
+        const heif_image_handle* chosen = thumbnail ? thumbnail.get() : p;
+        const qint64 need = bytes.size() + BytesNeeded(chosen);
+        if (need > control.memoryBudget) {
+            text = OverBudgetText(full, need, control.memoryBudget);
+            return;
+        }
+        if (control.Cancelled()) {
+            text = CancelledText();
+            return;
+        }
+        image = Decode(chosen, &text, control);
+        if (!image.isNull() && fullSize)
+            *fullSize = full;
+    }();
+    if (image.isNull() && error)
+        *error = text.isEmpty() ? QStringLiteral("The picture cannot be decoded.") : text;
+    return image;
+}

@@ -1,0 +1,226 @@
+#include "codecs/JxlDecoder.h"
+
+#include "codecs/ModernFiles.h"
+#include "codecs/Pictures.h"
+
+#include <QColorSpace>
+#include <QThread>
+
+#include <algorithm>
+#include <jxl/decode.h>
+#include <jxl/resizable_parallel_runner.h>
+#include <memory>
+
+namespace {
+
+using namespace ModernFiles;
+
+// The coded data goes to the library in pieces of this size, so that a
+// cancel takes effect while a large file is decoded.
+constexpr size_t kPieceBytes = 1 << 20;
+
+struct DecoderFree
+{
+    void operator()(JxlDecoder* d) const { JxlDecoderDestroy(d); }
+};
+
+// Each thread keeps its runner and its threads for its next file.
+struct ThreadRunner
+{
+    void* runner = JxlResizableParallelRunnerCreate(nullptr);
+    ~ThreadRunner() { JxlResizableParallelRunnerDestroy(runner); }
+};
+
+void* RunnerOfThisThread()
+{
+    thread_local ThreadRunner kept;
+    return kept.runner;
+}
+
+// As many threads as the picture's size is worth, at most one a processor.
+void SetThreads(void* runner, const JxlBasicInfo& info)
+{
+    const uint32_t suggested = JxlResizableParallelRunnerSuggestThreads(info.xsize, info.ysize);
+    JxlResizableParallelRunnerSetThreads(
+        runner, std::clamp<size_t>(suggested, 1, size_t(std::max(1, QThread::idealThreadCount()))));
+}
+
+// The planes the library keeps for a frame (32 bits a sample, every colour
+// and extra channel) and the result.
+qint64 BytesNeeded(const JxlBasicInfo& info)
+{
+    const double channels = double(info.num_color_channels) + info.num_extra_channels;
+    return BytesFor(double(info.xsize) * info.ysize, channels * 4 + 4);
+}
+
+void TakeColorSpace(JxlDecoder* d, QImage& image)
+{
+    size_t size = 0;
+    if (JxlDecoderGetICCProfileSize(d, nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &size) != JXL_DEC_SUCCESS ||
+        size == 0 || size > (4u << 20))
+        return;
+    QByteArray icc(qsizetype(size), Qt::Uninitialized);
+    if (JxlDecoderGetColorAsICCProfile(d, nullptr, JXL_COLOR_PROFILE_TARGET_DATA,
+                                       reinterpret_cast<uint8_t*>(icc.data()), size) != JXL_DEC_SUCCESS)
+        return;
+    const QColorSpace space = QColorSpace::fromIccProfile(icc);
+    if (space.isValid())
+        image.setColorSpace(space);
+}
+
+// The library's RGBA bytes turned into ARGB32 or RGB32 where they lie
+// (Qt's conversion of a picture this size would make a copy).
+void ToOwnOrder(QImage& image, bool alpha)
+{
+    const QImage::Format format = alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    for (int y = 0; y < image.height(); ++y) {
+        auto* p = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const auto* in = reinterpret_cast<const uint8_t*>(p);
+        for (int x = 0; x < image.width(); ++x, in += 4)
+            p[x] = alpha ? qRgba(in[0], in[1], in[2], in[3]) : qRgb(in[0], in[1], in[2]);
+    }
+    image.reinterpretAsFormat(format);
+}
+
+QImage Decode(const QByteArray& bytes, QSize* fullSize, QString* error, const DecodeControl& control)
+{
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
+    const size_t size = size_t(bytes.size());
+    const JxlSignature signature = JxlSignatureCheck(data, size);
+    if (signature != JXL_SIG_CODESTREAM && signature != JXL_SIG_CONTAINER) {
+        *error = QStringLiteral("The file is no JPEG XL picture.");
+        return QImage();
+    }
+    std::unique_ptr<JxlDecoder, DecoderFree> owner(JxlDecoderCreate(nullptr));
+    JxlDecoder* d = owner.get();
+    if (!d || JxlDecoderSubscribeEvents(d, JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING |
+                                               JXL_DEC_FULL_IMAGE) != JXL_DEC_SUCCESS) {
+        *error = QStringLiteral("Not enough memory for the decoder.");
+        return QImage();
+    }
+    void* runner = RunnerOfThisThread();
+    if (!runner || JxlDecoderSetParallelRunner(d, JxlResizableParallelRunner, runner) != JXL_DEC_SUCCESS) {
+        *error = QStringLiteral("The decoder's threads cannot be started.");
+        return QImage();
+    }
+    JxlDecoderSetKeepOrientation(d, JXL_FALSE);
+    JxlDecoderSetUnpremultiplyAlpha(d, JXL_TRUE);
+
+    size_t end = std::min(size, kPieceBytes);
+    JxlDecoderSetInput(d, data, end);
+    if (end == size)
+        JxlDecoderCloseInput(d);
+    JxlBasicInfo info{};
+    QImage image;
+    bool alpha = false;
+    for (;;) {
+        const JxlDecoderStatus status = JxlDecoderProcessInput(d);
+        if (control.Cancelled()) {
+            *error = CancelledText();
+            return QImage();
+        }
+        switch (status) {
+        case JXL_DEC_ERROR:
+            *error = QStringLiteral("The JPEG XL data is damaged.");
+            return QImage();
+        case JXL_DEC_NEED_MORE_INPUT: {
+            if (end == size) {
+                *error = QStringLiteral("The picture's data ends early.");
+                return QImage();
+            }
+            const size_t unread = JxlDecoderReleaseInput(d);
+            const size_t start = end - unread;
+            end = std::min(size, end + kPieceBytes);
+            JxlDecoderSetInput(d, data + start, end - start);
+            if (end == size)
+                JxlDecoderCloseInput(d);
+            break;
+        }
+        case JXL_DEC_BASIC_INFO: {
+            if (JxlDecoderGetBasicInfo(d, &info) != JXL_DEC_SUCCESS) {
+                *error = QStringLiteral("The JPEG XL header is damaged.");
+                return QImage();
+            }
+            const QSize full(int(std::min<uint32_t>(info.xsize, INT_MAX)),
+                             int(std::min<uint32_t>(info.ysize, INT_MAX)));
+            const qint64 need = qint64(size) + BytesNeeded(info);
+            if (need > control.memoryBudget || full.width() > 0x7FFF'FFFF / 4) {
+                *error = OverBudgetText(full, need, control.memoryBudget);
+                return QImage();
+            }
+            alpha = info.alpha_bits > 0;
+            SetThreads(runner, info);
+            if (fullSize)
+                *fullSize = full;
+            break;
+        }
+        case JXL_DEC_COLOR_ENCODING: {
+            // A picture stored in the library's own colour space comes out in
+            // sRGB; one stored in its own profile keeps that profile.
+            JxlColorEncoding srgb{};
+            srgb.color_space = info.num_color_channels < 3 ? JXL_COLOR_SPACE_GRAY : JXL_COLOR_SPACE_RGB;
+            srgb.white_point = JXL_WHITE_POINT_D65;
+            srgb.primaries = JXL_PRIMARIES_SRGB;
+            srgb.transfer_function = JXL_TRANSFER_FUNCTION_SRGB;
+            srgb.rendering_intent = JXL_RENDERING_INTENT_PERCEPTUAL;
+            JxlDecoderSetPreferredColorProfile(d, &srgb);
+            break;
+        }
+        case JXL_DEC_NEED_IMAGE_OUT_BUFFER: {
+            image = NewPicture(QSize(int(info.xsize), int(info.ysize)),
+                               alpha ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888);
+            if (image.isNull()) {
+                *error = QStringLiteral("Not enough memory for a %1 x %2 picture.")
+                             .arg(info.xsize)
+                             .arg(info.ysize);
+                return QImage();
+            }
+            const JxlPixelFormat format{4, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, size_t(image.bytesPerLine())};
+            size_t needed = 0;
+            if (JxlDecoderImageOutBufferSize(d, &format, &needed) != JXL_DEC_SUCCESS ||
+                needed > size_t(image.sizeInBytes()) ||
+                JxlDecoderSetImageOutBuffer(d, &format, image.bits(), size_t(image.sizeInBytes())) !=
+                    JXL_DEC_SUCCESS) {
+                *error = QStringLiteral("The picture does not fit the buffer made for it.");
+                return QImage();
+            }
+            break;
+        }
+        case JXL_DEC_FULL_IMAGE:
+            // The first frame is the picture; an animation's others are not read.
+            if (image.isNull()) {
+                *error = QStringLiteral("The picture cannot be decoded.");
+                return QImage();
+            }
+            ToOwnOrder(image, alpha);
+            TakeColorSpace(d, image);
+            return image;
+        case JXL_DEC_SUCCESS:
+            *error = QStringLiteral("The file holds no picture.");
+            return QImage();
+        default:
+            break;
+        }
+    }
+}
+
+} // namespace
+
+QImage DecodeJxlFile(const QString& path, QSize /*minSize*/, QSize* fullSize, QString* error,
+                     const DecodeControl& control)
+{
+    QString text;
+    QImage image;
+    QByteArray bytes;
+    QSize full;
+    if (ReadWhole(path, control.memoryBudget, control, &bytes, &text))
+        image = Decode(bytes, &full, &text, control);
+    if (image.isNull()) {
+        if (error)
+            *error = text.isEmpty() ? QStringLiteral("The picture cannot be decoded.") : text;
+        return QImage();
+    }
+    if (fullSize)
+        *fullSize = full;
+    return image;
+}

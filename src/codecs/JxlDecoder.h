@@ -1,0 +1,26 @@
+#pragma once
+
+#include "codecs/DecodeControl.h"
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+// JPEG XL (.jxl) through libjxl, upright: the orientation the codestream
+// carries is applied by the library. An animation gives its first frame,
+// layers are merged as the file says.
+//
+// A JPEG XL file holds one picture at one size, so minSize is not used; the
+// whole picture is always decoded. *fullSize (when given) is its upright size.
+//
+// Bounds: the file is read only when its size is within control.memoryBudget,
+// and what the decode needs (the library's planes of 32 bits a sample for
+// every colour and extra channel, and the result) is worked out from the
+// header and checked against the budget before the library decodes a pixel.
+// The coded data is handed to the library a piece at a time, so
+// control.cancelled is looked at between pieces. Null on failure with *error
+// set; never a partial picture (a file that ends early fails). The result is
+// RGB32, or ARGB32 when the picture has alpha, with the colour profile of its
+// pixels as its colour space.
+QImage DecodeJxlFile(const QString& path, QSize minSize, QSize* fullSize, QString* error,
+                     const DecodeControl& control = {});

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+// HEIF/AVIF, JPEG XL and camera RAW files for tests: the first two written
+// with libheif's and libjxl's own encoders, DNGs from scratch.
+//
+//   QByteArray dng = TestModernFiles::MakeDng(mosaicSource, preview, 6);
+//   TestPictures::WriteFile(dir.filePath("a.dng"), dng);
+//   QString why = TestModernFiles::WriteHeif(picture, dir.filePath("a.heic"), {});
+namespace TestModernFiles {
+
+// A DNG whose raw picture is rawPicture sampled through an RGGB colour filter
+// (16 bits a sample, uncompressed) in a sub-IFD, and whose first IFD is the
+// preview as a baseline JPEG of jpegQuality, as cameras and converters write
+// them. A null preview gives a file of the raw picture alone. orientation is
+// the TIFF/EXIF value 1 to 8 of the first IFD. bitmapPreview stores the
+// preview as uncompressed 8-bit RGB instead, as some old cameras did.
+QByteArray MakeDng(const QImage& rawPicture, const QImage& preview, int orientation = 1, int jpegQuality = 90,
+                   bool bitmapPreview = false);
+
+struct HeifOptions
+{
+    bool avif = false;   // AV1 (aom) instead of HEVC (x265)
+    int orientation = 1; // stored as irot/imir boxes; the picture is stored as given
+    int thumbnail = 0;   // the longer side of a thumbnail, 0 for none
+    int quality = 95;
+};
+// Empty on success, else why the file could not be written.
+QString WriteHeif(const QImage& picture, const QString& path, const HeifOptions& options);
+
+// A JPEG XL file: the picture stored as given, the orientation in the
+// codestream's header; lossless, or lossy at distance 1 with effort (1 to 9).
+// Empty on success, else why the file could not be written.
+QString WriteJxl(const QImage& picture, const QString& path, int orientation = 1, bool lossless = true,
+                 int effort = 7);
+
+} // namespace TestModernFiles
