@@ -2,6 +2,7 @@
 
 #include "codecs/FileKind.h"
 #include "codecs/JpegDecoder.h"
+#include "codecs/PictureCompleteness.h"
 #include "codecs/PictureFitting.h"
 #include "codecs/WmfDecoder.h"
 #include "platform/PictureMemory.h"
@@ -108,6 +109,23 @@ void LimitQtAllocations()
         once, [] { QImageReader::setAllocationLimit(int(DecodeControl::kDefaultMemoryBudget / 2 >> 20)); });
 }
 
+// False (and *error) when the file's structure shows it ends early.
+// *canvas becomes the size of the picture Qt's reader will make, as far as
+// the file's header tells it.
+bool CompleteForQt(QFile* file, Kind kind, QSize* canvas, QString* error)
+{
+    if (kind != Kind::Bmp && kind != Kind::Gif)
+        return true;
+    const qint64 size = file->size();
+    const uchar* data = size > 0 ? file->map(0, size) : nullptr;
+    if (!data)
+        return true; // nothing to look at: the reader decides
+    const bool complete = kind == Kind::Bmp ? BmpHoldsEveryRow(data, size, canvas, error)
+                                            : GifHoldsFirstFrame(data, size, canvas, error);
+    file->unmap(const_cast<uchar*>(data));
+    return complete;
+}
+
 QImage DecodeWithQt(const QString& path, Kind kind, QSize* fullSize, QString* error,
                     const DecodeControl& control)
 {
@@ -117,14 +135,29 @@ QImage DecodeWithQt(const QString& path, Kind kind, QSize* fullSize, QString* er
         SetError(error, file.errorString());
         return QImage();
     }
+    // Qt's readers show a bmp or gif that ends early with black rows, and
+    // the picture they make may be larger than the reader's size says (a
+    // gif frame past its screen) or that size invalid (rows from the top).
+    QSize size;
+    if (!CompleteForQt(&file, kind, &size, error))
+        return QImage();
     QImageReader reader(&file, ReaderFormat(kind));
     // Pictures are shown as stored, like the sizes recorded for them.
     reader.setAutoTransform(false);
-    const QSize size = reader.size();
+    const QSize readerSize = reader.size();
+    size = size.isValid() ? size.expandedTo(readerSize) : readerSize;
+    if (!size.isValid() && (kind == Kind::Bmp || kind == Kind::Gif)) {
+        // Nothing to check the budget against: Qt would allocate blind.
+        SetError(error, QStringLiteral("The picture's size cannot be read from the file's header."));
+        return QImage();
+    }
     if (size.isValid()) {
         // The decoded picture and one more of its size: the copy drawn on
         // white, or a conversion of the reader's own.
-        const qint64 need = qint64(size.width()) * size.height() * 4 * 2;
+        // A header may claim two billion pixels each way: the product of
+        // both must not overflow.
+        const qint64 pixels = qint64(size.width()) * size.height();
+        const qint64 need = pixels < (qint64(1) << 56) ? pixels * 4 * 2 : qint64(1) << 59;
         if (need > control.memoryBudget) {
             SetError(error, OverBudgetText(size, need, control.memoryBudget));
             return QImage();
@@ -144,7 +177,7 @@ QImage DecodeWithQt(const QString& path, Kind kind, QSize* fullSize, QString* er
         return QImage();
     }
     if (fullSize)
-        *fullSize = size.isValid() ? size : image.size();
+        *fullSize = readerSize.isValid() ? readerSize : image.size();
     image = OnWhite(std::move(image));
     if (image.isNull())
         SetError(error, QStringLiteral("Not enough memory for the picture."));
