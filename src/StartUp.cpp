@@ -153,6 +153,7 @@ int RunProgram(int argc, char** argv)
     });
     RunStartUp(window, store, [&showCommands](int startFunc) { showCommands.StartFunction(startFunc); });
     window.show();
+    catalogCommands.CheckCatalogInBackground();
     const int rc = app.exec();
     SetPrompter(nullptr);
     return rc;

@@ -10,6 +10,7 @@
 #include "platform/Prompter.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
@@ -121,6 +122,10 @@ void CompactCatalog(const QString& catalogPath, const QString& tempPath)
         throw DbError(QStringLiteral("ファイル '%1' が見つかりません。").arg(catalogPath));
     if (QFileInfo(tempPath).absoluteFilePath() == QFileInfo(catalogPath).absoluteFilePath())
         throw DbError(QStringLiteral("'%1' は一時ファイルに使えません。").arg(tempPath));
+    // Compacting a damaged file would carry over only what the engine can
+    // still read, and hide the damage.
+    if (const QString damage = CatalogDamage(catalogPath, CheckDepth::Full); !damage.isEmpty())
+        throw CatalogDamaged(damage);
     // What a killed compaction left is no use and would make VACUUM INTO fail.
     RemoveCompactionLeftovers(catalogPath);
     ClearTempPath(tempPath);
@@ -176,6 +181,47 @@ void RemoveCompactionLeftovers(const QString& catalogPath)
         RemoveFiles(files);
     }
     QFile::remove(markPath);
+}
+
+QString CatalogDamage(const QString& catalogPath, CheckDepth depth)
+{
+    const SqliteCheck check = CheckSqliteFile(catalogPath, depth == CheckDepth::Full);
+    return check.verdict == SqliteCheck::Verdict::Damaged ? check.words : QString();
+}
+
+QString DamagedCatalogName(const QString& catalogPath)
+{
+    const QFileInfo info(catalogPath);
+    const QString stem = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() +
+                         QStringLiteral("-damaged-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString name = stem + QStringLiteral(".mdb");
+    for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
+        name = stem + QStringLiteral("-%1.mdb").arg(n);
+    return name;
+}
+
+void SetDamagedCatalogAside(const QString& catalogPath, const QString& keptPath)
+{
+    try {
+        RenameIntoPlace(catalogPath, keptPath, false);
+    } catch (const TarnivoError& e) {
+        throw DbError(QStringLiteral("'%1' の名前を変えられません (%2)。").arg(catalogPath, e.Description()));
+    }
+    // A journal belongs to its database: left behind, the engine would play
+    // it into the new catalog.
+    for (const QString& suffix : {QStringLiteral("-journal"), QStringLiteral("-wal")})
+        if (QFileInfo::exists(catalogPath + suffix))
+            QFile::rename(catalogPath + suffix, keptPath + suffix);
+    try {
+        CatalogDb::CreateCatalog(catalogPath);
+    } catch (const DbError&) {
+        for (const QString& suffix : {QStringLiteral("-journal"), QStringLiteral("-wal")})
+            if (QFileInfo::exists(keptPath + suffix))
+                QFile::rename(keptPath + suffix, catalogPath + suffix);
+        RenameIntoPlace(keptPath, catalogPath, false);
+        throw;
+    }
 }
 
 bool IsOwnCatalogFile(const QString& path)
