@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -156,8 +157,10 @@ bool BmpHoldsEveryRow(const uchar* data, qint64 size, QSize* canvas, QString* er
         return true;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
         return true;
-    const qint64 rowBytes = (width * bits + 31) / 32 * 4;
-    const qint64 need = offset + rowBytes * qAbs(height);
+    const qint64 rowBytes = (width * bits + 31) / 32 * 4, rows = qAbs(height);
+    // A header may claim more bytes than 64 bits count; no file holds them.
+    const qint64 most = std::numeric_limits<qint64>::max();
+    const qint64 need = rowBytes > (most - offset) / rows ? most : offset + rowBytes * rows;
     if (size >= need)
         return true;
     SetError(error, EndsEarlyText(size, need));

@@ -216,6 +216,16 @@ private slots:
         memcpy(vast.data() + 28, &eightBits, 2);
         memcpy(vast.data() + 30, &rle8, 4);
         QTest::newRow("run-length bmp claiming 2^31 - 1 pixels each way") << "vast.bmp" << vast << budget;
+        // Found by the fuzzer: rows of 2^32 bytes, 2^31 of them from the top,
+        // more bytes than 64 bits count; the file holds 64 of them.
+        QByteArray vaster = topDown.left(54 + 64);
+        const qint32 wide = 1 << 30, high = qint32(0x80000000);
+        const qint16 bits32 = 32;
+        memcpy(vaster.data() + 18, &wide, 4);
+        memcpy(vaster.data() + 22, &high, 4);
+        memcpy(vaster.data() + 28, &bits32, 2);
+        QTest::newRow("bmp claiming more bytes than 64 bits count")
+            << "vaster.bmp" << vaster << "ends before";
         // Found by the fuzzer: an unknown header size that Qt reads as 2252 x -23040.
         QTest::newRow("bmp with a header of unknown size")
             << "odd.bmp" << QByteArray::fromBase64("Qk1WvwAANgAIACgAAAAsAQAAzAgApgEAGAD/AAA=")
