@@ -46,6 +46,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
                  .arg(folder)
                  .arg(QCoreApplication::applicationPid())
                  .arg(QLatin1String(FUZZ_PICTURE_SUFFIX));
+    // libFuzzer ends a bounded run by exit(): the file goes with it.
+    std::atexit([] { QFile::remove(g_path); });
     return 0;
 }
 
