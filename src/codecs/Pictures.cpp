@@ -111,17 +111,24 @@ void LimitQtAllocations()
 
 // False (and *error) when the file's structure shows it ends early.
 // *canvas becomes the size of the picture Qt's reader will make, as far as
-// the file's header tells it.
-bool CompleteForQt(QFile* file, Kind kind, QSize* canvas, QString* error)
+// the file's header tells it. Qt's reader goes by the content when the name
+// is wrong (a gif named .bmp), so the checks go by it too; *checked tells
+// whether one of them applied.
+bool CompleteForQt(QFile* file, Kind kind, QSize* canvas, bool* checked, QString* error)
 {
-    if (kind != Kind::Bmp && kind != Kind::Gif)
-        return true;
+    *checked = false;
     const qint64 size = file->size();
     const uchar* data = size > 0 ? file->map(0, size) : nullptr;
     if (!data)
         return true; // nothing to look at: the reader decides
-    const bool complete = kind == Kind::Bmp ? BmpHoldsEveryRow(data, size, canvas, error)
-                                            : GifHoldsFirstFrame(data, size, canvas, error);
+    const bool bmp = size >= 2 && data[0] == 'B' && data[1] == 'M';
+    const bool gif = !bmp && (kind == Kind::Gif || (size >= 4 && std::memcmp(data, "GIF8", 4) == 0));
+    bool complete = true;
+    if (bmp)
+        complete = BmpHoldsEveryRow(data, size, canvas, error);
+    else if (gif)
+        complete = GifHoldsFirstFrame(data, size, canvas, error);
+    *checked = bmp || gif;
     file->unmap(const_cast<uchar*>(data));
     return complete;
 }
@@ -139,14 +146,15 @@ QImage DecodeWithQt(const QString& path, Kind kind, QSize* fullSize, QString* er
     // the picture they make may be larger than the reader's size says (a
     // gif frame past its screen) or that size invalid (rows from the top).
     QSize size;
-    if (!CompleteForQt(&file, kind, &size, error))
+    bool checked = false;
+    if (!CompleteForQt(&file, kind, &size, &checked, error))
         return QImage();
     QImageReader reader(&file, ReaderFormat(kind));
     // Pictures are shown as stored, like the sizes recorded for them.
     reader.setAutoTransform(false);
     const QSize readerSize = reader.size();
     size = size.isValid() ? size.expandedTo(readerSize) : readerSize;
-    if (!size.isValid() && (kind == Kind::Bmp || kind == Kind::Gif)) {
+    if (!size.isValid() && (checked || kind == Kind::Bmp || kind == Kind::Gif)) {
         // Nothing to check the budget against: Qt would allocate blind.
         SetError(error, QStringLiteral("The picture's size cannot be read from the file's header."));
         return QImage();

@@ -204,6 +204,10 @@ private slots:
         gif[8] = 16;
         gif[9] = 0;
         QTest::newRow("gif frame far past its screen") << "wide.gif" << gif << budget;
+        // Qt's reader goes by the content when the name is wrong.
+        QTest::newRow("the same gif named bmp") << "wide.bmp" << gif << budget;
+        QTest::newRow("the same gif named ico") << "wide.ico" << gif << budget;
+        QTest::newRow("bmp with rows from the top named gif") << "down.gif" << topDown << budget;
         // Found by the fuzzer: run-length coded rows (no length to check)
         // under a header claiming 2^31 - 1 pixels each way, whose product
         // times 8 bytes wraps around in 64 bits.
