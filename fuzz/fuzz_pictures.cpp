@@ -3,7 +3,13 @@
 // file of that kind and made into a thumbnail as a run makes it. Any input
 // must give a thumbnail of the promised size or an error text, never a
 // crash, a hang, a sanitizer report or memory past the decode budget.
+//
+// The jpg path is our own decoder on libjpeg. The bmp, gif and ico readers
+// are Qt's: those targets test our handling of them (the budget checked
+// before Qt reads, the truncation checks, the cancel, drawing on white, the
+// stretch), not Qt's parsers as such.
 #include "catalog/Thumbnailer.h"
+#include "codecs/FileKind.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -21,6 +27,11 @@
 
 namespace {
 
+// A small budget of the fuzzer's own: the program's budget lets one input
+// decode half a gigabyte, which would keep the fuzzer at a few inputs a
+// second. Every check against the budget runs the same at this size.
+constexpr qint64 kFuzzMemoryBudget = 8LL * 1024 * 1024;
+
 QString g_path;
 
 } // namespace
@@ -29,6 +40,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QGuiApplication app(*argc, *argv);
+    // Today's kinds are pictures too; the classic ones are what they always were.
+    SetOtherPictureKinds(true);
     // Memory-backed when there is one: the file is rewritten for every input.
     const QString folder =
         QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
@@ -36,6 +49,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
                  .arg(folder)
                  .arg(QCoreApplication::applicationPid())
                  .arg(QLatin1String(FUZZ_PICTURE_SUFFIX));
+    // libFuzzer ends a bounded run by exit(): the file goes with it.
+    std::atexit([] { QFile::remove(g_path); });
     return 0;
 }
 
@@ -49,7 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             abort();
     }
     const ThumbnailCell cell{1500, 1500, 15, 15}; // 100 x 100 pixels
-    const ThumbnailResult r = MakeThumbnail(g_path, cell);
+    DecodeControl control;
+    control.memoryBudget = kFuzzMemoryBudget;
+    const ThumbnailResult r = MakeThumbnail(g_path, cell, control);
     if (!r.ok) {
         if (r.error.isEmpty() || !r.thumbnail.isNull())
             abort();

@@ -10,6 +10,14 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace {
+
+// A small budget of the fuzzer's own (the program's allows half a gigabyte a
+// picture), so that each input stays quick; the checks run the same.
+constexpr qint64 kFuzzMemoryBudget = 8LL * 1024 * 1024;
+
+} // namespace
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -28,9 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             abort();
         return 0;
     }
-    // Pictures of every size the decoder allows: the work budget keeps each
+    // Pictures of every size the budget allows: the work budget keeps each
     // input short.
-    const QImage image = DecodeWmf(bytes, &error);
+    DecodeControl control;
+    control.memoryBudget = kFuzzMemoryBudget;
+    const QImage image = DecodeWmf(bytes, &error, control);
     if (image.isNull() ? error.isEmpty() : image.size() != picture)
         abort();
     return 0;

@@ -3,7 +3,9 @@
 // (<folder>/jpg, bmp, gif, ico).
 #include "common/TestPictures.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImageWriter>
 #include <QGuiApplication>
 
 using namespace TestPictures;
@@ -96,5 +98,27 @@ int main(int argc, char** argv)
     saveImage("ico", QStringLiteral("transparent.ico"), clear);
     saveImage("ico", QStringLiteral("indexed.ico"),
               Pattern(QSize(24, 24), 3).convertToFormat(QImage::Format_Indexed8));
+
+    // Today's kinds, with and without an orientation and transparency.
+    const auto encoded = [](const QImage& image, const char* format) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter(&buffer, format).write(image);
+        return bytes;
+    };
+    save("png", QStringLiteral("pattern.png"), encoded(pattern, "png"));
+    save("png", QStringLiteral("transparent.png"), encoded(clear, "png"));
+    save("png", QStringLiteral("deep.png"), encoded(gradient.convertToFormat(QImage::Format_RGBA64), "png"));
+    save("webp", QStringLiteral("pattern.webp"), encoded(pattern, "webp"));
+    save("webp", QStringLiteral("transparent.webp"), encoded(clear, "webp"));
+    save("tif", QStringLiteral("pattern.tif"), encoded(pattern, "tiff"));
+    save("tif", QStringLiteral("gradient.tif"), encoded(gradient, "tiff"));
+    save("svg", QStringLiteral("shapes.svg"),
+         "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' width='60' "
+         "height='40'><rect width='30' height='40' fill='#208040'/><circle cx='45' cy='20' r='12'/>"
+         "<image width='10' height='10' xlink:href='data:image/png;base64,AAAA'/>"
+         "<text x='2' y='38'>x</text></svg>");
+    save("jpg", QStringLiteral("turned.jpg"), JpegWithOrientation(pattern, 6));
     return written == tried ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 #include "app/RegisteredPanel.h"
 #include "app/ThumbnailCommands.h"
 #include "catalog/CatalogDb.h"
+#include "catalog/CatalogMaintenance.h"
 #include "fileops/FileCommands.h"
 #include "fileops/FolderCommands.h"
 #include "platform/Environment.h"
@@ -100,6 +101,9 @@ StartUpPaths RunStartUp(FileSelect& w, SettingsStore& store,
     paths.catalogPath = ReadyCatalog(s.dbPath + QStringLiteral("PicFile.mdb"),
                                      paths.appFolder + QStringLiteral("PicFile.mdb"));
     paths.compactTempPath = s.dbTempPath + QStringLiteral("temp.mdb");
+    // A compaction killed half-way may have left its files.
+    if (!paths.catalogPath.isEmpty())
+        CatalogMaintenance::RemoveCompactionLeftovers(paths.catalogPath);
 
     if (store.Contains(QStringLiteral("WindowState"))) {
         if (const auto state = ParseInt16(store.Read(QStringLiteral("WindowState")));
@@ -164,6 +168,7 @@ int RunProgram(int argc, char** argv)
     });
     RunStartUp(window, store, [&showCommands](int startFunc) { showCommands.StartFunction(startFunc); });
     window.show();
+    catalogCommands.CheckCatalogInBackground();
     const int rc = app.exec();
     SetPrompter(nullptr);
     return rc;

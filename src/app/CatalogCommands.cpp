@@ -9,6 +9,7 @@
 #include "app/ProgressWindow.h"
 #include "browse/FolderTree.h"
 #include "browse/ThumbnailGrid.h"
+#include "catalog/CatalogDb.h"
 #include "catalog/CatalogUpkeep.h"
 #include "catalog/CompactNoticeWindow.h"
 #include "platform/Error.h"
@@ -48,7 +49,67 @@ CatalogCommands::CatalogCommands(BrowserState& state, MainWindowParts& parts)
     Wire("RenzokuHyouji", &CatalogCommands::RenzokuHyouji);
 }
 
-CatalogCommands::~CatalogCommands() = default;
+CatalogCommands::~CatalogCommands()
+{
+    check_.waitForFinished();
+}
+
+QFuture<QString> CatalogCommands::CheckCatalogInBackground()
+{
+    const QString catalogPath = state_.Paths().catalogPath;
+    if (catalogPath.isEmpty() || check_.isRunning()) {
+        emit checked();
+        return QtFuture::makeReadyFuture(QString());
+    }
+    auto* watcher = new QFutureWatcher<QString>(this);
+    connect(watcher, &QFutureWatcher<QString>::finished, this, [this, watcher, catalogPath] {
+        watcher->deleteLater();
+        const QString damage = watcher->result();
+        if (damage.isEmpty() || damageTold_ || catalogPath != state_.Paths().catalogPath) {
+            emit checked();
+            return;
+        }
+        // Never in the middle of a run that writes into the catalog.
+        if (state_.LongOps().Running()) {
+            connect(
+                &state_.LongOps(), &LongOperations::finished, this,
+                [this, catalogPath, damage] { TellDamage(catalogPath, damage); }, Qt::SingleShotConnection);
+            return;
+        }
+        TellDamage(catalogPath, damage);
+    });
+    check_ = QtConcurrent::run([catalogPath] {
+        return CatalogMaintenance::CatalogDamage(catalogPath, CatalogMaintenance::CheckDepth::Quick);
+    });
+    watcher->setFuture(check_);
+    return check_;
+}
+
+void CatalogCommands::TellDamage(const QString& catalogPath, const QString& damage)
+{
+    if (!damageTold_ && catalogPath == state_.Paths().catalogPath) {
+        damageTold_ = true;
+        OfferNewCatalog(QStringLiteral("サムネイル データベースが壊れています。"), damage);
+    }
+    emit checked();
+}
+
+void CatalogCommands::OfferNewCatalog(const QString& head, const QString& damage)
+{
+    const QString catalogPath = state_.Paths().catalogPath;
+    const QString kept = CatalogMaintenance::DamagedCatalogName(catalogPath);
+    const QString question = head + QStringLiteral("\r") + damage +
+                             QStringLiteral("\r\r新しいデータベースを作りますか？\r壊れたファイルは ") +
+                             QFileInfo(kept).fileName() + QStringLiteral(" として残します。");
+    if (Prompt().Question(question, Prompter::Buttons::YesNo, Prompter::Icon::Exclamation) !=
+        Prompter::Answer::Yes)
+        return;
+    try {
+        CatalogMaintenance::SetDamagedCatalogAside(catalogPath, kept);
+    } catch (const DbError& e) {
+        Prompt().Message(CatalogDb::CreateCatalogErrorText(e.Description()));
+    }
+}
 
 void CatalogCommands::Wire(const char* name, void (CatalogCommands::*command)())
 {
@@ -113,32 +174,46 @@ void CatalogCommands::DBCompress()
     // The engine works on a worker thread while the (disabled) window keeps painting.
     const QString catalogPath = paths.catalogPath;
     const QString tempPath = paths.compactTempPath;
-    QFutureWatcher<QString> watcher;
+    struct Outcome
+    {
+        QString failure;
+        QString damage;
+    };
+    QFutureWatcher<Outcome> watcher;
     QEventLoop loop;
-    connect(&watcher, &QFutureWatcher<QString>::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(QtConcurrent::run([catalogPath, tempPath]() -> QString {
+    connect(&watcher, &QFutureWatcher<Outcome>::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(QtConcurrent::run([catalogPath, tempPath]() -> Outcome {
         try {
             CatalogMaintenance::CompactCatalog(catalogPath, tempPath);
             return {};
+        } catch (const CatalogMaintenance::CatalogDamaged& e) {
+            return {{}, e.Description()};
         } catch (const TarnivoError& e) {
-            return e.Description();
+            return {e.Description(), {}};
         } catch (const std::exception& e) {
-            return QString::fromLocal8Bit(e.what());
+            return {QString::fromLocal8Bit(e.what()), {}};
         }
     }));
     if (!watcher.isFinished())
         loop.exec();
-    const QString failure = watcher.result();
+    const Outcome outcome = watcher.result();
 
     notice->hide();
     op.SetStatus(QString());
-    if (failure.isEmpty()) {
+    if (outcome.failure.isEmpty() && outcome.damage.isEmpty()) {
         Prompt().Message(QStringLiteral("完了しました ！"), Prompter::Icon::Exclamation);
         return;
     }
     // The window is usable again before the failure is told.
     op.Finish();
-    Prompt().Message(label + failure);
+    if (!outcome.damage.isEmpty()) {
+        damageTold_ = true;
+        OfferNewCatalog(
+            QStringLiteral("サムネイル データベースが壊れているため、最適化(ｺﾝﾊﾟｸﾄ)を中止しました。"),
+            outcome.damage);
+        return;
+    }
+    Prompt().Message(label + outcome.failure);
 }
 
 void CatalogCommands::DBCount()

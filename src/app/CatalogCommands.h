@@ -3,6 +3,7 @@
 #include "catalog/CatalogMaintenance.h"
 #include "catalog/CatalogRows.h"
 
+#include <QFuture>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -51,6 +52,17 @@ public:
                                                                const QString& textAtFocus);
     CatalogMaintenance::FolderButtonResult ApplyCompactFolder(const QString& boxText);
 
+    // The engine's quick check of the catalog, on a worker; damage it finds
+    // is told once, after any long operation that runs then, with the offer
+    // of a new catalog (OfferNewCatalog). checked() follows in every case.
+    // The future holds the damage found (empty for none).
+    QFuture<QString> CheckCatalogInBackground();
+
+    // Tells the damage in the engine's words below head and offers a new
+    // catalog in place of the damaged one, which is kept beside it under
+    // another name.
+    void OfferNewCatalog(const QString& head, const QString& damage);
+
     // The progress window MsgForm3 that every long operation shares.
     ProgressWindow* Progress();
     CompactNoticeWindow* Notice();
@@ -58,7 +70,11 @@ public:
     // Free and total bytes of a folder's file system (tests play full drives).
     CatalogMaintenance::FiguresSource figuresOf = FiguresOf;
 
+signals:
+    void checked();
+
 private:
+    void TellDamage(const QString& catalogPath, const QString& damage);
     void Wire(const char* name, void (CatalogCommands::*command)());
     void PurgeAllFolders(const std::vector<CatalogRows::DirRow>& folders, const LongOperation& op);
 
@@ -66,4 +82,6 @@ private:
     MainWindowParts& parts_;
     QPointer<CompactNoticeWindow> notice_;
     std::unique_ptr<ContinuousDisplay> continuous_;
+    QFuture<QString> check_;
+    bool damageTold_ = false;
 };

@@ -4,11 +4,13 @@
 #include "catalog/CatalogRows.h"
 #include "platform/AtomicFile.h"
 #include "platform/Error.h"
+#include "platform/FileLock.h"
 #include "platform/FolderReader.h"
 #include "platform/LocaleFormat.h"
 #include "platform/Prompter.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
@@ -17,23 +19,6 @@
 namespace CatalogMaintenance {
 
 namespace {
-
-// Removes a file when the scope ends, however it ends.
-class RemoveOnExit
-{
-public:
-    explicit RemoveOnExit(QString path) : path_(std::move(path)) {}
-    ~RemoveOnExit()
-    {
-        if (!path_.isEmpty())
-            QFile::remove(path_);
-    }
-    RemoveOnExit(const RemoveOnExit&) = delete;
-    RemoveOnExit& operator=(const RemoveOnExit&) = delete;
-
-private:
-    QString path_;
-};
 
 // Clears the way for the compacted copy. Whatever is at tempPath is removed
 // only when it is one of the program's own catalogs (a copy left by a run
@@ -49,6 +34,55 @@ void ClearTempPath(const QString& tempPath)
     if (!QFile::remove(tempPath))
         throw DbError(QStringLiteral("'%1' を削除できません。").arg(tempPath));
 }
+
+const QByteArray kMarkFirstLine = "Tarnivo compaction";
+const QByteArray kMarkLastLine = "end";
+
+// Every file a compaction into tempPath may make and leave when it is killed:
+// the compacted copy and the engine's journals beside it, and the copy
+// beside the catalog when the two are on different file systems.
+QStringList CompactionFiles(const QString& catalogPath, const QString& tempPath)
+{
+    return {tempPath, tempPath + QStringLiteral("-journal"), tempPath + QStringLiteral("-wal"),
+            tempPath + QStringLiteral("-shm"), CompactedCopyPath(catalogPath)};
+}
+
+void RemoveFiles(const QStringList& paths)
+{
+    for (const QString& path : paths)
+        if (const QFileInfo info(path); info.isFile() || info.isSymLink())
+            QFile::remove(path);
+}
+
+// The mark of a compaction under way: written whole, and synced, before the
+// compaction makes anything; removed after what it made is gone.
+class CompactionMark
+{
+public:
+    CompactionMark(const QString& catalogPath, const QString& tempPath)
+        : lock_(CompactionMarkPath(catalogPath), FileLock::Open::Create),
+          files_(CompactionFiles(catalogPath, tempPath)), path_(CompactionMarkPath(catalogPath))
+    {
+        if (!lock_.Held())
+            throw DbError(QStringLiteral("'%1' を使えません。ほかの最適化が実行中です。").arg(path_));
+        QByteArray content = kMarkFirstLine + '\n';
+        for (const QString& f : files_)
+            content += QFile::encodeName(f) + '\n';
+        lock_.Write(content + kMarkLastLine + '\n');
+    }
+    ~CompactionMark()
+    {
+        RemoveFiles(files_);
+        QFile::remove(path_);
+    }
+    CompactionMark(const CompactionMark&) = delete;
+    CompactionMark& operator=(const CompactionMark&) = delete;
+
+private:
+    FileLock lock_;
+    QStringList files_;
+    QString path_;
+};
 
 // Steps 1 to 5 shared by both buttons. Returns false when the folder was refused.
 bool CheckFolderAndFigures(const QString& boxText, const QList<Volume>& volumes,
@@ -97,9 +131,14 @@ void CompactCatalog(const QString& catalogPath, const QString& tempPath)
         throw DbError(QStringLiteral("ファイル '%1' が見つかりません。").arg(catalogPath));
     if (QFileInfo(tempPath).absoluteFilePath() == QFileInfo(catalogPath).absoluteFilePath())
         throw DbError(QStringLiteral("'%1' は一時ファイルに使えません。").arg(tempPath));
-    // A copy left by an interrupted run is no use and would make VACUUM INTO fail.
+    // Compacting a damaged file would carry over only what the engine can
+    // still read, and hide the damage.
+    if (const QString damage = CatalogDamage(catalogPath, CheckDepth::Full); !damage.isEmpty())
+        throw CatalogDamaged(damage);
+    // What a killed compaction left is no use and would make VACUUM INTO fail.
+    RemoveCompactionLeftovers(catalogPath);
     ClearTempPath(tempPath);
-    RemoveOnExit removeTemp(tempPath);
+    const CompactionMark mark(catalogPath, tempPath);
 
     qint64 rowsBefore = 0;
     size_t dirsBefore = 0;
@@ -119,7 +158,79 @@ void CompactCatalog(const QString& catalogPath, const QString& tempPath)
         if (CatalogRows::CountRows(*copy) != rowsBefore || CatalogRows::AllDirs(*copy).size() != dirsBefore)
             throw DbError(QStringLiteral("圧縮したデータベースの行数が元と合いません。"));
     }
-    MoveFileIntoPlace(tempPath, catalogPath);
+    MoveFileIntoPlace(tempPath, catalogPath, CompactedCopyPath(catalogPath));
+}
+
+QString CompactionMarkPath(const QString& catalogPath)
+{
+    return catalogPath + QStringLiteral(".compacting");
+}
+
+QString CompactedCopyPath(const QString& catalogPath)
+{
+    return catalogPath + QStringLiteral(".compacted");
+}
+
+void RemoveCompactionLeftovers(const QString& catalogPath)
+{
+    const QString markPath = CompactionMarkPath(catalogPath);
+    if (!QFileInfo(markPath).isFile())
+        return;
+    FileLock lock(markPath, FileLock::Open::Existing);
+    if (!lock.Held())
+        return; // a compaction is under way
+    const QList<QByteArray> lines = lock.Read().split('\n');
+    // A mark cut short was being written when the compaction was killed,
+    // before it made anything else.
+    if (lines.size() >= 3 && lines.first() == kMarkFirstLine && lines.at(lines.size() - 2) == kMarkLastLine &&
+        lines.last().isEmpty()) {
+        QStringList files;
+        for (qsizetype i = 1; i + 2 < lines.size(); ++i)
+            files.append(QFile::decodeName(lines.at(i)));
+        RemoveFiles(files);
+    }
+    QFile::remove(markPath);
+}
+
+QString CatalogDamage(const QString& catalogPath, CheckDepth depth)
+{
+    const SqliteCheck check = CheckSqliteFile(catalogPath, depth == CheckDepth::Full);
+    return check.verdict == SqliteCheck::Verdict::Damaged ? check.words : QString();
+}
+
+QString DamagedCatalogName(const QString& catalogPath)
+{
+    const QFileInfo info(catalogPath);
+    const QString stem = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() +
+                         QStringLiteral("-damaged-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString name = stem + QStringLiteral(".mdb");
+    for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
+        name = stem + QStringLiteral("-%1.mdb").arg(n);
+    return name;
+}
+
+void SetDamagedCatalogAside(const QString& catalogPath, const QString& keptPath)
+{
+    try {
+        RenameIntoPlace(catalogPath, keptPath, false);
+    } catch (const TarnivoError& e) {
+        throw DbError(QStringLiteral("'%1' の名前を変えられません (%2)。").arg(catalogPath, e.Description()));
+    }
+    // A journal belongs to its database: left behind, the engine would play
+    // it into the new catalog.
+    for (const QString& suffix : {QStringLiteral("-journal"), QStringLiteral("-wal")})
+        if (QFileInfo::exists(catalogPath + suffix))
+            QFile::rename(catalogPath + suffix, keptPath + suffix);
+    try {
+        CatalogDb::CreateCatalog(catalogPath);
+    } catch (const DbError&) {
+        for (const QString& suffix : {QStringLiteral("-journal"), QStringLiteral("-wal")})
+            if (QFileInfo::exists(keptPath + suffix))
+                QFile::rename(keptPath + suffix, catalogPath + suffix);
+        RenameIntoPlace(keptPath, catalogPath, false);
+        throw;
+    }
 }
 
 bool IsOwnCatalogFile(const QString& path)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/SqliteDb.h"
 #include "platform/Volumes.h"
 
 #include <QList>
@@ -13,13 +14,48 @@ namespace CatalogMaintenance {
 // Writes a compacted copy of the catalog to tempPath (VACUUM INTO), checks
 // it, and puts it in place of the catalog by one rename, so that a complete
 // catalog is at catalogPath at every moment. When tempPath is on another file
-// system the copy is first written next to the catalog and renamed from
-// there. The copy never outlives the call. A file found at tempPath before
-// is removed only when it is one of the program's own catalogs (left by an
-// earlier run); anything else stays and the compaction ends with a message
-// naming it. Throws TarnivoError (DbError from the engine) with a clear
-// description; the catalog is then unchanged.
+// system the copy is first written next to the catalog (CompactedCopyPath)
+// and renamed from there. The copy never outlives the call. A file found at
+// tempPath before is removed only when it is one of the program's own
+// catalogs or a compaction's mark names it; anything else stays and the
+// compaction ends with a message naming it. Throws TarnivoError (DbError
+// from the engine) with a clear description; the catalog is then unchanged.
+//
+// A compaction killed half-way: before it makes anything it writes a mark
+// beside the catalog (CompactionMarkPath), locked while it runs, that names
+// every file it may make; RemoveCompactionLeftovers, which each compaction
+// and the start-up run first, removes what a mark whose lock is free names,
+// then the mark.
+//
+// A catalog that fails the engine's full check is never compacted:
+// CatalogDamaged is thrown, with the engine's words.
 void CompactCatalog(const QString& catalogPath, const QString& tempPath);
+class CatalogDamaged : public DbError
+{
+public:
+    using DbError::DbError;
+};
+QString CompactionMarkPath(const QString& catalogPath);
+QString CompactedCopyPath(const QString& catalogPath);
+void RemoveCompactionLeftovers(const QString& catalogPath);
+
+// The damage the engine's check (quick, or the full one) finds in the
+// catalog, in its own words; empty when the catalog is whole or could not be
+// looked at now (missing, busy).
+enum class CheckDepth
+{
+    Quick,
+    Full
+};
+QString CatalogDamage(const QString& catalogPath, CheckDepth depth);
+
+// Where a damaged catalog is kept when a new one takes its place: beside it,
+// PicFile-damaged-<date>-<time>.mdb, a name no file has yet.
+QString DamagedCatalogName(const QString& catalogPath);
+// Renames the damaged catalog (with a journal of its own) to keptPath and
+// makes a new, empty catalog at catalogPath. Throws DbError with the
+// description; the damaged catalog is then back at catalogPath.
+void SetDamagedCatalogAside(const QString& catalogPath, const QString& keptPath);
 
 // A catalog this program made: an SQLite file whose header carries the
 // program's application id (read without opening it as a database).

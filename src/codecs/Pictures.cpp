@@ -5,6 +5,7 @@
 #include "codecs/JpegDecoder.h"
 #include "codecs/JxlDecoder.h"
 #include "codecs/Orientation.h"
+#include "codecs/PictureCompleteness.h"
 #include "codecs/PictureFitting.h"
 #include "codecs/RawDecoder.h"
 #include "codecs/WebpDecoder.h"
@@ -146,6 +147,30 @@ void LimitQtAllocations()
         once, [] { QImageReader::setAllocationLimit(int(DecodeControl::kDefaultMemoryBudget / 2 >> 20)); });
 }
 
+// False (and *error) when the file's structure shows it ends early.
+// *canvas becomes the size of the picture Qt's reader will make, as far as
+// the file's header tells it. Qt's reader goes by the content when the name
+// is wrong (a gif named .bmp), so the checks go by it too; *checked tells
+// whether one of them applied.
+bool CompleteForQt(QFile* file, Kind kind, QSize* canvas, bool* checked, QString* error)
+{
+    *checked = false;
+    const qint64 size = file->size();
+    const uchar* data = size > 0 ? file->map(0, size) : nullptr;
+    if (!data)
+        return true; // nothing to look at: the reader decides
+    const bool bmp = size >= 2 && data[0] == 'B' && data[1] == 'M';
+    const bool gif = !bmp && (kind == Kind::Gif || (size >= 4 && std::memcmp(data, "GIF8", 4) == 0));
+    bool complete = true;
+    if (bmp)
+        complete = BmpHoldsEveryRow(data, size, canvas, error);
+    else if (gif)
+        complete = GifHoldsFirstFrame(data, size, canvas, error);
+    *checked = bmp || gif;
+    file->unmap(const_cast<uchar*>(data));
+    return complete;
+}
+
 QImage DecodeWithQt(const QString& path, Kind kind, const JpegMinSize& minSizeFor, QSize* fullSize,
                     QString* error, const DecodeControl& control)
 {
@@ -155,6 +180,13 @@ QImage DecodeWithQt(const QString& path, Kind kind, const JpegMinSize& minSizeFo
         SetError(error, file.errorString());
         return QImage();
     }
+    // Qt's readers show a bmp or gif that ends early with black rows, and
+    // the picture they make may be larger than the reader's size says (a
+    // gif frame past its screen) or that size invalid (rows from the top).
+    QSize size;
+    bool checked = false;
+    if (!CompleteForQt(&file, kind, &size, &checked, error))
+        return QImage();
     // PNG and WebP keep their EXIF block where Qt's readers do not look (a
     // WebP's comes after the picture): such a file is read whole first.
     const bool ownOrientation = kind == Kind::Png || kind == Kind::Webp;
@@ -197,14 +229,21 @@ QImage DecodeWithQt(const QString& path, Kind kind, const JpegMinSize& minSizeFo
     // The classic kinds are shown as stored, like the sizes recorded for them;
     // a TIFF turns by its own tag when the choice says so.
     reader.setAutoTransform(kind == Kind::Tiff && orientationOn.load(std::memory_order_relaxed));
-    const QSize size = reader.size();
-    const QSize readSize = size;
-    if (readSize.isValid()) {
+    const QSize readerSize = reader.size();
+    size = size.isValid() ? size.expandedTo(readerSize) : readerSize;
+    if (!size.isValid() && (checked || kind == Kind::Bmp || kind == Kind::Gif)) {
+        // Nothing to check the budget against: Qt would allocate blind.
+        SetError(error, QStringLiteral("The picture's size cannot be read from the file's header."));
+        return QImage();
+    }
+    if (size.isValid()) {
         // The decoded picture and one more of its size: the copy drawn on
-        // white, or a conversion of the reader's own.
-        const qint64 need = qint64(readSize.width()) * readSize.height() * 4 * 2 + bytes.size();
+        // white, or a conversion of the reader's own. A header may claim two
+        // billion pixels each way: the product of both must not overflow.
+        const qint64 pixels = qint64(size.width()) * size.height();
+        const qint64 need = (pixels < (qint64(1) << 56) ? pixels * 4 * 2 : qint64(1) << 59) + bytes.size();
         if (need > control.memoryBudget) {
-            SetError(error, OverBudgetText(readSize, need, control.memoryBudget));
+            SetError(error, OverBudgetText(size, need, control.memoryBudget));
             return QImage();
         }
     }
@@ -221,7 +260,7 @@ QImage DecodeWithQt(const QString& path, Kind kind, const JpegMinSize& minSizeFo
         SetError(error, text);
         return QImage();
     }
-    QSize stored = size.isValid() ? size : image.size();
+    QSize stored = readerSize.isValid() ? readerSize : image.size();
     if (reader.autoTransform() && reader.transformation().testFlag(QImageIOHandler::TransformationRotate90))
         stored = stored.transposed();
     if (fullSize)

@@ -43,8 +43,15 @@ void SyncFolder(const QString& folder)
 class TempFile
 {
 public:
-    explicit TempFile(const QString& beside)
+    explicit TempFile(const QString& beside, const QString& exactName = QString())
     {
+        if (!exactName.isEmpty()) {
+            name_ = exactName;
+            fd_ = open(Encoded(name_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd_ < 0)
+                throw TarnivoError(CannotWrite(exactName, SystemErrorText(errno)));
+            return;
+        }
         for (int attempt = 0; attempt < 100; ++attempt) {
             name_ = beside + QStringLiteral(".tmp-%1").arg(QRandomGenerator::global()->generate(), 8, 16,
                                                            QLatin1Char('0'));
@@ -84,11 +91,9 @@ private:
     bool renamed_ = false;
 };
 
-} // namespace
-
-void WriteFileAtomically(const QString& path, const std::function<bool(QIODevice& out)>& write)
+void WriteVia(const QString& path, const QString& tempName, const std::function<bool(QIODevice& out)>& write)
 {
-    TempFile temp(path);
+    TempFile temp(path, tempName);
     struct stat old;
     if (stat(Encoded(path).constData(), &old) == 0)
         fchmod(temp.Fd(), old.st_mode & 07777);
@@ -111,12 +116,19 @@ void WriteFileAtomically(const QString& path, const std::function<bool(QIODevice
     SyncFolder(FolderOf(path));
 }
 
+} // namespace
+
+void WriteFileAtomically(const QString& path, const std::function<bool(QIODevice& out)>& write)
+{
+    WriteVia(path, QString(), write);
+}
+
 void WriteFileAtomically(const QString& path, const QByteArray& content)
 {
     WriteFileAtomically(path, [&](QIODevice& out) { return out.write(content) == content.size(); });
 }
 
-void MoveFileIntoPlace(const QString& from, const QString& to)
+void MoveFileIntoPlace(const QString& from, const QString& to, const QString& copyName)
 {
     // The bytes must be on disk before they stand in for the old file.
     {
@@ -139,7 +151,7 @@ void MoveFileIntoPlace(const QString& from, const QString& to)
         throw TarnivoError(
             QStringLiteral("'%1' を '%2' に置き換えられません (%3)。").arg(from, to, SystemErrorText(err)));
 
-    WriteFileAtomically(to, [&](QIODevice& out) {
+    WriteVia(to, copyName, [&](QIODevice& out) {
         QFile in(from);
         if (!in.open(QIODevice::ReadOnly))
             throw TarnivoError(QStringLiteral("'%1' を開けません (%2)。").arg(from, in.errorString()));

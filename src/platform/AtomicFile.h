@@ -20,8 +20,10 @@ void WriteFileAtomically(const QString& path, const QByteArray& content);
 
 // Puts the finished file from in place of to, and from is gone afterwards.
 // On one file system this is a rename; across file systems the bytes are
-// copied to a temporary file beside to first.
-void MoveFileIntoPlace(const QString& from, const QString& to);
+// copied to a temporary file beside to first: copyName when given (a name
+// the caller can recognise after a kill; it must not exist), else a name of
+// its own.
+void MoveFileIntoPlace(const QString& from, const QString& to, const QString& copyName = QString());
 
 // Gives from the name to in one step. Unless replace, an existing to is never
 // overwritten, not even one made meanwhile. The folder is synced after it.

@@ -4,6 +4,8 @@
 #include "platform/TextCompare.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QStringList>
 
 #include <cstring>
 #include <fcntl.h>
@@ -262,4 +264,50 @@ void SqliteDb::SetProgress(int instructions, std::function<bool()> keepGoing)
     sqlite3_progress_handler(
         db_, instructions,
         [](void* self) -> int { return static_cast<SqliteDb*>(self)->progress_() ? 0 : 1; }, this);
+}
+
+SqliteCheck CheckSqliteFile(const QString& path, bool full)
+{
+    SqliteCheck out;
+    if (!QFileInfo(path).isFile())
+        return out;
+    sqlite3* db = nullptr;
+    const auto verdictOf = [](int rc) {
+        switch (rc & 0xff) {
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+        case SQLITE_IOERR:
+        case SQLITE_FORMAT:
+            return SqliteCheck::Verdict::Damaged;
+        default:
+            return SqliteCheck::Verdict::Unchecked;
+        }
+    };
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    sqlite3_stmt* st = nullptr;
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 5000);
+        // At most five findings: enough to say what is wrong.
+        rc = sqlite3_prepare_v2(db, full ? "PRAGMA integrity_check(5)" : "PRAGMA quick_check(5)", -1, &st,
+                                nullptr);
+    }
+    QStringList words;
+    while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+        rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW)
+            words.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))));
+    }
+    if (rc == SQLITE_DONE) {
+        out.verdict = words == QStringList(QStringLiteral("ok")) ? SqliteCheck::Verdict::Whole
+                                                                 : SqliteCheck::Verdict::Damaged;
+        if (out.verdict == SqliteCheck::Verdict::Damaged)
+            out.words = words.join(QLatin1Char('\r'));
+    } else {
+        out.verdict = verdictOf(rc);
+        out.words = db ? EngineText(db) : QString::fromUtf8(sqlite3_errstr(rc));
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
 }

@@ -129,3 +129,21 @@ private:
 // (links are not followed), cannot be read or does not begin as an SQLite
 // file does.
 std::optional<qint32> SqliteApplicationId(const QString& path);
+
+// The engine's own check of a database file: PRAGMA quick_check, or the full
+// integrity_check. Damaged: the engine found damage (or the file is no
+// database, or cannot be read), and words holds what it said, a few lines at
+// most. Unchecked: the file could not be looked at now (missing, busy,
+// locked), which says nothing about damage.
+struct SqliteCheck
+{
+    enum class Verdict
+    {
+        Whole,
+        Damaged,
+        Unchecked
+    };
+    Verdict verdict = Verdict::Unchecked;
+    QString words;
+};
+SqliteCheck CheckSqliteFile(const QString& path, bool full);

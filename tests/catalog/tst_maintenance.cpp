@@ -305,14 +305,19 @@ void TestMaintenance::compactOfDamagedCatalogIsReported()
     QVERIFY(junk.open(QIODevice::WriteOnly));
     junk.write(QByteArray(8192, 'j'));
     junk.close();
+    app.Prompts().PlanAnswer(Prompter::Answer::Ok);
+    app.Prompts().PlanAnswer(Prompter::Answer::No);
 
     w.Menus().Action(QStringLiteral("DBCompress"))->trigger();
 
     const QStringList texts = app.Prompts().Texts();
     QCOMPARE(texts.size(), 2);
     QCOMPARE(texts[0], kCompactQuestion);
-    QVERIFY2(texts[1].startsWith(QStringLiteral("DBCompress  ")) && texts[1].size() > 12,
+    // Told in the engine's words, with the offer of a new catalog (not taken here).
+    QVERIFY2(texts[1].startsWith(QStringLiteral("サムネイル データベースが壊れているため")) &&
+                 texts[1].contains(QStringLiteral("file is not a database")),
              qPrintable(texts[1]));
+    QVERIFY(app.Prompts().shown[1].question);
     QCOMPARE(Bytes(cat), QByteArray(8192, 'j'));
     QVERIFY(!QFileInfo::exists(w.State().Paths().compactTempPath));
     ExpectWindowBack(w, commands);

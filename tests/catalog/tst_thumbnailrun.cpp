@@ -330,8 +330,13 @@ private slots:
         for (int i = 0; i < noise.size(); ++i)
             noise[i] = char((i * 7919) >> 3);
         QVERIFY(TestPictures::WriteFile(folder + "noise.wmf", noise));
+        // Cut short: Qt's readers would fill the missing rows with black.
+        QVERIFY(TestPictures::WritePicture(TestPictures::Gradient({300, 200}), folder + "cut.bmp"));
+        QVERIFY(QFile::resize(folder + "cut.bmp", QFileInfo(folder + "cut.bmp").size() / 2));
+        const QByteArray gif = TestPictures::EncodeGif(TestPictures::PhotoLike({200, 150}));
+        QVERIFY(TestPictures::WriteFile(folder + "cut.gif", gif.left(gif.size() * 9 / 10)));
         QVERIFY(p.Open(folder));
-        QCOMPARE(p.Listing().Count(), 7);
+        QCOMPARE(p.Listing().Count(), 9);
         Trigger(p, "ThumbSakusei");
 
         QVERIFY(p.Grid().Cells().HasPicture(p.CellOf("whole.jpg")));
@@ -339,15 +344,18 @@ private slots:
         QStringList failed;
         for (int i = 0; i < list->count(); ++i)
             failed << QFileInfo(list->item(i)->text()).fileName();
-        for (const char* name : {"lying.bmp", "zero.gif", "absurd.ico", "noise.wmf"})
+        for (const char* name :
+             {"lying.bmp", "zero.gif", "absurd.ico", "noise.wmf", "truncated.jpg", "cut.bmp", "cut.gif"}) {
             QVERIFY2(failed.contains(name), name);
+            QVERIFY(!p.Grid().Cells().HasPicture(p.CellOf(name)));
+        }
         // Every row stored holds its own file's picture size.
         for (const CatalogRow& r : p.Rows(folder, false)) {
             QVERIFY(!failed.contains(r.fileName));
             const ListingEntry& e = p.Listing()[p.CellOf(r.fileName)];
             QCOMPARE(QSize(r.width, r.height), QSize(e.picWidth, e.picHeight));
         }
-        QCOMPARE(int(p.Rows(folder, false).size()) + list->count(), 7);
+        QCOMPARE(int(p.Rows(folder, false).size()) + list->count(), 9);
     }
 
     // A catalog that cannot be written: one message for the run, however

@@ -2,8 +2,8 @@
 // fail; normal files of every JPEG kind still decode; a cancel ends a decode.
 #include "ProcessMemory.h"
 #include "catalog/Thumbnailer.h"
-#include "common/TestPictures.h"
 #include "codecs/Pictures.h"
+#include "common/TestPictures.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,6 +11,7 @@
 #include <QtConcurrent>
 
 #include <atomic>
+#include <cstring>
 
 using namespace TestPictures;
 
@@ -173,6 +174,83 @@ private slots:
         const QImage image = DecodePicture(path, &error, roomy);
         QVERIFY2(!image.isNull(), qPrintable(error));
         QCOMPARE(image.size(), size);
+    }
+
+    // Where Qt's reader would say no size or too small a one, the file's
+    // own header decides what the budget is checked against: no picture
+    // past the budget is ever allocated.
+    void qtReadersKeepToTheBudget_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("error");
+
+        const QString budget = QStringLiteral("MB allowed");
+        // Rows stored from the top: Qt's reader gives a negative height.
+        const QString bmp = Path(QStringLiteral("down.bmp"));
+        QVERIFY(WritePicture(Pattern(QSize(2000, 1500), 50), bmp));
+        QFile file(bmp);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray topDown = file.readAll();
+        const qint32 rows = -1500;
+        memcpy(topDown.data() + 22, &rows, 4);
+        QTest::newRow("bmp with rows from the top") << "down.bmp" << topDown << budget;
+        // A 16 x 16 screen holding a 2000 x 1500 frame: Qt's picture is the frame's size.
+        QByteArray gif = EncodeGif(Pattern(QSize(2000, 1500), 50));
+        gif[6] = 16;
+        gif[7] = 0;
+        gif[8] = 16;
+        gif[9] = 0;
+        QTest::newRow("gif frame far past its screen") << "wide.gif" << gif << budget;
+        // Qt's reader goes by the content when the name is wrong.
+        QTest::newRow("the same gif named bmp") << "wide.bmp" << gif << budget;
+        QTest::newRow("the same gif named ico") << "wide.ico" << gif << budget;
+        QTest::newRow("bmp with rows from the top named gif") << "down.gif" << topDown << budget;
+        // Found by the fuzzer: run-length coded rows (no length to check)
+        // under a header claiming 2^31 - 1 pixels each way, whose product
+        // times 8 bytes wraps around in 64 bits.
+        QByteArray vast = topDown.left(54 + 64);
+        const qint32 side = 0x7fffffff;
+        const qint16 eightBits = 8;
+        const qint32 rle8 = 1;
+        memcpy(vast.data() + 18, &side, 4);
+        memcpy(vast.data() + 22, &side, 4);
+        memcpy(vast.data() + 28, &eightBits, 2);
+        memcpy(vast.data() + 30, &rle8, 4);
+        QTest::newRow("run-length bmp claiming 2^31 - 1 pixels each way") << "vast.bmp" << vast << budget;
+        // Found by the fuzzer: rows of 2^32 bytes, 2^31 of them from the top,
+        // more bytes than 64 bits count; the file holds 64 of them.
+        QByteArray vaster = topDown.left(54 + 64);
+        const qint32 wide = 1 << 30, high = qint32(0x80000000);
+        const qint16 bits32 = 32;
+        memcpy(vaster.data() + 18, &wide, 4);
+        memcpy(vaster.data() + 22, &high, 4);
+        memcpy(vaster.data() + 28, &bits32, 2);
+        QTest::newRow("bmp claiming more bytes than 64 bits count")
+            << "vaster.bmp" << vaster << "ends before";
+        // Found by the fuzzer: an unknown header size that Qt reads as 2252 x -23040.
+        QTest::newRow("bmp with a header of unknown size")
+            << "odd.bmp" << QByteArray::fromBase64("Qk1WvwAANgAIACgAAAAsAQAAzAgApgEAGAD/AAA=")
+            << QStringLiteral("size cannot be read");
+        // Cut inside the header it names: Qt reads zeros for the rest.
+        QTest::newRow("bmp cut inside its header")
+            << "cut.bmp" << topDown.left(30) << "inside the bitmap's header";
+    }
+    void qtReadersKeepToTheBudget()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, error);
+        const QString path = Path(name);
+        QVERIFY(WriteFile(path, bytes));
+        DecodeControl tight;
+        tight.memoryBudget = 8 << 20; // under the picture's 12 MB
+        QString text;
+        QVERIFY(DecodePicture(path, &text, tight).isNull());
+        QVERIFY2(text.contains(error), qPrintable(text));
+        const ThumbnailResult thumbnail = MakeThumbnail(path, CellPx(100, 100), tight);
+        QVERIFY(!thumbnail.ok);
+        QVERIFY2(thumbnail.error.contains(error), qPrintable(thumbnail.error));
     }
 
     // Files that are whole decode into the right colours, as thumbnails

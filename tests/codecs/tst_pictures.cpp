@@ -1,5 +1,5 @@
-#include "common/TestPictures.h"
 #include "codecs/Pictures.h"
+#include "common/TestPictures.h"
 #include "platform/Icons.h"
 
 #include <QDir>
@@ -90,6 +90,8 @@ void TestPictures_::decodesEachKind_data()
     QTest::newRow("ico 48") << "f.Ico" << QSize(48, 48) << true;
     QTest::newRow("wmf") << "g.wmf" << QSize(120, 90) << false;
     QTest::newRow("one pixel bmp") << "h.bmp" << QSize(1, 1) << true;
+    QTest::newRow("bmp with padded rows") << "i.bmp" << QSize(33, 17) << true;
+    QTest::newRow("gif of one frame filling its code table") << "j.gif" << QSize(300, 200) << true;
 }
 
 void TestPictures_::decodesEachKind()
@@ -149,6 +151,9 @@ void TestPictures_::gifEncoderRoundTrips()
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x)
             QCOMPARE(back.pixel(x, y), picture.pixel(x, y));
+    // A whole file passes the decoder's check of the frame's length.
+    QString error;
+    QCOMPARE(DecodePicture(path, &error).size(), picture.size());
 }
 
 void TestPictures_::transparentIconOnWhite()
@@ -177,9 +182,10 @@ void TestPictures_::damagedFiles_data()
     const QString jpg = Path(QStringLiteral("src.jpg")), bmp = Path(QStringLiteral("src.bmp")),
                   ico = Path(QStringLiteral("src.ico"));
     WritePicture(Gradient(QSize(200, 150)), jpg);
-    WritePicture(Gradient(QSize(40, 30)), bmp);
+    WritePicture(Gradient(QSize(41, 30)), bmp); // 24 bits a pixel, rows padded
     WritePicture(Pattern(QSize(32, 32)), ico);
     const QByteArray jpgBytes = ReadAll(jpg), bmpBytes = ReadAll(bmp), icoBytes = ReadAll(ico);
+    QCOMPARE(int(bmpBytes[28]), 24);
 
     // A JPEG cut short fails rather than coming out grey below the cut.
     QTest::newRow("truncated jpeg") << "t.jpg" << jpgBytes.left(jpgBytes.size() / 3) << true;
@@ -192,7 +198,22 @@ void TestPictures_::damagedFiles_data()
     QByteArray negative = bmpBytes;
     Poke32(negative, 18, quint32(-5));
     QTest::newRow("bmp with negative width") << "n.bmp" << negative << true;
-    QTest::newRow("bmp cut short") << "c.bmp" << bmpBytes.left(80) << false;
+    // Uncompressed rows have a known length: a bitmap cut short fails
+    // rather than coming out black below the cut, and so does a gif frame.
+    QTest::newRow("bmp cut short") << "c.bmp" << bmpBytes.left(80) << true;
+    QTest::newRow("half of a 24-bit bmp") << "half.bmp" << bmpBytes.left(bmpBytes.size() / 2) << true;
+    QTest::newRow("bmp one byte short") << "short.bmp" << bmpBytes.left(bmpBytes.size() - 1) << true;
+    QByteArray vast = bmpBytes.left(54 + 1000);
+    Poke32(vast, 18, 7900); // within the budget, but 1,000 bytes of its 187 MB of pixels
+    Poke32(vast, 22, 7900);
+    QTest::newRow("7900 x 7900 bmp holding 1000 bytes") << "vast.bmp" << vast << true;
+    QByteArray topDown = bmpBytes.left(bmpBytes.size() - 200);
+    Poke32(topDown, 22, quint32(-30));
+    QTest::newRow("top-down bmp cut short") << "down.bmp" << topDown << true;
+    const QByteArray gif = EncodeGif(PhotoLike(QSize(120, 90)));
+    QTest::newRow("gif cut at 50 %") << "half.gif" << gif.left(gif.size() / 2) << true;
+    QTest::newRow("gif cut at 90 %") << "most.gif" << gif.left(gif.size() * 9 / 10) << true;
+    QTest::newRow("gif cut in its header") << "head.gif" << gif.left(20) << true;
     QTest::newRow("zero-byte gif") << "z.gif" << QByteArray() << true;
     QTest::newRow("gif header only") << "h.gif" << QByteArray("GIF89a\x10\x00\x10\x00", 10) << true;
     QByteArray absurdIco = icoBytes;

@@ -1,6 +1,6 @@
+#include "codecs/Pictures.h"
 #include "common/TestPictures.h"
 #include "platform/Error.h"
-#include "codecs/Pictures.h"
 #include "viewer/PictureLoad.h"
 
 #include <QFile>
@@ -143,6 +143,13 @@ void TestPictureLoad::failuresThrow_data()
     QVERIFY(PatchJpegSize(absurd, QSize(60000, 60000)));
     QTest::newRow("missing file") << "missing.bmp" << QByteArray() << "missing.bmp";
     QTest::newRow("truncated jpg") << "cut.jpg" << jpeg.left(jpeg.size() / 3) << "";
+    QVERIFY(WritePicture(Gradient(QSize(120, 90)), Path(QStringLiteral("whole.bmp"))));
+    QFile bmp(Path(QStringLiteral("whole.bmp")));
+    QVERIFY(bmp.open(QIODevice::ReadOnly));
+    const QByteArray bmpBytes = bmp.readAll();
+    QTest::newRow("truncated bmp") << "cut.bmp" << bmpBytes.left(bmpBytes.size() / 2) << "ends before";
+    const QByteArray gif = EncodeGif(PhotoLike(QSize(120, 90)));
+    QTest::newRow("truncated gif") << "cut.gif" << gif.left(gif.size() / 2) << "ends before";
     QTest::newRow("text named bmp") << "text.bmp" << QByteArray("not a bitmap at all") << "";
     QTest::newRow("jpg claiming 60000 x 60000") << "huge.jpg" << absurd << "60000";
 }
