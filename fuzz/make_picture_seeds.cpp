@@ -5,8 +5,8 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QImageWriter>
 #include <QGuiApplication>
+#include <QImageWriter>
 
 using namespace TestPictures;
 
@@ -120,5 +120,13 @@ int main(int argc, char** argv)
          "<image width='10' height='10' xlink:href='data:image/png;base64,AAAA'/>"
          "<text x='2' y='38'>x</text></svg>");
     save("jpg", QStringLiteral("turned.jpg"), JpegWithOrientation(pattern, 6));
+    // Found by the png target: an eXIf chunk claiming 512 MB in a file of a
+    // hundred bytes, which libpng allocated before reading it. Kept as a seed
+    // so the run starts with it.
+    {
+        QByteArray claim = encoded(pattern, "png").left(33);
+        claim += QByteArray::fromHex("20000009") + "eXIf" + QByteArray(70, '\0');
+        save("png", QStringLiteral("claims-huge-exif.png"), claim);
+    }
     return written == tried ? 0 : 1;
 }

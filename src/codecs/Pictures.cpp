@@ -171,6 +171,38 @@ bool CompleteForQt(QFile* file, Kind kind, QSize* canvas, bool* checked, QString
     return complete;
 }
 
+// The PNG with only the chunks that make its pixels. Compressed text and
+// profiles are inflated by the reader to whatever size they claim (a few
+// bytes can ask for hundreds of megabytes, past any budget), and none of them
+// changes a pixel here. A chunk longer than what is left ends the copy: the
+// reader then finds the file cut short.
+QByteArray PngPixelChunks(const QByteArray& png)
+{
+    static const char* const kept[] = {"IHDR", "PLTE", "IDAT", "IEND", "tRNS", "gAMA",
+                                       "cHRM", "sRGB", "sBIT", "bKGD", "pHYs"};
+    const char* d = png.constData();
+    const qsizetype n = png.size();
+    if (n < 8)
+        return png;
+    QByteArray out(d, 8);
+    for (qsizetype at = 8; at + 12 <= n;) {
+        const quint32 length = (quint32(uchar(d[at])) << 24) | (quint32(uchar(d[at + 1])) << 16) |
+                               (quint32(uchar(d[at + 2])) << 8) | quint32(uchar(d[at + 3]));
+        if (length > quint32(n - at - 12))
+            break;
+        const qsizetype whole = 12 + qsizetype(length);
+        for (const char* type : kept)
+            if (std::memcmp(d + at + 4, type, 4) == 0) {
+                out.append(d + at, whole);
+                break;
+            }
+        if (std::memcmp(d + at + 4, "IEND", 4) == 0)
+            break;
+        at += whole;
+    }
+    return out;
+}
+
 QImage DecodeWithQt(const QString& path, Kind kind, const JpegMinSize& minSizeFor, QSize* fullSize,
                     QString* error, const DecodeControl& control)
 {
@@ -205,6 +237,8 @@ QImage DecodeWithQt(const QString& path, Kind kind, const JpegMinSize& minSizeFo
         }
         if (orientationOn.load(std::memory_order_relaxed))
             orientation = ContainerOrientationOf(bytes);
+        if (kind == Kind::Png)
+            bytes = PngPixelChunks(bytes);
         buffer.open(QIODevice::ReadOnly);
     }
     if (kind == Kind::Webp) {
