@@ -1,5 +1,6 @@
 #include "codecs/Pictures.h"
 
+#include "codecs/DecodeParts.h"
 #include "codecs/FileKind.h"
 #include "codecs/HeifDecoder.h"
 #include "codecs/JpegDecoder.h"
@@ -8,9 +9,9 @@
 #include "codecs/PictureCompleteness.h"
 #include "codecs/PictureFitting.h"
 #include "codecs/RawDecoder.h"
+#include "codecs/SvgDecoder.h"
 #include "codecs/WebpDecoder.h"
 #include "codecs/WmfDecoder.h"
-#include "platform/Inflate.h"
 #include "platform/PictureMemory.h"
 
 #include <QBuffer>
@@ -22,8 +23,6 @@
 #include <QPainter>
 #include <QSaveFile>
 #include <QTransform>
-#include <QXmlStreamReader>
-#include <QXmlStreamWriter>
 
 #include <algorithm>
 #include <atomic>
@@ -34,34 +33,7 @@
 #include <mutex>
 #include <vector>
 
-namespace {
-
-// The largest WMF file read into memory.
-constexpr qint64 kMaxWmfFileBytes = 256LL * 1024 * 1024;
-
-using Kind = PictureFormat;
-
-QByteArray ReaderFormat(Kind kind)
-{
-    switch (kind) {
-    case Kind::Bmp:
-        return "bmp";
-    case Kind::Gif:
-        return "gif";
-    case Kind::Ico:
-        return "ico";
-    case Kind::Png:
-        return "png";
-    case Kind::Webp:
-        return "webp";
-    case Kind::Tiff:
-        return "tiff";
-    default:
-        return QByteArray();
-    }
-}
-
-std::atomic<bool> orientationOn{true};
+namespace DecodeParts {
 
 // The least size a picture of size may be read at to cover minSize, keeping
 // its shape; size itself when no smaller one does.
@@ -117,6 +89,50 @@ QImage OnWhite(QImage image)
     return OnBackground(std::move(image), 0xffffffff);
 }
 
+// Qt's readers check each picture they allocate against one process-wide
+// limit. It is set once, to what a single picture may take under the default
+// budget (the estimate below counts two); the budget of each decode is
+// checked here before Qt is asked to read.
+void LimitQtAllocations()
+{
+    static std::once_flag once;
+    std::call_once(
+        once, [] { QImageReader::setAllocationLimit(int(DecodeControl::kDefaultMemoryBudget / 2 >> 20)); });
+}
+
+} // namespace DecodeParts
+
+namespace {
+
+using namespace DecodeParts;
+
+// The largest WMF file read into memory.
+constexpr qint64 kMaxWmfFileBytes = 256LL * 1024 * 1024;
+
+using Kind = PictureFormat;
+
+QByteArray ReaderFormat(Kind kind)
+{
+    switch (kind) {
+    case Kind::Bmp:
+        return "bmp";
+    case Kind::Gif:
+        return "gif";
+    case Kind::Ico:
+        return "ico";
+    case Kind::Png:
+        return "png";
+    case Kind::Webp:
+        return "webp";
+    case Kind::Tiff:
+        return "tiff";
+    default:
+        return QByteArray();
+    }
+}
+
+std::atomic<bool> orientationOn{true};
+
 // A file whose reads fail once the decode is cancelled: Qt's readers pull
 // their data in pieces, so a cancel ends them at the next piece.
 class CancellableFile : public QFile
@@ -135,17 +151,6 @@ protected:
 private:
     const DecodeControl& control_;
 };
-
-// Qt's readers check each picture they allocate against one process-wide
-// limit. It is set once, to what a single picture may take under the default
-// budget (the estimate below counts two); the budget of each decode is
-// checked here before Qt is asked to read.
-void LimitQtAllocations()
-{
-    static std::once_flag once;
-    std::call_once(
-        once, [] { QImageReader::setAllocationLimit(int(DecodeControl::kDefaultMemoryBudget / 2 >> 20)); });
-}
 
 // False (and *error) when the file's structure shows it ends early.
 // *canvas becomes the size of the picture Qt's reader will make, as far as
@@ -301,113 +306,6 @@ QImage DecodeWithQt(const QString& path, Kind kind, const JpegMinSize& minSizeFo
         *fullSize = UprightSize(stored, orientation);
     const bool classic = kind == Kind::Bmp || kind == Kind::Gif || kind == Kind::Ico;
     image = OnBackground(Upright(image, orientation), classic ? QRgb(0xffffffff) : control.background);
-    if (image.isNull())
-        SetError(error, QStringLiteral("Not enough memory for the picture."));
-    return image;
-}
-
-// The most an SVG file (and a compressed one's contents) may hold.
-constexpr qint64 kMaxSvgBytes = 32LL * 1024 * 1024;
-// The size an SVG that names none is drawn at.
-constexpr int kSvgDefaultSide = 512;
-
-// The drawing without anything it would fetch: every reference that is not
-// to a part of itself ("#...") or to data it carries ("data:...") is dropped.
-QByteArray SelfContainedSvg(const QByteArray& svg, QString* error)
-{
-    QByteArray out;
-    QXmlStreamReader in(svg);
-    QXmlStreamWriter w(&out);
-    while (!in.atEnd()) {
-        in.readNext();
-        if (in.isStartElement()) {
-            w.writeStartElement(in.namespaceUri().toString(), in.name().toString());
-            for (const QXmlStreamNamespaceDeclaration& ns : in.namespaceDeclarations())
-                w.writeNamespace(ns.namespaceUri().toString(), ns.prefix().toString());
-            for (const QXmlStreamAttribute& a : in.attributes()) {
-                if (a.name() == QLatin1String("href")) {
-                    const QStringView v = a.value().trimmed();
-                    if (!v.startsWith(u'#') && !v.startsWith(QLatin1String("data:"), Qt::CaseInsensitive))
-                        continue;
-                }
-                w.writeAttribute(a);
-            }
-        } else if (in.tokenType() == QXmlStreamReader::DTD) {
-            // Entities it declares are not needed to draw, and could name files.
-            continue;
-        } else {
-            w.writeCurrentToken(in);
-        }
-    }
-    if (in.hasError()) {
-        SetError(error, in.errorString());
-        return QByteArray();
-    }
-    return out;
-}
-
-QImage DecodeSvgFile(const QString& path, const JpegMinSize& minSizeFor, QSize* fullSize, QString* error,
-                     const DecodeControl& control)
-{
-    LimitQtAllocations();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        SetError(error, file.errorString());
-        return QImage();
-    }
-    const qint64 limit = std::min(kMaxSvgBytes, control.memoryBudget);
-    if (file.size() > limit) {
-        SetError(error, QStringLiteral("The drawing is too large (%1 bytes).").arg(file.size()));
-        return QImage();
-    }
-    QByteArray svg = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        SetError(error, file.errorString());
-        return QImage();
-    }
-    if (svg.startsWith("\x1f\x8b")) {
-        std::optional<QByteArray> inflated = Gunzip(svg, limit);
-        if (!inflated) {
-            SetError(error, QStringLiteral("The compressed drawing is damaged or too large."));
-            return QImage();
-        }
-        svg = std::move(*inflated);
-    }
-    QByteArray drawing = SelfContainedSvg(svg, error);
-    if (drawing.isEmpty())
-        return QImage();
-    QBuffer buffer(&drawing);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "svg");
-    QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty())
-        size = QSize(kSvgDefaultSide, kSvgDefaultSide);
-    // Drawn at the size it asks for, or at the size a cell needs: lines stay sharp.
-    QSize drawSize = size;
-    if (minSizeFor) {
-        const QSize want = minSizeFor(size);
-        if (want.isValid() && !want.isEmpty()) {
-            const double f =
-                std::max(double(want.width()) / size.width(), double(want.height()) / size.height());
-            drawSize = QSize(std::max(1, int(std::ceil(size.width() * f))),
-                             std::max(1, int(std::ceil(size.height() * f))));
-        }
-    }
-    const qint64 need = qint64(drawSize.width()) * drawSize.height() * 4 * 2;
-    if (need > control.memoryBudget || drawSize.width() > 32767 || drawSize.height() > 32767) {
-        SetError(error, OverBudgetText(drawSize, need, control.memoryBudget));
-        return QImage();
-    }
-    reader.setScaledSize(drawSize);
-    QImage image;
-    if (!reader.read(&image)) {
-        QString text = reader.errorString();
-        SetError(error, text.isEmpty() ? QStringLiteral("The drawing cannot be read.") : text);
-        return QImage();
-    }
-    if (fullSize)
-        *fullSize = size;
-    image = OnBackground(std::move(image), control.background);
     if (image.isNull())
         SetError(error, QStringLiteral("Not enough memory for the picture."));
     return image;
