@@ -56,10 +56,15 @@ timeout 120 xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- bash -c 
       sleep 0.5
     done
   fi
-  "$0" >/dev/null 2>&1 &
+  "$0" >"$2" 2>&1 &
   pid=$!
   /usr/bin/python3 "$1" "$HOME" "$pid"
   rc=$?
+  if [ $rc -ne 0 ]; then
+    kill -0 $pid 2>/dev/null && echo "the program was still running" >&2 || echo "the program had ended" >&2
+    echo "--- the program said:" >&2
+    tail -n 30 "$2" >&2
+  fi
   kill $pid 2>/dev/null
   exit $rc
-' "$program" "$check" 2> >(grep -v -e "dbus-daemon" -e "SpiRegistry" >&2)
+' "$program" "$check" "$work/program.log" 2> >(grep -v -e "dbus-daemon" -e "SpiRegistry" >&2)
