@@ -115,3 +115,15 @@ def showing(node):
         return node.getState().contains(pyatspi.STATE_SHOWING)
     except Exception:
         return False
+
+
+def window(app, title, role):
+    """The program's shown top-level window of that title and role, or None."""
+    for i in range(app.childCount):
+        w = app.getChildAtIndex(i)
+        try:
+            if w.name == title and w.getRoleName() == role and w.getState().contains(pyatspi.STATE_SHOWING):
+                return w
+        except Exception:
+            pass
+    return None

@@ -14,7 +14,7 @@ import time
 import zlib
 
 import pyatspi
-from check_atspi_common import act, by_description, by_name, check, click_folder_node, failures, find_app, wait_for, walk
+from check_atspi_common import act, by_description, by_name, check, click_folder_node, failures, find_app, wait_for, walk, window
 
 HOME, PID = sys.argv[1], int(sys.argv[2])
 SHOT = os.environ.get("OTHERKINDS_SHOT")
@@ -28,17 +28,6 @@ def png(path, w, h, rgb):
     data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
     data += chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
     open(path, "wb").write(data)
-
-
-def window(app, title, role):
-    for i in range(app.childCount):
-        w = app.getChildAtIndex(i)
-        try:
-            if w.name == title and w.getRoleName() == role and w.getState().contains(pyatspi.STATE_SHOWING):
-                return w
-        except Exception:
-            pass
-    return None
 
 
 # What each new file should be catalogued as: its picture size.

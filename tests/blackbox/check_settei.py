@@ -8,23 +8,12 @@ import subprocess
 import sys
 
 import pyatspi
-from check_atspi_common import act, by_description, by_name, check, click_folder_node, failures, find_app, wait_for, walk
+from check_atspi_common import act, by_description, by_name, check, click_folder_node, failures, find_app, wait_for, walk, window
 
 HOME, PID = sys.argv[1], int(sys.argv[2])
 SHOT = os.environ.get("SETTEI_SHOT")  # where to keep the screenshot, if anywhere
 CHOSEN = (200, 30, 10)
 CAPTION_HEIGHT = 18  # 270 twips at 96 dpi
-
-
-def window(app, title, role):
-    for i in range(app.childCount):
-        w = app.getChildAtIndex(i)
-        try:
-            if w.name == title and w.getRoleName() == role and w.getState().contains(pyatspi.STATE_SHOWING):
-                return w
-        except Exception:
-            pass
-    return None
 
 
 def enabled(node):
