@@ -36,8 +36,7 @@ using Image = std::unique_ptr<const heif_image, ImageFree>;
 
 QString Text(const heif_error& e)
 {
-    return e.message && *e.message ? QString::fromUtf8(e.message)
-                                   : QStringLiteral("The picture cannot be decoded.");
+    return e.message && *e.message ? QString::fromUtf8(e.message) : QStringLiteral("画像を読み込めません。");
 }
 
 QSize SizeOf(const heif_image_handle* h)
@@ -134,13 +133,13 @@ QImage Decode(const heif_image_handle* h, QString* error, const DecodeControl& c
     if (!plane || w <= 0 || hgt <= 0 ||
         heif_image_get_bits_per_pixel_range(raw, heif_channel_interleaved) != 8 ||
         stride < w * (alpha ? 4 : 3)) {
-        *error = QStringLiteral("The library gave no picture of 8-bit samples.");
+        *error = QStringLiteral("ライブラリが 8 ビットの画像を返しませんでした。");
         return QImage();
     }
     // libheif takes the size from the file's header but decodes what the
     // coded stream holds: a file whose two disagree is damaged.
     if (QSize(w, hgt) != SizeOf(h)) {
-        *error = QStringLiteral("The coded picture is %1 x %2, not the %3 x %4 the file names.")
+        *error = QStringLiteral("符号化された画像は %1 x %2 で、ファイルが示す %3 x %4 と違います。")
                      .arg(w)
                      .arg(hgt)
                      .arg(SizeOf(h).width())
@@ -152,7 +151,7 @@ QImage Decode(const heif_image_handle* h, QString* error, const DecodeControl& c
                                              : premultiplied ? QImage::Format_ARGB32_Premultiplied
                                                              : QImage::Format_ARGB32);
     if (image.isNull()) {
-        *error = QStringLiteral("Not enough memory for a %1 x %2 picture.").arg(w).arg(hgt);
+        *error = QStringLiteral("%1 x %2 の画像を作るメモリが足りません。").arg(w).arg(hgt);
         return QImage();
     }
     for (int y = 0; y < hgt; ++y) {
@@ -192,7 +191,7 @@ QImage DecodeHeifFile(const QString& path, QSize minSize, QSize* fullSize, QStri
         InitOnce();
         Context context(heif_context_alloc());
         if (!context) {
-            text = QStringLiteral("Not enough memory to read the file.");
+            text = QStringLiteral("ファイルを読み込むメモリが足りません。");
             return;
         }
         heif_error e = heif_context_read_from_memory_without_copy(context.get(), bytes.constData(),
@@ -210,7 +209,7 @@ QImage DecodeHeifFile(const QString& path, QSize minSize, QSize* fullSize, QStri
         }
         const QSize full = SizeOf(p);
         if (full.isEmpty()) {
-            text = QStringLiteral("The file names no picture size.");
+            text = QStringLiteral("ファイルに画像の大きさがありません。");
             return;
         }
         Handle thumbnail = minSize.isValid() ? SmallestThumbnail(p, minSize) : nullptr;
@@ -229,6 +228,6 @@ QImage DecodeHeifFile(const QString& path, QSize minSize, QSize* fullSize, QStri
             *fullSize = full;
     }();
     if (image.isNull() && error)
-        *error = text.isEmpty() ? QStringLiteral("The picture cannot be decoded.") : text;
+        *error = text.isEmpty() ? QStringLiteral("画像を読み込めません。") : text;
     return image;
 }

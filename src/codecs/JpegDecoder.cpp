@@ -1,5 +1,7 @@
 #include "codecs/JpegDecoder.h"
 
+#include "codecs/DecodeParts.h"
+
 #include "codecs/JpegScans.h"
 #include "codecs/Pictures.h"
 #include "platform/PictureMemory.h"
@@ -98,7 +100,7 @@ void OnProgress(j_common_ptr common)
     if (d->control->step)
         d->control->step();
     if (d->control->Cancelled())
-        Fail(d, "The decode was cancelled.");
+        Fail(d, "画像の読み込みを中止しました。");
     if (d->info.input_scan_number > kMaxScans)
         Fail(d, "The file has too many scans.");
 }
@@ -251,7 +253,7 @@ bool ReadPixels(Decoder& d, uchar* bits, qsizetype bytesPerLine)
                               : nullptr;
     while (d.info.output_scanline < d.info.output_height) {
         if (d.control->Cancelled())
-            Fail(&d, "The decode was cancelled.");
+            Fail(&d, "画像の読み込みを中止しました。");
         uchar* line = bits + qsizetype(d.info.output_scanline) * bytesPerLine;
         JSAMPROW row = cmyk ? cmykRow[0] : line;
         if (jpeg_read_scanlines(&d.info, &row, 1) != 1)
@@ -261,11 +263,6 @@ bool ReadPixels(Decoder& d, uchar* bits, qsizetype bytesPerLine)
     }
     jpeg_finish_decompress(&d.info);
     return true;
-}
-
-QString MegaBytes(qint64 bytes)
-{
-    return QString::number((bytes + (1 << 20) - 1) >> 20);
 }
 
 // The components libjpeg decodes with its 1 x 1 IDCT at the scale set: their
@@ -363,7 +360,7 @@ JpegDecodeResult DecodeJpegFitting(const uchar* data, qsizetype size, const Jpeg
     d.control = &control;
     qint64 streamBytes = 0; // the shortened stream, when there is one
     if (control.Cancelled()) {
-        result.error = QStringLiteral("The decode was cancelled.");
+        result.error = QStringLiteral("画像の読み込みを中止しました。");
     } else if (!ReadHeader(d, data, size, minSizeFor, &minSize)) {
         result.error = QString::fromLocal8Bit(d.message);
     } else {
@@ -393,12 +390,7 @@ JpegDecodeResult DecodeJpegFitting(const uchar* data, qsizetype size, const Jpeg
         const qint64 need = BytesNeeded(d.info) + streamBytes;
         const qint64 pictureBytes = qint64(w) * h * 4;
         if (need > control.memoryBudget) {
-            result.error =
-                QStringLiteral("Decoding this %1 x %2 picture needs about %3 MB, more than the %4 MB "
-                               "allowed.")
-                    .arg(result.fullSize.width())
-                    .arg(result.fullSize.height())
-                    .arg(MegaBytes(need), MegaBytes(control.memoryBudget));
+            result.error = DecodeParts::OverBudgetText(result.fullSize, need, control.memoryBudget);
         } else {
             // libjpeg's own limit, for what it allocates besides the picture:
             // past it, it would want temporary files, which it refuses.
@@ -406,7 +398,7 @@ JpegDecodeResult DecodeJpegFitting(const uchar* data, qsizetype size, const Jpeg
                 long(std::max<qint64>(1, control.memoryBudget - pictureBytes - streamBytes));
             QImage image = NewPicture(QSize(w, h), QImage::Format_RGB32);
             if (image.isNull())
-                result.error = QStringLiteral("Not enough memory for a %1 x %2 picture.").arg(w).arg(h);
+                result.error = QStringLiteral("%1 x %2 の画像を作るメモリが足りません。").arg(w).arg(h);
             else if (!ReadPixels(d, image.bits(), image.bytesPerLine()))
                 result.error = QString::fromLocal8Bit(d.message);
             else
@@ -415,6 +407,6 @@ JpegDecodeResult DecodeJpegFitting(const uchar* data, qsizetype size, const Jpeg
     }
     td.Reset();
     if (result.image.isNull() && result.error.isEmpty())
-        result.error = QStringLiteral("The picture cannot be decoded.");
+        result.error = QStringLiteral("画像を読み込めません。");
     return result;
 }

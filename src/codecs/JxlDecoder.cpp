@@ -88,19 +88,19 @@ QImage Decode(const QByteArray& bytes, QSize* fullSize, QString* error, const De
     const size_t size = size_t(bytes.size());
     const JxlSignature signature = JxlSignatureCheck(data, size);
     if (signature != JXL_SIG_CODESTREAM && signature != JXL_SIG_CONTAINER) {
-        *error = QStringLiteral("The file is no JPEG XL picture.");
+        *error = QStringLiteral("JPEG XL の画像ファイルではありません。");
         return QImage();
     }
     std::unique_ptr<JxlDecoder, DecoderFree> owner(JxlDecoderCreate(nullptr));
     JxlDecoder* d = owner.get();
     if (!d || JxlDecoderSubscribeEvents(d, JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING |
                                                JXL_DEC_FULL_IMAGE) != JXL_DEC_SUCCESS) {
-        *error = QStringLiteral("Not enough memory for the decoder.");
+        *error = QStringLiteral("画像を読み込むメモリが足りません。");
         return QImage();
     }
     void* runner = RunnerOfThisThread();
     if (!runner || JxlDecoderSetParallelRunner(d, JxlResizableParallelRunner, runner) != JXL_DEC_SUCCESS) {
-        *error = QStringLiteral("The decoder's threads cannot be started.");
+        *error = QStringLiteral("画像を読み込むスレッドを開始できません。");
         return QImage();
     }
     JxlDecoderSetKeepOrientation(d, JXL_FALSE);
@@ -121,11 +121,11 @@ QImage Decode(const QByteArray& bytes, QSize* fullSize, QString* error, const De
         }
         switch (status) {
         case JXL_DEC_ERROR:
-            *error = QStringLiteral("The JPEG XL data is damaged.");
+            *error = QStringLiteral("JPEG XL のデータが壊れています。");
             return QImage();
         case JXL_DEC_NEED_MORE_INPUT: {
             if (end == size) {
-                *error = QStringLiteral("The picture's data ends early.");
+                *error = QStringLiteral("画像のデータが途中で終わっています。");
                 return QImage();
             }
             const size_t unread = JxlDecoderReleaseInput(d);
@@ -138,7 +138,7 @@ QImage Decode(const QByteArray& bytes, QSize* fullSize, QString* error, const De
         }
         case JXL_DEC_BASIC_INFO: {
             if (JxlDecoderGetBasicInfo(d, &info) != JXL_DEC_SUCCESS) {
-                *error = QStringLiteral("The JPEG XL header is damaged.");
+                *error = QStringLiteral("JPEG XL のヘッダーが壊れています。");
                 return QImage();
             }
             const QSize full(int(std::min<uint32_t>(info.xsize, INT_MAX)),
@@ -170,7 +170,7 @@ QImage Decode(const QByteArray& bytes, QSize* fullSize, QString* error, const De
             image = NewPicture(QSize(int(info.xsize), int(info.ysize)),
                                alpha ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888);
             if (image.isNull()) {
-                *error = QStringLiteral("Not enough memory for a %1 x %2 picture.")
+                *error = QStringLiteral("%1 x %2 の画像を作るメモリが足りません。")
                              .arg(info.xsize)
                              .arg(info.ysize);
                 return QImage();
@@ -181,7 +181,7 @@ QImage Decode(const QByteArray& bytes, QSize* fullSize, QString* error, const De
                 needed > size_t(image.sizeInBytes()) ||
                 JxlDecoderSetImageOutBuffer(d, &format, image.bits(), size_t(image.sizeInBytes())) !=
                     JXL_DEC_SUCCESS) {
-                *error = QStringLiteral("The picture does not fit the buffer made for it.");
+                *error = QStringLiteral("画像が用意したバッファに収まりません。");
                 return QImage();
             }
             break;
@@ -189,14 +189,14 @@ QImage Decode(const QByteArray& bytes, QSize* fullSize, QString* error, const De
         case JXL_DEC_FULL_IMAGE:
             // The first frame is the picture; an animation's others are not read.
             if (image.isNull()) {
-                *error = QStringLiteral("The picture cannot be decoded.");
+                *error = QStringLiteral("画像を読み込めません。");
                 return QImage();
             }
             ToOwnOrder(image, alpha);
             TakeColorSpace(d, image);
             return image;
         case JXL_DEC_SUCCESS:
-            *error = QStringLiteral("The file holds no picture.");
+            *error = QStringLiteral("ファイルに画像がありません。");
             return QImage();
         default:
             break;
@@ -217,7 +217,7 @@ QImage DecodeJxlFile(const QString& path, QSize /*minSize*/, QSize* fullSize, QS
         image = Decode(bytes, &full, &text, control);
     if (image.isNull()) {
         if (error)
-            *error = text.isEmpty() ? QStringLiteral("The picture cannot be decoded.") : text;
+            *error = text.isEmpty() ? QStringLiteral("画像を読み込めません。") : text;
         return QImage();
     }
     if (fullSize)

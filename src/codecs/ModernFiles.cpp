@@ -6,13 +6,13 @@ namespace ModernFiles {
 
 QString CancelledText()
 {
-    return QStringLiteral("The decode was cancelled.");
+    return QStringLiteral("画像の読み込みを中止しました。");
 }
 
 QString OverBudgetText(QSize size, qint64 need, qint64 budget)
 {
     const auto mb = [](qint64 bytes) { return QString::number((bytes + (1 << 20) - 1) >> 20); };
-    return QStringLiteral("Decoding this %1 x %2 picture needs about %3 MB, more than the %4 MB allowed.")
+    return QStringLiteral("この %1 x %2 の画像を読み込むには約 %3 MB が要り、許される %4 MB を超えます。")
         .arg(size.width())
         .arg(size.height())
         .arg(mb(need), mb(budget));
@@ -32,21 +32,22 @@ bool ReadWhole(const QString& path, qint64 budget, const DecodeControl& control,
     }
     const qint64 size = file.size();
     if (size <= 0) {
-        *error = QStringLiteral("The file is empty.");
+        *error = QStringLiteral("ファイルが空です。");
         return false;
     }
     if (size > budget) {
-        *error = QStringLiteral("The file is too large to read (%1 bytes).").arg(size);
+        *error = QStringLiteral("ファイルが大きすぎて読み込めません (%1 バイト)。").arg(size);
         return false;
     }
     QByteArray data(size, Qt::Uninitialized);
     if (data.size() != size) {
-        *error = QStringLiteral("Not enough memory to read the file.");
+        *error = QStringLiteral("ファイルを読み込むメモリが足りません。");
         return false;
     }
     if (file.read(data.data(), size) != size) {
-        *error = file.error() != QFileDevice::NoError ? file.errorString()
-                                                      : QStringLiteral("The file changed while it was read.");
+        *error = file.error() != QFileDevice::NoError
+                     ? file.errorString()
+                     : QStringLiteral("読み込み中にファイルが変わりました。");
         return false;
     }
     *bytes = std::move(data);

@@ -26,7 +26,7 @@ void SetError(QString* error, const QString& text)
 
 QString EndsEarlyText(qint64 have, qint64 need)
 {
-    return QStringLiteral("The file ends before the picture's last row (%1 of %2 bytes).")
+    return QStringLiteral("ファイルが画像の最後の行より前で終わっています (%2 バイト中 %1 バイト)。")
         .arg(have)
         .arg(need);
 }
@@ -120,7 +120,7 @@ bool BmpHoldsEveryRow(const uchar* data, qint64 size, QSize* canvas, QString* er
     if (size < 2 || data[0] != 'B' || data[1] != 'M')
         return true;
     const auto headerEnds = [&] {
-        SetError(error, QStringLiteral("The file ends inside the bitmap's header."));
+        SetError(error, QStringLiteral("ファイルがビットマップのヘッダーの途中で終わっています。"));
         return false;
     };
     if (size < 18)
@@ -178,7 +178,7 @@ bool GifHoldsFirstFrame(const uchar* data, qint64 size, QSize* canvas, QString* 
     if (data[10] & 0x80)
         pos += 3LL << ((data[10] & 7) + 1);
     const auto endsEarly = [&] {
-        SetError(error, QStringLiteral("The GIF ends before its first frame is complete."));
+        SetError(error, QStringLiteral("GIF ファイルが最初の画像の途中で終わっています。"));
         return false;
     };
     // Extensions up to the first frame.

@@ -57,13 +57,13 @@ void SetError(QString* error, const QString& text)
 
 QString CancelledText()
 {
-    return QStringLiteral("The decode was cancelled.");
+    return QStringLiteral("画像の読み込みを中止しました。");
 }
 
 QString OverBudgetText(QSize size, qint64 need, qint64 budget)
 {
     const auto mb = [](qint64 bytes) { return QString::number((bytes + (1 << 20) - 1) >> 20); };
-    return QStringLiteral("Decoding this %1 x %2 picture needs about %3 MB, more than the %4 MB allowed.")
+    return QStringLiteral("この %1 x %2 の画像を読み込むには約 %3 MB が要り、許される %4 MB を超えます。")
         .arg(size.width())
         .arg(size.height())
         .arg(mb(need), mb(budget));
@@ -232,7 +232,8 @@ QImage DecodeWithQt(const QString& path, Kind kind, const JpegMinSize& minSizeFo
     int orientation = 1;
     if (ownOrientation) {
         if (file.size() > control.memoryBudget) {
-            SetError(error, QStringLiteral("The file is too large to read (%1 bytes).").arg(file.size()));
+            SetError(error,
+                     QStringLiteral("ファイルが大きすぎて読み込めません (%1 バイト)。").arg(file.size()));
             return QImage();
         }
         bytes = file.readAll();
@@ -261,7 +262,7 @@ QImage DecodeWithQt(const QString& path, Kind kind, const JpegMinSize& minSizeFo
             *fullSize = UprightSize(stored, orientation);
         image = OnBackground(Upright(image, orientation), control.background);
         if (image.isNull())
-            SetError(error, QStringLiteral("Not enough memory for the picture."));
+            SetError(error, QStringLiteral("画像を作るメモリが足りません。"));
         return image;
     }
     QImageReader reader(ownOrientation ? static_cast<QIODevice*>(&buffer) : &file, ReaderFormat(kind));
@@ -272,7 +273,7 @@ QImage DecodeWithQt(const QString& path, Kind kind, const JpegMinSize& minSizeFo
     size = size.isValid() ? size.expandedTo(readerSize) : readerSize;
     if (!size.isValid() && (checked || kind == Kind::Bmp || kind == Kind::Gif)) {
         // Nothing to check the budget against: Qt would allocate blind.
-        SetError(error, QStringLiteral("The picture's size cannot be read from the file's header."));
+        SetError(error, QStringLiteral("ファイルのヘッダーから画像の大きさを読めません。"));
         return QImage();
     }
     if (size.isValid()) {
@@ -295,7 +296,7 @@ QImage DecodeWithQt(const QString& path, Kind kind, const JpegMinSize& minSizeFo
     if (!read) {
         QString text = reader.errorString();
         if (text.isEmpty())
-            text = QStringLiteral("The picture cannot be decoded.");
+            text = QStringLiteral("画像を読み込めません。");
         SetError(error, text);
         return QImage();
     }
@@ -307,7 +308,7 @@ QImage DecodeWithQt(const QString& path, Kind kind, const JpegMinSize& minSizeFo
     const bool classic = kind == Kind::Bmp || kind == Kind::Gif || kind == Kind::Ico;
     image = OnBackground(Upright(image, orientation), classic ? QRgb(0xffffffff) : control.background);
     if (image.isNull())
-        SetError(error, QStringLiteral("Not enough memory for the picture."));
+        SetError(error, QStringLiteral("画像を作るメモリが足りません。"));
     return image;
 }
 
@@ -335,7 +336,7 @@ QImage DecodeJpegFile(const QString& path, const JpegMinSize& minSizeFor, QSize*
         if (file.read(reinterpret_cast<char*>(kept.data()), size) != size) {
             SetError(error, file.error() != QFileDevice::NoError
                                 ? file.errorString()
-                                : QStringLiteral("The file changed while it was read."));
+                                : QStringLiteral("読み込み中にファイルが変わりました。"));
             return QImage();
         }
         data = kept.data();
@@ -346,7 +347,7 @@ QImage DecodeJpegFile(const QString& path, const JpegMinSize& minSizeFor, QSize*
     if (!data) {
         // Not mappable (an empty file, some network file systems): read it.
         if (size > control.memoryBudget) {
-            SetError(error, QStringLiteral("The file is too large to read (%1 bytes).").arg(size));
+            SetError(error, QStringLiteral("ファイルが大きすぎて読み込めません (%1 バイト)。").arg(size));
             return QImage();
         }
         bytes = file.readAll();
@@ -375,7 +376,7 @@ QImage DecodeJpegFile(const QString& path, const JpegMinSize& minSizeFor, QSize*
         return std::move(r.image);
     QImage upright = Upright(r.image, orientation);
     if (upright.isNull())
-        SetError(error, QStringLiteral("Not enough memory for the picture."));
+        SetError(error, QStringLiteral("画像を作るメモリが足りません。"));
     return upright;
 }
 
@@ -387,7 +388,7 @@ QImage DecodeWmfFile(const QString& path, QSize* fullSize, QString* error, const
         return QImage();
     }
     if (file.size() > std::min(kMaxWmfFileBytes, control.memoryBudget)) {
-        SetError(error, QStringLiteral("The metafile is too large (%1 bytes).").arg(file.size()));
+        SetError(error, QStringLiteral("メタファイルが大きすぎます (%1 バイト)。").arg(file.size()));
         return QImage();
     }
     const QByteArray data = file.readAll();
@@ -419,11 +420,11 @@ QImage Decode(const QString& path, Kind kind, const JpegMinSize& minSizeFor, QSi
     if (fullSize)
         *fullSize = QSize();
     if (kind == Kind::None) {
-        SetError(error, QStringLiteral("Not a picture file this program decodes: %1").arg(path));
+        SetError(error, QStringLiteral("このプログラムが読み込める画像ファイルではありません: %1").arg(path));
         return QImage();
     }
     if (!QFileInfo(path).isFile()) {
-        SetError(error, QStringLiteral("File not found: %1").arg(path));
+        SetError(error, QStringLiteral("ファイルが見つかりません: %1").arg(path));
         return QImage();
     }
     if (control.Cancelled()) {
@@ -787,7 +788,7 @@ QImage RotatedCopy(const QImage& src, int degreesClockwise)
 bool SaveAsBmp(const QImage& image, const QString& path, QString* error)
 {
     if (image.isNull()) {
-        SetError(error, QStringLiteral("There is no picture to save."));
+        SetError(error, QStringLiteral("保存する画像がありません。"));
         return false;
     }
     QSaveFile file(path);

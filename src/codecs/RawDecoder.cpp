@@ -78,7 +78,7 @@ QImage Upright(QImage image, int flip, qint64 budget, QString* error)
         break;
     }
     if (out.isNull())
-        *error = QStringLiteral("Not enough memory to turn the picture upright.");
+        *error = QStringLiteral("画像の向きを直すメモリが足りません。");
     return out;
 }
 
@@ -95,7 +95,7 @@ QImage FromRgb(const uchar* rgb, int width, int height, qsizetype length, QStrin
     }
     QImage image = NewPicture(QSize(width, height), QImage::Format_RGB32);
     if (image.isNull()) {
-        *error = QStringLiteral("Not enough memory for a %1 x %2 picture.").arg(width).arg(height);
+        *error = QStringLiteral("%1 x %2 の画像を作るメモリが足りません。").arg(width).arg(height);
         return image;
     }
     for (int y = 0; y < height; ++y) {
@@ -120,7 +120,7 @@ bool ReadJpegPreview(LibRaw& raw, const QString& path, QByteArray* jpeg, QString
     if (length <= 0 || !raw.is_jpeg_thumb())
         return true;
     if (length > control.memoryBudget) {
-        *error = QStringLiteral("The preview is too large to read (%1 bytes).").arg(length);
+        *error = QStringLiteral("プレビューが大きすぎて読み込めません (%1 バイト)。").arg(length);
         return false;
     }
     const qint64 offset = raw.get_internal_data_pointer()->internal_data.toffset;
@@ -130,13 +130,14 @@ bool ReadJpegPreview(LibRaw& raw, const QString& path, QByteArray* jpeg, QString
         return false;
     }
     if (offset <= 0 || offset > file.size() - length) {
-        *error = QStringLiteral("The preview runs past the end of the file.");
+        *error = QStringLiteral("プレビューがファイルの終わりを越えています。");
         return false;
     }
     QByteArray bytes(length, Qt::Uninitialized);
     if (!file.seek(offset) || file.read(bytes.data(), length) != length) {
-        *error = file.error() != QFileDevice::NoError ? file.errorString()
-                                                      : QStringLiteral("The file changed while it was read.");
+        *error = file.error() != QFileDevice::NoError
+                     ? file.errorString()
+                     : QStringLiteral("読み込み中にファイルが変わりました。");
         return false;
     }
     *jpeg = std::move(bytes);
@@ -171,11 +172,11 @@ QImage DevelopRaw(LibRaw& raw, qint64 fileBytes, QSize minSize, QSize* fullSize,
     const libraw_image_sizes_t& s = raw.imgdata.sizes;
     const QSize full = Turned(QSize(s.width, s.height), s.flip);
     if (full.isEmpty()) {
-        *error = QStringLiteral("The file names no picture size.");
+        *error = QStringLiteral("ファイルに画像の大きさがありません。");
         return QImage();
     }
     if (fileBytes * kMostPixelsPerByte < qint64(s.raw_width) * s.raw_height) {
-        *error = QStringLiteral("The file is too short for its %1 x %2 raw picture.")
+        *error = QStringLiteral("ファイルが %1 x %2 の RAW 画像には短すぎます。")
                      .arg(s.raw_width)
                      .arg(s.raw_height);
         return QImage();
@@ -202,7 +203,7 @@ QImage DevelopRaw(LibRaw& raw, qint64 fileBytes, QSize minSize, QSize* fullSize,
     if (code == LIBRAW_SUCCESS && raw.error_count() > 0)
         code = LIBRAW_DATA_ERROR;
     if (code != LIBRAW_SUCCESS) {
-        *error = code == LIBRAW_DATA_ERROR ? QStringLiteral("The raw data is damaged.") : Text(code);
+        *error = code == LIBRAW_DATA_ERROR ? QStringLiteral("RAW データが壊れています。") : Text(code);
         return QImage();
     }
     int made = LIBRAW_SUCCESS;
@@ -239,7 +240,7 @@ QImage DecodeRawFile(const QString& path, QSize minSize, QSize* fullSize, QStrin
         }
         std::unique_ptr<LibRaw, Closer> raw(new (std::nothrow) LibRaw(kQuietLibRaw));
         if (!raw) {
-            text = QStringLiteral("Not enough memory for the decoder.");
+            text = QStringLiteral("画像を読み込むメモリが足りません。");
             return;
         }
         raw->set_progress_handler(OnProgress, const_cast<DecodeControl*>(&control));
@@ -260,6 +261,6 @@ QImage DecodeRawFile(const QString& path, QSize minSize, QSize* fullSize, QStrin
         }
     }();
     if (image.isNull() && error)
-        *error = text.isEmpty() ? QStringLiteral("The picture cannot be decoded.") : text;
+        *error = text.isEmpty() ? QStringLiteral("画像を読み込めません。") : text;
     return image;
 }

@@ -69,7 +69,7 @@ QImage DecodeSvgFile(const QString& path, const JpegMinSize& minSizeFor, QSize* 
     }
     const qint64 limit = std::min(kMaxSvgBytes, control.memoryBudget);
     if (file.size() > limit) {
-        SetError(error, QStringLiteral("The drawing is too large (%1 bytes).").arg(file.size()));
+        SetError(error, QStringLiteral("図形が大きすぎます (%1 バイト)。").arg(file.size()));
         return QImage();
     }
     QByteArray svg = file.readAll();
@@ -80,7 +80,7 @@ QImage DecodeSvgFile(const QString& path, const JpegMinSize& minSizeFor, QSize* 
     if (svg.startsWith("\x1f\x8b")) {
         std::optional<QByteArray> inflated = Gunzip(svg, limit);
         if (!inflated) {
-            SetError(error, QStringLiteral("The compressed drawing is damaged or too large."));
+            SetError(error, QStringLiteral("圧縮された図形が壊れているか、大きすぎます。"));
             return QImage();
         }
         svg = std::move(*inflated);
@@ -114,13 +114,13 @@ QImage DecodeSvgFile(const QString& path, const JpegMinSize& minSizeFor, QSize* 
     QImage image;
     if (!reader.read(&image)) {
         QString text = reader.errorString();
-        SetError(error, text.isEmpty() ? QStringLiteral("The drawing cannot be read.") : text);
+        SetError(error, text.isEmpty() ? QStringLiteral("図形を読み込めません。") : text);
         return QImage();
     }
     if (fullSize)
         *fullSize = size;
     image = OnBackground(std::move(image), control.background);
     if (image.isNull())
-        SetError(error, QStringLiteral("Not enough memory for the picture."));
+        SetError(error, QStringLiteral("画像を作るメモリが足りません。"));
     return image;
 }

@@ -1,5 +1,7 @@
 #include "codecs/WebpDecoder.h"
 
+#include "codecs/DecodeParts.h"
+
 #include <webp/decode.h>
 #include <webp/demux.h>
 
@@ -23,13 +25,13 @@ QImage DecodeWebp(QByteArrayView file, const std::function<QSize(QSize stored)>&
     // An animation's first frame is a picture of its own inside the file.
     WebPDemuxer* demux = WebPDemux(&whole);
     if (!demux) {
-        SetError(error, QStringLiteral("The WebP file is damaged."));
+        SetError(error, QStringLiteral("WebP ファイルが壊れています。"));
         return QImage();
     }
     WebPIterator frame;
     if (!WebPDemuxGetFrame(demux, 1, &frame)) {
         WebPDemuxDelete(demux);
-        SetError(error, QStringLiteral("The WebP file holds no picture."));
+        SetError(error, QStringLiteral("WebP ファイルに画像がありません。"));
         return QImage();
     }
     const uint8_t* data = frame.fragment.bytes;
@@ -40,7 +42,7 @@ QImage DecodeWebp(QByteArrayView file, const std::function<QSize(QSize stored)>&
     QImage image;
     if (WebPGetFeatures(data, size, &config.input) != VP8_STATUS_OK || config.input.width <= 0 ||
         config.input.height <= 0) {
-        SetError(error, QStringLiteral("The WebP file is damaged."));
+        SetError(error, QStringLiteral("WebP ファイルが壊れています。"));
     } else {
         const QSize full(config.input.width, config.input.height);
         QSize read = full;
@@ -55,17 +57,11 @@ QImage DecodeWebp(QByteArrayView file, const std::function<QSize(QSize stored)>&
         // The picture and the copy drawn on white.
         const qint64 need = qint64(read.width()) * read.height() * 4 * 2;
         if (need > control.memoryBudget) {
-            SetError(error,
-                     QStringLiteral("Decoding this %1 x %2 picture needs about %3 MB, more than the %4 "
-                                    "MB allowed.")
-                         .arg(read.width())
-                         .arg(read.height())
-                         .arg((need + (1 << 20) - 1) >> 20)
-                         .arg(control.memoryBudget >> 20));
+            SetError(error, DecodeParts::OverBudgetText(read, need, control.memoryBudget));
         } else {
             image = QImage(read, config.input.has_alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
             if (image.isNull()) {
-                SetError(error, QStringLiteral("Not enough memory for the picture."));
+                SetError(error, QStringLiteral("画像を作るメモリが足りません。"));
             } else {
                 if (read != full) {
                     config.options.use_scaling = 1;
@@ -81,8 +77,8 @@ QImage DecodeWebp(QByteArrayView file, const std::function<QSize(QSize stored)>&
                 config.output.u.RGBA.size = size_t(image.sizeInBytes());
                 if (control.Cancelled() || WebPDecode(data, size, &config) != VP8_STATUS_OK) {
                     image = QImage();
-                    SetError(error, control.Cancelled() ? QStringLiteral("The decode was cancelled.")
-                                                        : QStringLiteral("The WebP picture is damaged."));
+                    SetError(error, control.Cancelled() ? QStringLiteral("画像の読み込みを中止しました。")
+                                                        : QStringLiteral("WebP の画像が壊れています。"));
                 } else if (fullSize) {
                     *fullSize = full;
                 }

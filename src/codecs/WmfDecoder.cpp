@@ -24,11 +24,12 @@ QImage DecodeWmf(const QByteArray& data, QString* error, const DecodeControl& co
         return QImage();
     const qint64 pictureBytes = qint64(f.size.width()) * f.size.height() * 4;
     if (pictureBytes > control.memoryBudget) {
-        Fail(error, QStringLiteral("The metafile's picture of %1 x %2 pixels needs more than the %3 MB of "
-                                   "memory a picture may take.")
-                        .arg(f.size.width())
-                        .arg(f.size.height())
-                        .arg(control.memoryBudget / (1024 * 1024)));
+        Fail(error,
+             QStringLiteral("メタファイルの %1 x %2 ピクセルの画像には、画像 1 枚に許される %3 MB より多くの"
+                            "メモリが要ります。")
+                 .arg(f.size.width())
+                 .arg(f.size.height())
+                 .arg(control.memoryBudget / (1024 * 1024)));
         return QImage();
     }
     {
@@ -45,7 +46,7 @@ QImage DecodeWmf(const QByteArray& data, QString* error, const DecodeControl& co
     }
     QImage image(f.size, QImage::Format_RGB32);
     if (image.isNull()) {
-        Fail(error, QStringLiteral("Not enough memory for a %1 x %2 picture.")
+        Fail(error, QStringLiteral("%1 x %2 の画像を作るメモリが足りません。")
                         .arg(f.size.width())
                         .arg(f.size.height()));
         return QImage();

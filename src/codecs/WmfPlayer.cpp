@@ -36,20 +36,20 @@ QString Player::Describe(quint16 fn, qsizetype pos) const
 {
     switch (budget_.Stopped()) {
     case WorkBudget::Stop::Cancelled:
-        return QStringLiteral("The decoding was cancelled.");
+        return QStringLiteral("画像の読み込みを中止しました。");
     case WorkBudget::Stop::Work:
-        return QStringLiteral("The metafile asks for more drawing than a picture may take "
-                              "(stopped at the record at byte %1).")
+        return QStringLiteral("メタファイルの描画が画像 1 枚に許される量を超えます "
+                              "(%1 バイト目のレコードで止めました)。")
             .arg(pos);
     case WorkBudget::Stop::Memory:
-        return QStringLiteral("The metafile needs more than the %1 MB of memory a picture may take "
-                              "(stopped at the record at byte %2).")
+        return QStringLiteral("メタファイルには画像 1 枚に許される %1 MB より多くのメモリが要ります "
+                              "(%2 バイト目のレコードで止めました)。")
             .arg(budget_.MemoryLimit() / (1024 * 1024))
             .arg(pos);
     case WorkBudget::Stop::None:
         break;
     }
-    return QStringLiteral("The record at byte %1 (function 0x%2) is damaged: %3.")
+    return QStringLiteral("%1 バイト目のレコード (関数 0x%2) が壊れています: %3。")
         .arg(pos)
         .arg(fn, 4, 16, QLatin1Char('0'))
         .arg(why_.isEmpty() ? QStringLiteral("its contents run past its length") : why_);

@@ -49,8 +49,8 @@ bool PlainFrame(const QByteArray& data, const Header& h, Frame* f, QString* erro
     if (!haveExt) {
         if (!walked)
             return false;
-        return Fail(error, QStringLiteral("The metafile has neither a placeable header nor a window "
-                                          "extent, so its size is unknown."));
+        return Fail(error, QStringLiteral("メタファイルに配置ヘッダーもウィンドウの範囲もなく、"
+                                          "大きさがわかりません。"));
     }
     double w = std::abs(ex), hh = std::abs(ey);
     const double big = std::max(w, hh);
@@ -82,7 +82,7 @@ bool ParseHeader(const QByteArray& data, Header* h, QString* error)
     if (data.size() >= 4 &&
         Reader(reinterpret_cast<const uchar*>(data.constData()), 4).U32() == kPlaceableKey) {
         if (data.size() < kPlaceableSize + kMetaHeaderSize)
-            return Fail(error, QStringLiteral("The metafile is shorter than its headers."));
+            return Fail(error, QStringLiteral("メタファイルがヘッダーより短いです。"));
         r.U32();
         r.U16(); // handle
         h->placeable = true;
@@ -93,11 +93,11 @@ bool ParseHeader(const QByteArray& data, Header* h, QString* error)
         h->inch = r.U16();
         metaStart = kPlaceableSize;
         if (h->inch == 0)
-            return Fail(error, QStringLiteral("The metafile's header gives 0 units per inch."));
+            return Fail(error, QStringLiteral("メタファイルのヘッダーの 1 インチあたりの単位が 0 です。"));
         if (h->left == h->right || h->top == h->bottom)
-            return Fail(error, QStringLiteral("The metafile's bounding box is empty."));
+            return Fail(error, QStringLiteral("メタファイルの範囲が空です。"));
     } else if (data.size() < kMetaHeaderSize) {
-        return Fail(error, QStringLiteral("The file is too short to be a Windows Metafile."));
+        return Fail(error, QStringLiteral("Windows メタファイルとしては短すぎます。"));
     }
     Reader m(reinterpret_cast<const uchar*>(data.constData()) + metaStart, data.size() - metaStart);
     const quint16 type = m.U16();
@@ -106,11 +106,12 @@ bool ParseHeader(const QByteArray& data, Header* h, QString* error)
     const quint32 sizeWords = m.U32();
     h->objectCount = m.U16();
     if ((type != 1 && type != 2) || headerWords != 9 || (version != 0x0100 && version != 0x0300))
-        return Fail(error, QStringLiteral("The file is not a Windows Metafile."));
+        return Fail(error, QStringLiteral("Windows メタファイルではありません。"));
     if (qint64(sizeWords) * 2 > data.size() - metaStart)
-        return Fail(error, QStringLiteral("The metafile is shorter than its header says (%1 of %2 bytes).")
-                               .arg(data.size() - metaStart)
-                               .arg(qint64(sizeWords) * 2));
+        return Fail(error,
+                    QStringLiteral("メタファイルがヘッダーの示す長さより短いです (%2 バイト中 %1 バイト)。")
+                        .arg(data.size() - metaStart)
+                        .arg(qint64(sizeWords) * 2));
     h->recordsStart = metaStart + kMetaHeaderSize;
     return true;
 }
@@ -124,7 +125,7 @@ bool FrameOf(const QByteArray& data, const Header& h, Frame* f, QString* error)
     if (f->size.width() > kWmfMaxSide || f->size.height() > kWmfMaxSide ||
         qint64(f->size.width()) * f->size.height() * 4 > kWmfMaxBytes)
         return Fail(error,
-                    QStringLiteral("The metafile's picture would be %1 x %2 pixels, more than allowed.")
+                    QStringLiteral("メタファイルの画像は %1 x %2 ピクセルになり、許される大きさを超えます。")
                         .arg(f->size.width())
                         .arg(f->size.height()));
     return true;

@@ -79,7 +79,7 @@ private slots:
         QTest::addColumn<QString>("thumbnailError"); // a part of the error each way
         QTest::addColumn<QString>("fullError");
 
-        const QString budget = QStringLiteral("MB allowed");
+        const QString budget = QStringLiteral("MB を超えます");
         const QString dataEnds = QStringLiteral("premature end of data segment");
 
         // A few scans of a small picture under a header claiming a huge one:
@@ -168,7 +168,7 @@ private slots:
         tight.memoryBudget = qint64(size.width()) * size.height() * 4 - 1; // less than the picture alone
         QString error;
         QVERIFY(DecodePicture(path, &error, tight).isNull());
-        QVERIFY2(error.contains(QLatin1String("MB allowed")), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("MB を超えます")), qPrintable(error));
         DecodeControl roomy;
         roomy.memoryBudget = qint64(size.width()) * size.height() * 16;
         const QImage image = DecodePicture(path, &error, roomy);
@@ -185,7 +185,7 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("error");
 
-        const QString budget = QStringLiteral("MB allowed");
+        const QString budget = QStringLiteral("MB を超えます");
         // Rows stored from the top: Qt's reader gives a negative height.
         const QString bmp = Path(QStringLiteral("down.bmp"));
         QVERIFY(WritePicture(Pattern(QSize(2000, 1500), 50), bmp));
@@ -227,14 +227,14 @@ private slots:
         memcpy(vaster.data() + 22, &high, 4);
         memcpy(vaster.data() + 28, &bits32, 2);
         QTest::newRow("bmp claiming more bytes than 64 bits count")
-            << "vaster.bmp" << vaster << "ends before";
+            << "vaster.bmp" << vaster << "最後の行より前で終わって";
         // Found by the fuzzer: an unknown header size that Qt reads as 2252 x -23040.
         QTest::newRow("bmp with a header of unknown size")
             << "odd.bmp" << QByteArray::fromBase64("Qk1WvwAANgAIACgAAAAsAQAAzAgApgEAGAD/AAA=")
-            << QStringLiteral("size cannot be read");
+            << QStringLiteral("大きさを読めません");
         // Cut inside the header it names: Qt reads zeros for the rest.
         QTest::newRow("bmp cut inside its header")
-            << "cut.bmp" << topDown.left(30) << "inside the bitmap's header";
+            << "cut.bmp" << topDown.left(30) << "ヘッダーの途中で終わって";
     }
     void qtReadersKeepToTheBudget()
     {
@@ -405,7 +405,7 @@ private slots:
         const QString error = done.result();
         // The step that saw the cancel was the decode's last.
         QCOMPARE(steps, kCancelAt);
-        QCOMPARE(error, QStringLiteral("The decode was cancelled."));
+        QCOMPARE(error, QStringLiteral("画像の読み込みを中止しました。"));
     }
 };
 

@@ -235,7 +235,7 @@ private slots:
         QCOMPARE(thumb.size(), QSize(64, 48));
         QCOMPARE(full, QSize(1600, 1200));
         QVERIFY(DecodeHeifFile(path, QSize(), nullptr, &error, control).isNull());
-        QVERIFY2(error.contains(QLatin1String("MB allowed")), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("MB を超えます")), qPrintable(error));
     }
 
     // A HEIC whose header (its ispe box) names another size than its coded
@@ -512,7 +512,7 @@ private slots:
         QVERIFY(WriteFile(path, QByteArray("\xff\x0a\x26\x60") + QByteArray(117, '\xff')));
         QString error;
         QVERIFY(DecodeJxlFile(path, QSize(), nullptr, &error, {}).isNull());
-        QVERIFY2(error.contains(QLatin1String("MB allowed")), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("MB を超えます")), qPrintable(error));
     }
 
     void overBudget_data()
@@ -541,7 +541,7 @@ private slots:
         QString error;
         const QImage got = DecoderFor(name)(Path(name), QSize(), nullptr, &error, control);
         QVERIFY(got.isNull());
-        QVERIFY2(error.contains(QLatin1String("MB allowed")), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("MB を超えます")), qPrintable(error));
         // The same file decodes within the default budget.
         QVERIFY(!DecoderFor(name)(Path(name), QSize(), nullptr, &error, {}).isNull());
     }
@@ -557,7 +557,7 @@ private slots:
         control.cancelled = &stop;
         QString error;
         QVERIFY(DecoderFor(name)(Path(name), QSize(), nullptr, &error, control).isNull());
-        QCOMPARE(error, QStringLiteral("The decode was cancelled."));
+        QCOMPARE(error, QStringLiteral("画像の読み込みを中止しました。"));
     }
 };
 

@@ -147,9 +147,10 @@ void TestPictureLoad::failuresThrow_data()
     QFile bmp(Path(QStringLiteral("whole.bmp")));
     QVERIFY(bmp.open(QIODevice::ReadOnly));
     const QByteArray bmpBytes = bmp.readAll();
-    QTest::newRow("truncated bmp") << "cut.bmp" << bmpBytes.left(bmpBytes.size() / 2) << "ends before";
+    QTest::newRow("truncated bmp") << "cut.bmp" << bmpBytes.left(bmpBytes.size() / 2)
+                                   << "最後の行より前で終わって";
     const QByteArray gif = EncodeGif(PhotoLike(QSize(120, 90)));
-    QTest::newRow("truncated gif") << "cut.gif" << gif.left(gif.size() / 2) << "ends before";
+    QTest::newRow("truncated gif") << "cut.gif" << gif.left(gif.size() / 2) << "途中で終わって";
     QTest::newRow("text named bmp") << "text.bmp" << QByteArray("not a bitmap at all") << "";
     QTest::newRow("jpg claiming 60000 x 60000") << "huge.jpg" << absurd << "60000";
 }
