@@ -249,6 +249,12 @@ QImage DecodeRawFile(const QString& path, QSize minSize, QSize* fullSize, QStrin
             text = Text(code);
             return;
         }
+        // The camera's orientation is turned by only while the choice says so,
+        // as a photograph's EXIF orientation is.
+        if (!PictureOrientation()) {
+            raw->imgdata.sizes.flip = 0;
+            raw->imgdata.params.user_flip = 0;
+        }
         QByteArray preview;
         if (!ReadJpegPreview(*raw, path, &preview, &text, control))
             return;

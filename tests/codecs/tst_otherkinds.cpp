@@ -330,6 +330,15 @@ private slots:
         QCOMPARE(t.pictureSize, QSize(32, 64));
         QCOMPARE(t.thumbnail.size(), QSize(32, 64));
         QCOMPARE(RedCorner(t.thumbnail), 1);
+        // A camera's orientation is the choice's too; the orientation HEIF and
+        // JPEG XL carry is part of those formats and always applies.
+        if (name.endsWith(".dng")) {
+            SetPictureOrientation(false);
+            const ThumbnailResult stored = MakeThumbnail(path, ThumbnailCell{1200, 1200, 15, 15});
+            QVERIFY2(stored.ok, qPrintable(stored.error));
+            QCOMPARE(stored.pictureSize, QSize(64, 32));
+            QCOMPARE(RedCorner(stored.thumbnail), 0);
+        }
     }
 
     // A TIFF of several pages shows its first.
