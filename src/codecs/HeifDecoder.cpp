@@ -1,6 +1,6 @@
 #include "codecs/HeifDecoder.h"
 
-#include "codecs/ModernFiles.h"
+#include "codecs/DecodeParts.h"
 #include "codecs/Pictures.h"
 
 #include <QColorSpace>
@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace ModernFiles;
+using namespace DecodeParts;
 
 struct ContextFree
 {

@@ -1,6 +1,6 @@
 #include "codecs/JxlDecoder.h"
 
-#include "codecs/ModernFiles.h"
+#include "codecs/DecodeParts.h"
 #include "codecs/Pictures.h"
 
 #include <QColorSpace>
@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace ModernFiles;
+using namespace DecodeParts;
 
 // The coded data goes to the library in pieces of this size, so that a
 // cancel takes effect while a large file is decoded.

@@ -1,7 +1,7 @@
 #include "codecs/RawDecoder.h"
 
+#include "codecs/DecodeParts.h"
 #include "codecs/JpegDecoder.h"
-#include "codecs/ModernFiles.h"
 #include "codecs/Pictures.h"
 
 #include <QFile>
@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace ModernFiles;
+using namespace DecodeParts;
 
 // Without libraw's memory and data error callbacks, which print to stderr.
 constexpr unsigned kQuietLibRaw = 1u | 2u;

@@ -8,15 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-void SetError(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-}
-
-} // namespace
+using namespace DecodeParts;
 
 QImage DecodeWebp(QByteArrayView file, const std::function<QSize(QSize stored)>& minSizeFor, QSize* fullSize,
                   QString* error, const DecodeControl& control)
@@ -57,7 +49,7 @@ QImage DecodeWebp(QByteArrayView file, const std::function<QSize(QSize stored)>&
         // The picture and the copy drawn on white.
         const qint64 need = qint64(read.width()) * read.height() * 4 * 2;
         if (need > control.memoryBudget) {
-            SetError(error, DecodeParts::OverBudgetText(read, need, control.memoryBudget));
+            SetError(error, OverBudgetText(read, need, control.memoryBudget));
         } else {
             image = QImage(read, config.input.has_alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
             if (image.isNull()) {
@@ -77,7 +69,7 @@ QImage DecodeWebp(QByteArrayView file, const std::function<QSize(QSize stored)>&
                 config.output.u.RGBA.size = size_t(image.sizeInBytes());
                 if (control.Cancelled() || WebPDecode(data, size, &config) != VP8_STATUS_OK) {
                     image = QImage();
-                    SetError(error, control.Cancelled() ? QStringLiteral("画像の読み込みを中止しました。")
+                    SetError(error, control.Cancelled() ? CancelledText()
                                                         : QStringLiteral("WebP の画像が壊れています。"));
                 } else if (fullSize) {
                     *fullSize = full;
