@@ -6,6 +6,9 @@
 #include "codecs/Pictures.h"
 #include "platform/SqliteDb.h"
 
+#include <QThread>
+#include <QtConcurrent>
+
 #include <algorithm>
 #include <vector>
 
@@ -32,17 +35,36 @@ ThumbnailRunResult MakeCellThumbnails(const QString& catalogPath, const QString&
         return result;
     const auto pathOf = [&](int i) { return filesFolder + files[size_t(i)].fileName; };
 
-    // A row whose size is not the file's upright one was made turned.
-    const auto turned = [&](int i) {
-        const ListingEntry& e = files[size_t(i)];
-        const QSize upright = UprightSizeOf(PictureFileOf(pathOf(i)));
-        return upright.isValid() && upright != QSize(e.picWidth, e.picHeight);
-    };
+    // A row whose size is not the file's upright one was made turned. Each
+    // file's header and EXIF block are read for it: on the pool's threads, while
+    // this one keeps the window answering and the stop button working.
+    std::vector<char> turned(size_t(n), 0);
+    if (recheckSizes && pick == ThumbnailPick::MissingOrStale) {
+        QList<int> kept;
+        for (int i = 0; i < n; ++i)
+            if (!cells.IsStale(i) && cells.HasPicture(i))
+                kept.append(i);
+        QFuture<void> reading = QtConcurrent::map(kept, [&](int i) {
+            const ListingEntry& e = files[size_t(i)];
+            const QSize upright = UprightSizeOf(PictureFileOf(pathOf(i)));
+            turned[size_t(i)] = upright.isValid() && upright != QSize(e.picWidth, e.picHeight);
+        });
+        while (!reading.isFinished()) {
+            if (!feedback.work.KeepGoing()) {
+                reading.cancel();
+                reading.waitForFinished();
+                return result;
+            }
+            if (feedback.yield)
+                feedback.yield();
+            QThread::msleep(2);
+        }
+    }
     std::vector<int> todo;
     for (int i = 0; i < n; ++i) {
         const bool wanted = pick == ThumbnailPick::Selected
                                 ? cells.IsSelected(i)
-                                : (cells.IsStale(i) || !cells.HasPicture(i) || (recheckSizes && turned(i)));
+                                : (cells.IsStale(i) || !cells.HasPicture(i) || turned[size_t(i)]);
         if (wanted)
             todo.push_back(i);
     }

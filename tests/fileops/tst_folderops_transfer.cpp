@@ -170,6 +170,17 @@ FolderTransfer::Request RequestFor(const QString& source, const QString& destina
     return r;
 }
 
+// The kinds of transfer a tree is checked under: a copy on one file system,
+// and a copy and a move to another.
+void TransferRows()
+{
+    QTest::addColumn<bool>("move");
+    QTest::addColumn<bool>("otherFileSystem");
+    QTest::newRow("copy, same file system") << false << false;
+    QTest::newRow("copy, to tmpfs") << false << true;
+    QTest::newRow("move, to tmpfs") << true << true;
+}
+
 } // namespace
 
 class TestFolderTransfer : public QObject
@@ -210,14 +221,7 @@ private slots:
     // Copy and move across file systems give the same tree at the target
     // (times kept, links as links, the linked folder not copied); a move
     // leaves nothing at the source.
-    void copyAndMoveAcrossFileSystems_data()
-    {
-        QTest::addColumn<bool>("move");
-        QTest::addColumn<bool>("otherFileSystem");
-        QTest::newRow("copy, same file system") << false << false;
-        QTest::newRow("copy, to tmpfs") << false << true;
-        QTest::newRow("move, to tmpfs") << true << true;
-    }
+    void copyAndMoveAcrossFileSystems_data() { TransferRows(); }
     void copyAndMoveAcrossFileSystems()
     {
         QFETCH(bool, move);
@@ -364,14 +368,7 @@ private slots:
     // Every folder a copy or a move across file systems makes has its source
     // folder's mode and modification time: a private folder stays private,
     // a read-only one is read-only once its contents are in.
-    void foldersKeepModesAndTimes_data()
-    {
-        QTest::addColumn<bool>("move");
-        QTest::addColumn<bool>("otherFileSystem");
-        QTest::newRow("copy, same file system") << false << false;
-        QTest::newRow("copy, to tmpfs") << false << true;
-        QTest::newRow("move, to tmpfs") << true << true;
-    }
+    void foldersKeepModesAndTimes_data() { TransferRows(); }
     void foldersKeepModesAndTimes()
     {
         QFETCH(bool, move);
