@@ -1,4 +1,4 @@
-#include "FunctionGridParts.h"
+#include "StateAnswers.h"
 #include "MainWindowFixture.h"
 #include "app/CatalogCommands.h"
 #include "app/ContinuousDisplay.h"
@@ -54,7 +54,7 @@ struct Recorder
 {
     QStringList shown;
     QString root;
-    FunctionGridParts parts;
+    StateAnswers parts;
     void Attach(FileSelect& w)
     {
         parts.Attach(w.State());
@@ -153,7 +153,7 @@ void TestContinuousDisplay::runningState()
     w.ShowRegisteredPanel();
     w.Tree()->setCurrentItem(w.Tree()->topLevelItem(0));
     int checks = 0;
-    FunctionGridParts parts;
+    StateAnswers parts;
     parts.Attach(w.State());
     parts.load = [&] {
         // Seen from inside the walk, after the first folder.

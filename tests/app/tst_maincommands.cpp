@@ -1,4 +1,4 @@
-#include "FunctionGridParts.h"
+#include "StateAnswers.h"
 #include "StartUp.h"
 #include "TestEnv.h"
 #include "app/FileSelect.h"
@@ -53,7 +53,7 @@ class TestMainCommands : public QObject
         TestEnv env;
         IniSettingsStore store;
         FileSelect window{&store};
-        FunctionGridParts parts;
+        StateAnswers parts;
         int catalogLoads = 0;
         Fixture()
         {

@@ -1,6 +1,6 @@
 // The walks of the main window (continuous display, continuous thumbnail
 // run) on a tree whose second root, the home folder, lies inside the first.
-#include "FunctionGridParts.h"
+#include "StateAnswers.h"
 #include "MainWindowFixture.h"
 #include "app/CatalogCommands.h"
 #include "app/FileSelect.h"
@@ -46,7 +46,7 @@ void TestFolderWalk::continuousDisplayShowsTheHomeFolderNever()
     CatalogCommands commands(w.State(), w);
     const QString disk = MakeDisk(app);
     QStringList shown;
-    FunctionGridParts parts;
+    StateAnswers parts;
     parts.load = [&] { shown << w.State().CurrentFolder().mid(disk.size()); };
     parts.Attach(w.State());
 

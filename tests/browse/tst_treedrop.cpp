@@ -1,4 +1,4 @@
-#include "FunctionGridParts.h"
+#include "StateAnswers.h"
 #include "MainWindowFixture.h"
 #include "app/FileSelect.h"
 #include "browse/CellDrag.h"
@@ -44,7 +44,7 @@ class TestTreeDrop : public QObject
     struct Shown
     {
         MainWindowFixture f;
-        FunctionGridParts parts;
+        StateAnswers parts;
         QList<Dropped> dropped;
         QTreeWidgetItem* home = nullptr;
         bool Ready()
@@ -120,7 +120,7 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         int calls = 0;
-        FunctionGridParts parts;
+        StateAnswers parts;
         parts.drop = [&](const QString&, const QString&, bool) { ++calls; };
         parts.Attach(w.State());
         const QPoint empty(5, w.Tree()->viewport()->height() - 3);

@@ -1,4 +1,4 @@
-#include "FunctionGridParts.h"
+#include "StateAnswers.h"
 #include "ProgramFixture.h"
 #include "app/CatalogCommands.h"
 #include "app/PanelBar.h"
@@ -480,7 +480,7 @@ private slots:
         // filled; the walk goes on past the test's folders and is stopped at
         // the first one outside them, before anything is made there.
         QStringList visited;
-        FunctionGridParts parts;
+        StateAnswers parts;
         parts.load = [&] {
             const QString f = p.window.State().CurrentFolder();
             visited << f;

@@ -1,5 +1,5 @@
 #include "ChooserAnswers.h"
-#include "FunctionGridParts.h"
+#include "StateAnswers.h"
 #include "MainWindowFixture.h"
 #include "TestPictures.h"
 #include "app/CatalogCommands.h"
@@ -30,7 +30,7 @@ struct Dialog
     MainWindowFixture main;
     CatalogCommands catalog{main.Window().State(), main.Window()};
     SetteiForm form{main.Window().State(), main.Window(), catalog};
-    FunctionGridParts parts;
+    StateAnswers parts;
     int loads = 0;
 
     Dialog()

@@ -8,7 +8,7 @@
 // Answers to the state's announcements that a test sets as functions: the
 // grid rebuilt (where the catalog load follows), a picture opened, cells
 // dropped.
-struct FunctionGridParts
+struct StateAnswers
 {
     std::function<void()> load;
     std::function<void(int)> open;
