@@ -73,16 +73,40 @@ void TakeColorSpace(JxlDecoder* d, QImage& image)
 void ToOwnOrder(QImage& image, bool alpha)
 {
     const QImage::Format format = alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
-    for (int y = 0; y < image.height(); ++y) {
+    const int w = image.width(), h = image.height();
+    for (int y = 0; y < h; ++y) {
         auto* p = reinterpret_cast<QRgb*>(image.scanLine(y));
         const auto* in = reinterpret_cast<const uint8_t*>(p);
-        for (int x = 0; x < image.width(); ++x, in += 4)
+        for (int x = 0; x < w; ++x, in += 4)
             p[x] = alpha ? qRgba(in[0], in[1], in[2], in[3]) : qRgb(in[0], in[1], in[2]);
     }
     image.reinterpretAsFormat(format);
 }
 
-QImage Decode(const QByteArray& bytes, QSize* fullSize, QString* error, const DecodeControl& control)
+// One pixel of each ratio x ratio block of the library's RGBA bytes, from the
+// block's middle, in our own order: the flushed picture is the coarse one
+// drawn large, so this is that coarse picture again, without a pass over
+// every pixel.
+QImage Reduced(const QImage& rgba, int ratio, bool alpha)
+{
+    const QSize size((rgba.width() + ratio - 1) / ratio, (rgba.height() + ratio - 1) / ratio);
+    QImage out = NewPicture(size, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (out.isNull())
+        return out;
+    const int w = rgba.width(), h = rgba.height();
+    for (int y = 0; y < size.height(); ++y) {
+        const uchar* row = rgba.constScanLine(std::min(h - 1, y * ratio + ratio / 2));
+        auto* o = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const uchar* in = row + 4 * std::min(w - 1, x * ratio + ratio / 2);
+            o[x] = alpha ? qRgba(in[0], in[1], in[2], in[3]) : qRgb(in[0], in[1], in[2]);
+        }
+    }
+    return out;
+}
+
+QImage Decode(const QByteArray& bytes, QSize minSize, QSize* fullSize, QString* error,
+              const DecodeControl& control)
 {
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
     const size_t size = size_t(bytes.size());
@@ -93,8 +117,12 @@ QImage Decode(const QByteArray& bytes, QSize* fullSize, QString* error, const De
     }
     std::unique_ptr<JxlDecoder, DecoderFree> owner(JxlDecoderCreate(nullptr));
     JxlDecoder* d = owner.get();
-    if (!d || JxlDecoderSubscribeEvents(d, JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING |
-                                               JXL_DEC_FULL_IMAGE) != JXL_DEC_SUCCESS) {
+    // A thumbnail needs no more than the frame's eighth-size picture, which
+    // a lossy file codes first: the decode stops there.
+    const bool wantsSmall = minSize.isValid() && !minSize.isEmpty();
+    if (!d ||
+        JxlDecoderSubscribeEvents(d, JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE |
+                                         (wantsSmall ? JXL_DEC_FRAME_PROGRESSION : 0)) != JXL_DEC_SUCCESS) {
         *error = QStringLiteral("画像を読み込むメモリが足りません。");
         return QImage();
     }
@@ -186,6 +214,19 @@ QImage Decode(const QByteArray& bytes, QSize* fullSize, QString* error, const De
             }
             break;
         }
+        case JXL_DEC_FRAME_PROGRESSION: {
+            // The flushed picture is full size, drawn from the coarse one.
+            const size_t ratio = JxlDecoderGetIntendedDownsamplingRatio(d);
+            const bool enough = ratio > 1 && info.xsize / ratio >= uint32_t(minSize.width()) &&
+                                info.ysize / ratio >= uint32_t(minSize.height());
+            if (!enough || image.isNull() || JxlDecoderFlushImage(d) != JXL_DEC_SUCCESS)
+                break;
+            QImage reduced = Reduced(image, int(ratio), alpha);
+            if (reduced.isNull())
+                break;
+            TakeColorSpace(d, reduced);
+            return reduced;
+        }
         case JXL_DEC_FULL_IMAGE:
             // The first frame is the picture; an animation's others are not read.
             if (image.isNull()) {
@@ -206,7 +247,7 @@ QImage Decode(const QByteArray& bytes, QSize* fullSize, QString* error, const De
 
 } // namespace
 
-QImage DecodeJxlFile(const QString& path, QSize /*minSize*/, QSize* fullSize, QString* error,
+QImage DecodeJxlFile(const QString& path, QSize minSize, QSize* fullSize, QString* error,
                      const DecodeControl& control)
 {
     QString text;
@@ -214,7 +255,7 @@ QImage DecodeJxlFile(const QString& path, QSize /*minSize*/, QSize* fullSize, QS
     QByteArray bytes;
     QSize full;
     if (ReadWhole(path, control.memoryBudget, control, &bytes, &text))
-        image = Decode(bytes, &full, &text, control);
+        image = Decode(bytes, minSize, &full, &text, control);
     if (image.isNull()) {
         if (error)
             *error = text.isEmpty() ? QStringLiteral("画像を読み込めません。") : text;

@@ -10,8 +10,10 @@
 // carries is applied by the library. An animation gives its first frame,
 // layers are merged as the file says.
 //
-// A JPEG XL file holds one picture at one size, so minSize is not used; the
-// whole picture is always decoded. *fullSize (when given) is its upright size.
+// With minSize valid, a lossy file's decode stops at the eighth-size picture
+// it codes first when that covers minSize, and the result is that smaller
+// picture. Otherwise, and for lossless files, the whole picture is decoded.
+// *fullSize (when given) is its upright size.
 //
 // Bounds: the file is read only when its size is within control.memoryBudget,
 // and what the decode needs (the library's planes of 32 bits a sample for

@@ -344,6 +344,41 @@ private slots:
         QVERIFY(SamePixels(got, want));
     }
 
+    // A lossy file read for a thumbnail stops at the eighth-size picture when
+    // that covers the least size asked for, upright as the whole one.
+    void jxlReduced_data()
+    {
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<QSize>("minSize");
+        QTest::addColumn<QSize>("expected");
+        QTest::newRow("eighth") << 1 << QSize(40, 40) << QSize(80, 60);
+        QTest::newRow("eighth, turned") << 6 << QSize(40, 40) << QSize(60, 80);
+        QTest::newRow("eighth too small") << 1 << QSize(100, 100) << QSize(640, 480);
+    }
+    void jxlReduced()
+    {
+        QFETCH(int, orientation);
+        QFETCH(QSize, minSize);
+        QFETCH(QSize, expected);
+        const QImage picture = Gradient(QSize(640, 480));
+        const QString path = Path(QStringLiteral("reduced%1.jxl").arg(orientation));
+        const QString why = TestModernFiles::WriteJxl(picture, path, orientation, false, 3);
+        if (!why.isEmpty())
+            QSKIP(qPrintable(why));
+        QSize full;
+        QString error;
+        const QImage got = DecodeJxlFile(path, minSize, &full, &error, {});
+        QVERIFY2(!got.isNull(), qPrintable(error));
+        const QImage want = Oriented(picture, orientation);
+        QCOMPARE(full, want.size());
+        QCOMPARE(got.size(), expected);
+        QCOMPARE(got.format(), QImage::Format_RGB32);
+        const QImage wantScaled = want.scaled(expected, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                      .convertToFormat(QImage::Format_RGB32);
+        QVERIFY2(LargestDifference(got, wantScaled) <= 24,
+                 qPrintable(QString::number(LargestDifference(got, wantScaled))));
+    }
+
     void rawPreview_data()
     {
         QTest::addColumn<int>("orientation");
