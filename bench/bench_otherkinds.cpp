@@ -3,7 +3,10 @@
 // 12-megapixel pictures (4000 x 3000; the SVG is drawn at that size when read
 // whole). Prints pictures a second for both and their ratio, and the peak
 // resident memory of the process after the thumbnail pass (kinds in turn,
-// so a later kind's figure includes the earlier ones' peaks).
+// so a later kind's figure includes the earlier ones' peaks). "tif+r" is a
+// TIFF that also carries a 500 x 375 reduced copy of its picture (joined by
+// tiffcp and marked by tiffset, from libtiff-tools), as scanners and
+// pyramid writers store them.
 //   build/bench/bench_otherkinds [pictures per kind, default 6]
 #include "catalog/Thumbnailer.h"
 #include "codecs/FileKind.h"
@@ -16,14 +19,31 @@
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
 
 namespace {
 
+// The picture as its first page and a copy an eighth of its size as the
+// second, marked as a reduced page.
+bool WriteReducedTiff(const QImage& picture, const QString& path)
+{
+    const QString whole = path + QStringLiteral(".1.tif"), small = path + QStringLiteral(".2.tif");
+    const QImage copy = picture.scaled(picture.size() / 8, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const bool ok = QImageWriter(whole, "tiff").write(picture) && QImageWriter(small, "tiff").write(copy) &&
+                    QProcess::execute(QStringLiteral("tiffcp"), {whole, small, path}) == 0 &&
+                    QProcess::execute(QStringLiteral("tiffset"), {"-d", "1", "-s", "254", "1", path}) == 0;
+    QFile::remove(whole);
+    QFile::remove(small);
+    return ok;
+}
+
 bool WriteKind(const QImage& picture, const QString& path, const char* format)
 {
+    if (qstrcmp(format, "tiff+r") == 0)
+        return WriteReducedTiff(picture, path);
     QImageWriter w(path, format);
     if (qstrcmp(format, "webp") == 0)
         w.setQuality(85);
@@ -61,12 +81,14 @@ int main(int argc, char** argv)
     {
         const char* ext;
         const char* format;
-    } kinds[] = {{"png", "png"}, {"webp", "webp"}, {"tif", "tiff"}, {"svg", "svg"}};
+    } kinds[] = {{"png", "png"}, {"webp", "webp"}, {"tif", "tiff"}, {"tif+r", "tiff+r"}, {"svg", "svg"}};
     std::printf("%-5s %14s %14s %7s %10s\n", "kind", "thumbs/s", "full/s", "ratio", "peak MB");
     for (const auto& k : kinds) {
         QStringList paths;
         for (int i = 0; i < count; ++i) {
-            const QString path = dir.filePath(QStringLiteral("p%1.%2").arg(i).arg(QLatin1String(k.ext)));
+            const bool reduced = qstrcmp(k.format, "tiff+r") == 0;
+            const QString path = dir.filePath(
+                QStringLiteral("p%1%2.%3").arg(i).arg(reduced ? "r" : "").arg(reduced ? "tif" : k.ext));
             bool ok = false;
             if (qstrcmp(k.format, "svg") == 0) {
                 QFile f(path);
@@ -92,7 +114,7 @@ int main(int argc, char** argv)
         t.restart();
         int full = 0;
         for (const QString& p : paths) {
-            QImageReader r(p, k.format);
+            QImageReader r(p, qstrcmp(k.format, "tiff+r") == 0 ? "tiff" : k.format);
             if (qstrcmp(k.format, "svg") == 0)
                 r.setScaledSize(QSize(4000, 3000));
             full += r.read().isNull() ? 0 : 1;

@@ -10,6 +10,7 @@
 #include "codecs/PictureFitting.h"
 #include "codecs/RawDecoder.h"
 #include "codecs/SvgDecoder.h"
+#include "codecs/TiffPages.h"
 #include "codecs/WebpDecoder.h"
 #include "codecs/WmfDecoder.h"
 #include "platform/PictureMemory.h"
@@ -200,6 +201,22 @@ QImage DecodeWithQt(const QString& path, Kind kind, const JpegMinSize& minSizeFo
     // The classic kinds are shown as stored, like the sizes recorded for them;
     // a TIFF turns by its own tag when the choice says so.
     reader.setAutoTransform(kind == Kind::Tiff && orientationOn.load(std::memory_order_relaxed));
+    // A thumbnail of a TIFF that carries a reduced copy of its picture comes
+    // from that page, turned by the first page's tag (the copy may lack one).
+    QSize firstPage;
+    if (kind == Kind::Tiff && minSizeFor) {
+        const QVector<TiffPage> pages = TiffPagesOf(file);
+        if (!pages.isEmpty()) {
+            const int o = reader.autoTransform() ? pages[0].orientation : 1;
+            const QSize least = UprightSize(minSizeFor(UprightSize(pages[0].size, o)), o);
+            const int page = TiffPageFor(pages, least);
+            if (page > 0 && reader.jumpToImage(page)) {
+                reader.setAutoTransform(false);
+                orientation = o;
+                firstPage = pages[0].size;
+            }
+        }
+    }
     const QSize readerSize = reader.size();
     size = size.isValid() ? size.expandedTo(readerSize) : readerSize;
     if (!size.isValid() && (checked || kind == Kind::Bmp || kind == Kind::Gif)) {
@@ -231,7 +248,7 @@ QImage DecodeWithQt(const QString& path, Kind kind, const JpegMinSize& minSizeFo
         SetError(error, text);
         return QImage();
     }
-    QSize stored = readerSize.isValid() ? readerSize : image.size();
+    QSize stored = firstPage.isValid() ? firstPage : readerSize.isValid() ? readerSize : image.size();
     if (reader.autoTransform() && reader.transformation().testFlag(QImageIOHandler::TransformationRotate90))
         stored = stored.transposed();
     if (fullSize)

@@ -361,6 +361,54 @@ private slots:
         QCOMPARE(QColor(img.pixel(5, 5)), QColor(Qt::red));
     }
 
+    // A thumbnail of a TIFF that carries a reduced copy of its picture is
+    // read from that copy when it covers the size asked for, turned by the
+    // first page's orientation; the picture itself is always the first page.
+    void tiffThumbnailFromReducedPage_data()
+    {
+        QTest::addColumn<bool>("markedReduced");
+        QTest::addColumn<QSize>("minSize");
+        QTest::addColumn<QSize>("expected");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("reduced page covers") << true << QSize(40, 40) << QSize(75, 100) << QColor(Qt::blue);
+        QTest::newRow("reduced page too small")
+            << true << QSize(200, 200) << QSize(300, 400) << QColor(Qt::red);
+        QTest::newRow("whole picture") << true << QSize() << QSize(300, 400) << QColor(Qt::red);
+        QTest::newRow("second page not a copy")
+            << false << QSize(40, 40) << QSize(300, 400) << QColor(Qt::red);
+    }
+    void tiffThumbnailFromReducedPage()
+    {
+        QFETCH(bool, markedReduced);
+        QFETCH(QSize, minSize);
+        QFETCH(QSize, expected);
+        QFETCH(QColor, colour);
+        if (QStandardPaths::findExecutable("tiffcp").isEmpty() ||
+            QStandardPaths::findExecutable("tiffset").isEmpty())
+            QSKIP("tiffcp and tiffset (libtiff-tools) are not installed");
+        OtherKindsOn on;
+        QImage first(400, 300, QImage::Format_RGB32), second(100, 75, QImage::Format_RGB32);
+        first.fill(Qt::red);
+        second.fill(Qt::blue);
+        const QString a = Write("big.tif", Encoded(first, "tiff"));
+        const QString b = Write("small.tif", Encoded(second, "tiff"));
+        const QString both =
+            dir.filePath(QStringLiteral("%1.tif").arg(QTest::currentDataTag()).replace(' ', '_'));
+        QFile::remove(both);
+        QCOMPARE(QProcess::execute("tiffcp", {a, b, both}), 0);
+        // The first page stands on its side; the copy carries no orientation.
+        QCOMPARE(QProcess::execute("tiffset", {"-d", "0", "-s", "274", "6", both}), 0);
+        if (markedReduced)
+            QCOMPARE(QProcess::execute("tiffset", {"-d", "1", "-s", "254", "1", both}), 0);
+        QSize full;
+        QString error;
+        const QImage img = DecodePictureAtLeast(both, minSize, &full, &error);
+        QVERIFY2(!img.isNull(), qPrintable(error));
+        QCOMPARE(full, QSize(300, 400));
+        QCOMPARE(img.size(), expected);
+        QCOMPARE(QColor(img.pixel(5, 5)), colour);
+    }
+
     // A damaged file of each kind is refused with a reason, never a picture.
     void damagedFilesFail_data()
     {
