@@ -3,10 +3,9 @@
 // 12-megapixel pictures (4000 x 3000; the SVG is drawn at that size when read
 // whole). Prints pictures a second for both and their ratio, and the peak
 // resident memory of the process after the thumbnail pass (kinds in turn,
-// so a later kind's figure includes the earlier ones' peaks). "tif+r" is a
-// TIFF that also carries a 500 x 375 reduced copy of its picture (joined by
-// tiffcp and marked by tiffset, from libtiff-tools), as scanners and
-// pyramid writers store them.
+// so a later kind's figure includes the earlier ones' peaks). "tif+r" is an
+// uncompressed TIFF that also carries a 500 x 375 reduced copy of its
+// picture, as scanners and pyramid writers store them.
 //   build/bench/bench_otherkinds [pictures per kind, default 6]
 #include "catalog/Thumbnailer.h"
 #include "codecs/FileKind.h"
@@ -19,7 +18,6 @@
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -30,14 +28,9 @@ namespace {
 // second, marked as a reduced page.
 bool WriteReducedTiff(const QImage& picture, const QString& path)
 {
-    const QString whole = path + QStringLiteral(".1.tif"), small = path + QStringLiteral(".2.tif");
     const QImage copy = picture.scaled(picture.size() / 8, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    const bool ok = QImageWriter(whole, "tiff").write(picture) && QImageWriter(small, "tiff").write(copy) &&
-                    QProcess::execute(QStringLiteral("tiffcp"), {whole, small, path}) == 0 &&
-                    QProcess::execute(QStringLiteral("tiffset"), {"-d", "1", "-s", "254", "1", path}) == 0;
-    QFile::remove(whole);
-    QFile::remove(small);
-    return ok;
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(TestPictures::TiffWithPages({picture, copy})) > 0;
 }
 
 bool WriteKind(const QImage& picture, const QString& path, const char* format)

@@ -114,6 +114,8 @@ int main(int argc, char** argv)
     save("webp", QStringLiteral("transparent.webp"), encoded(clear, "webp"));
     save("tif", QStringLiteral("pattern.tif"), encoded(pattern, "tiff"));
     save("tif", QStringLiteral("gradient.tif"), encoded(gradient, "tiff"));
+    save("tif", QStringLiteral("reduced-page.tif"),
+         TiffWithPages({gradient, gradient.scaled(gradient.size() / 8)}, 6, true));
     save("svg", QStringLiteral("shapes.svg"),
          "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' width='60' "
          "height='40'><rect width='30' height='40' fill='#208040'/><circle cx='45' cy='20' r='12'/>"

@@ -383,26 +383,16 @@ private slots:
         QFETCH(QSize, minSize);
         QFETCH(QSize, expected);
         QFETCH(QColor, colour);
-        if (QStandardPaths::findExecutable("tiffcp").isEmpty() ||
-            QStandardPaths::findExecutable("tiffset").isEmpty())
-            QSKIP("tiffcp and tiffset (libtiff-tools) are not installed");
         OtherKindsOn on;
         QImage first(400, 300, QImage::Format_RGB32), second(100, 75, QImage::Format_RGB32);
         first.fill(Qt::red);
         second.fill(Qt::blue);
-        const QString a = Write("big.tif", Encoded(first, "tiff"));
-        const QString b = Write("small.tif", Encoded(second, "tiff"));
-        const QString both =
-            dir.filePath(QStringLiteral("%1.tif").arg(QTest::currentDataTag()).replace(' ', '_'));
-        QFile::remove(both);
-        QCOMPARE(QProcess::execute("tiffcp", {a, b, both}), 0);
         // The first page stands on its side; the copy carries no orientation.
-        QCOMPARE(QProcess::execute("tiffset", {"-d", "0", "-s", "274", "6", both}), 0);
-        if (markedReduced)
-            QCOMPARE(QProcess::execute("tiffset", {"-d", "1", "-s", "254", "1", both}), 0);
+        const QString path = Write(QStringLiteral("%1.tif").arg(QTest::currentDataTag()).replace(' ', '_'),
+                                   TestPictures::TiffWithPages({first, second}, 6, markedReduced));
         QSize full;
         QString error;
-        const QImage img = DecodePictureAtLeast(both, minSize, &full, &error);
+        const QImage img = DecodePictureAtLeast(path, minSize, &full, &error);
         QVERIFY2(!img.isNull(), qPrintable(error));
         QCOMPARE(full, QSize(300, 400));
         QCOMPARE(img.size(), expected);

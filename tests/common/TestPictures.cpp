@@ -935,6 +935,64 @@ QByteArray ExifOrientationBlock(int orientation)
     return b;
 }
 
+QByteArray TiffWithPages(const QVector<QImage>& pages, int orientation, bool reducedCopies)
+{
+    QByteArray out("II*\0\0\0\0\0", 8);
+    const auto put16 = [&out](int at, quint16 v) {
+        out[at] = char(v & 0xff);
+        out[at + 1] = char(v >> 8);
+    };
+    const auto put32 = [&out](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            out[at + i] = char((v >> (8 * i)) & 0xff);
+    };
+    int link = 4; // where the offset of the next directory goes
+    for (int p = 0; p < pages.size(); ++p) {
+        const QImage rgb = pages[p].convertToFormat(QImage::Format_RGB888);
+        const int strip = int(out.size());
+        for (int y = 0; y < rgb.height(); ++y)
+            out.append(reinterpret_cast<const char*>(rgb.constScanLine(y)), rgb.width() * 3);
+        if (out.size() % 2)
+            out.append('\0');
+        const int bits = int(out.size());
+        out.append(QByteArray("\x08\0\x08\0\x08\0", 6));
+        struct Entry
+        {
+            quint16 tag, type;
+            quint32 count, value;
+        };
+        QVector<Entry> entries{{254, 4, 1, quint32(p > 0 && reducedCopies ? 1 : 0)},
+                               {256, 4, 1, quint32(rgb.width())},
+                               {257, 4, 1, quint32(rgb.height())},
+                               {258, 3, 3, quint32(bits)},
+                               {259, 3, 1, 1},
+                               {262, 3, 1, 2},
+                               {273, 4, 1, quint32(strip)}};
+        if (p == 0 && orientation != 1)
+            entries.append({274, 3, 1, quint32(orientation)});
+        entries += {{277, 3, 1, 3},
+                    {278, 4, 1, quint32(rgb.height())},
+                    {279, 4, 1, quint32(rgb.width() * rgb.height() * 3)},
+                    {284, 3, 1, 1}};
+        const int dir = int(out.size());
+        put32(link, quint32(dir));
+        out.append(QByteArray(2 + entries.size() * 12 + 4, '\0'));
+        put16(dir, quint16(entries.size()));
+        for (int i = 0; i < entries.size(); ++i) {
+            const int at = dir + 2 + i * 12;
+            put16(at, entries[i].tag);
+            put16(at + 2, entries[i].type);
+            put32(at + 4, entries[i].count);
+            if (entries[i].type == 3 && entries[i].count == 1)
+                put16(at + 8, quint16(entries[i].value));
+            else
+                put32(at + 8, entries[i].value);
+        }
+        link = dir + 2 + int(entries.size()) * 12;
+    }
+    return out;
+}
+
 QByteArray JpegWithOrientation(const QImage& image, int orientation)
 {
     JpegOptions options;

@@ -83,6 +83,11 @@ QByteArray ExifOrientationBlock(int orientation);
 // A JPEG of image with an APP1 segment that holds the orientation.
 QByteArray JpegWithOrientation(const QImage& image, int orientation);
 
+// An uncompressed RGB TIFF of one page per picture; the first carries
+// orientation (1 writes no tag) and, when reducedCopies, every later page is
+// marked a reduced copy of the first (NewSubfileType 1).
+QByteArray TiffWithPages(const QVector<QImage>& pages, int orientation = 1, bool reducedCopies = true);
+
 // Writes bytes to a file (true on success).
 bool WriteFile(const QString& path, const QByteArray& bytes);
 
