@@ -122,6 +122,16 @@ int main(int argc, char** argv)
          "<image width='10' height='10' xlink:href='data:image/png;base64,AAAA'/>"
          "<text x='2' y='38'>x</text></svg>");
     save("jpg", QStringLiteral("turned.jpg"), JpegWithOrientation(pattern, 6));
+    // Found by the webp target: 206 bytes claiming a 5920 x 12598 picture
+    // with alpha, whose alpha plane libwebp allocated whatever size was read.
+    save(
+        "webp", QStringLiteral("claims-huge-alpha.webp"),
+        QByteArray::fromHex(
+            "414c504816000000110f30ff1111424c43e85fda6d0a44f47f02e8f5960356503820460000003003009d012a20d736b1"
+            "42ec642c2c0006bec795896605fe221231082ebb4b5055b1853d759d26cae7e15edbe9e3f9b13ad736b142ec642c2c00"
+            "06bec795896605fe222ce196e0d5e746ff6506667ca690a3962c2c2e1a371a107287bf33d60000000000000000000000"
+            "200002003425a001d803e400caf94b0817e28c7577f8e5b0643000fefa5dfffec83ffec663fff5fb73ffeb27fffb49fe"
+            "3fe8f008df6e924915bb4be00000"));
     // Found by the png target: an eXIf chunk claiming 512 MB in a file of a
     // hundred bytes, which libpng allocated before reading it. Kept as a seed
     // so the run starts with it.

@@ -46,8 +46,13 @@ QImage DecodeWebp(QByteArrayView file, const std::function<QSize(QSize stored)>&
                 read = QSize(std::max(1, int(std::ceil(full.width() * f))),
                              std::max(1, int(std::ceil(full.height() * f))));
         }
-        // The picture and the copy drawn on white.
-        const qint64 need = qint64(read.width()) * read.height() * 4 * 2;
+        // The picture and the copy drawn on white, and what the library
+        // keeps at the stored size whatever the size read: a lossless
+        // picture whole, an alpha plane whole, and a few rows.
+        const qint64 stored = qint64(full.width()) * full.height();
+        const qint64 need = qint64(read.width()) * read.height() * 4 * 2 +
+                            (config.input.format == 2 ? stored * 4 : 0) +
+                            (config.input.has_alpha ? stored : 0) + qint64(full.width()) * 64;
         if (need > control.memoryBudget) {
             SetError(error, OverBudgetText(read, need, control.memoryBudget));
         } else {

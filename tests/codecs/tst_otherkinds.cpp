@@ -502,6 +502,46 @@ private slots:
                  qPrintable(QString::number(img.width())));
     }
 
+    // A WebP read small still costs the library a lossless picture or an
+    // alpha plane at the stored size: the budget counts those before the
+    // decode (a 206-byte file claiming 5920 x 12598 with alpha made it take
+    // 75 MB).
+    void webpBudgetCountsWhatTheLibraryKeeps_data()
+    {
+        QTest::addColumn<bool>("alpha");
+        QTest::addColumn<int>("quality");
+        QTest::addColumn<bool>("withinBudget");
+        QTest::newRow("lossy, opaque") << false << 80 << true;
+        QTest::newRow("lossy with alpha") << true << 80 << false;
+        QTest::newRow("lossless") << false << 100 << false;
+    }
+    void webpBudgetCountsWhatTheLibraryKeeps()
+    {
+        QFETCH(bool, alpha);
+        QFETCH(int, quality);
+        QFETCH(bool, withinBudget);
+        OtherKindsOn on;
+        QImage picture = TestPictures::Gradient({1600, 1200}).convertToFormat(QImage::Format_ARGB32);
+        if (alpha)
+            for (int x = 0; x < 1600; ++x)
+                picture.setPixel(x, 7, qRgba(10, 20, 30, x % 256));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "webp");
+        writer.setQuality(quality);
+        QVERIFY(writer.write(alpha ? picture : picture.convertToFormat(QImage::Format_RGB32)));
+        const QString path = Write(QStringLiteral("budget%1%2.webp").arg(alpha).arg(quality), bytes);
+        DecodeControl control;
+        control.memoryBudget = 1500 * 1024; // the picture read small fits; 1600 x 1200 planes do not
+        QString error;
+        const QImage img = DecodePictureAtLeast(path, QSize(160, 120), nullptr, &error, control);
+        QCOMPARE(!img.isNull(), withinBudget);
+        if (!withinBudget)
+            QVERIFY2(error.contains(QStringLiteral("MB を超えます")), qPrintable(error));
+        QVERIFY(!DecodePictureAtLeast(path, QSize(160, 120), nullptr, &error).isNull());
+    }
+
     // A thumbnail draws today's kinds over the cell's back colour where they
     // are transparent; the classic kinds stay on white.
     void transparencyOverTheCellColour_data()
