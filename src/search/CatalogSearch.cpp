@@ -36,7 +36,10 @@ WallSeconds WallOfDateText(const QString& text)
     const QTime time(field(11, 2), field(14, 2), field(17, 2));
     if (!date.isValid() || !time.isValid())
         return 0;
-    return date.startOfDay(Qt::UTC).toSecsSinceEpoch() + time.msecsSinceStartOfDay() / 1000;
+    // Days from 1970-01-01 on the calendar alone: a QDateTime per row would
+    // cost more than the row's match.
+    constexpr qint64 kJulianDayOf1970 = 2440588;
+    return (date.toJulianDay() - kJulianDayOf1970) * 86400 + time.msecsSinceStartOfDay() / 1000;
 }
 
 } // namespace
