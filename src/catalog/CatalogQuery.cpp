@@ -60,7 +60,7 @@ void FindFiles(const QString& catalogPath, const FileConditions& c, const FoundR
             row.folder = lastFolder;
             row.fileName = q.Text(1);
             row.size = q.Int(2);
-            row.dateText = q.Text(3);
+            row.dateText = q.Utf8(3);
             sink.take(std::move(row));
             if (!sink.work.KeepGoing())
                 break;
