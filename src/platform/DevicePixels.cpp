@@ -45,8 +45,10 @@ void DrawCentredOnDevicePixels(QPainter& painter, const QRect& within, const QIm
     if (std::abs(picture.devicePixelRatio() - deviceScale) >= 0.005)
         size = QSize(std::max(1, int(std::lround(screen.width() * deviceScale))),
                      std::max(1, int(std::lround(screen.height() * deviceScale))));
-    const int left = int(std::lround(box.x() + (box.width() - size.width()) / 2.0));
-    const int top = int(std::lround(box.y() + (box.height() - size.height()) / 2.0));
+    // Centred as the cell's hit test places it: the half of the difference
+    // cut toward zero.
+    const int left = int(std::lround(box.x())) + (int(std::lround(box.width())) - size.width()) / 2;
+    const int top = int(std::lround(box.y())) + (int(std::lround(box.height())) - size.height()) / 2;
     const QRect target(left, top, size.width(), size.height());
     const QRect cutPixels(QPoint(int(std::lround(cut.left())), int(std::lround(cut.top()))),
                           QPoint(int(std::lround(cut.right())) - 1, int(std::lround(cut.bottom())) - 1));
