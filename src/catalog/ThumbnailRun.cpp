@@ -23,6 +23,37 @@ constexpr int kAheadPerThread = 6;
 // Enough of a stored PNG to pass its header chunks and reach the pixels.
 constexpr int kPictureStartBytes = 512;
 
+// Marks for making again each current cell whose stored thumbnail was made
+// at another screen scale than scale. Only the first bytes of each stored
+// picture are read: the scale sits before the pixels. Without a catalog to
+// read nothing is marked (storing the run's rows says so).
+void MarkRowsOfAnotherScale(const QString& catalogPath, const QString& folder,
+                            const std::vector<ListingEntry>& files, const GridCells& cells, double scale,
+                            std::vector<char>& remake)
+{
+    const int n = int(files.size());
+    try {
+        const auto db = CatalogDb::Open(catalogPath);
+        const auto dirId = CatalogRows::FindDir(*db, folder);
+        if (!dirId)
+            return;
+        ExactNameIndex index(n, [&files](int i) { return QStringView(files[size_t(i)].fileName); });
+        std::vector<char> seen(size_t(n), 0);
+        const auto look = [&](const CatalogRows::RowName& row, QByteArrayView start) {
+            const int i = index.Find(row.fileName);
+            // Rows come by FileID: of rows with one name the first counts.
+            if (i < 0 || seen[size_t(i)])
+                return;
+            seen[size_t(i)] = 1;
+            const std::optional<double> stored = StoredThumbnailScale(start);
+            if (stored && !SameThumbnailScale(*stored, scale) && !cells.IsStale(i) && cells.HasPicture(i))
+                remake[size_t(i)] = 1;
+        };
+        CatalogRows::ForEachPictureStart(*db, *dirId, kPictureStartBytes, look);
+    } catch (const DbError&) {
+    }
+}
+
 } // namespace
 
 ThumbnailRunResult MakeCellThumbnails(const QString& catalogPath, const QString& folder,
@@ -41,6 +72,7 @@ ThumbnailRunResult MakeCellThumbnails(const QString& catalogPath, const QString&
         return result;
     const auto pathOf = [&](int i) { return filesFolder + files[size_t(i)].fileName; };
 
+    // Cells whose current row is made again: made turned, or at another scale.
     // A row whose size is not the file's upright one was made turned. Each
     // file's header and EXIF block are read for it: on the pool's threads, while
     // this one keeps the window answering and the stop button working.
@@ -66,34 +98,8 @@ ThumbnailRunResult MakeCellThumbnails(const QString& catalogPath, const QString&
             QThread::msleep(2);
         }
     }
-    // A stored thumbnail made at another screen scale is made again at this
-    // one. Only the first bytes of each stored picture are read: the scale
-    // sits before the pixels.
-    if (pick == ThumbnailPick::MissingOrStale) {
-        try {
-            const auto db = CatalogDb::Open(catalogPath);
-            if (const auto dirId = CatalogRows::FindDir(*db, folder)) {
-                ExactNameIndex index(n, [&files](int i) { return QStringView(files[size_t(i)].fileName); });
-                std::vector<char> seen(size_t(n), 0);
-                CatalogRows::ForEachPictureStart(*db, *dirId, kPictureStartBytes,
-                                                 [&](const CatalogRows::RowName& row, QByteArrayView start) {
-                                                     const int i = index.Find(row.fileName);
-                                                     // Rows come by FileID: of rows with one name the first
-                                                     // counts.
-                                                     if (i < 0 || seen[size_t(i)])
-                                                         return;
-                                                     seen[size_t(i)] = 1;
-                                                     const std::optional<double> scale =
-                                                         StoredThumbnailScale(start);
-                                                     if (scale && !SameThumbnailScale(*scale, cell.scale) &&
-                                                         !cells.IsStale(i) && cells.HasPicture(i))
-                                                         remake[size_t(i)] = 1;
-                                                 });
-            }
-        } catch (const DbError&) {
-            // No catalog to read: storing the run's rows says so.
-        }
-    }
+    if (pick == ThumbnailPick::MissingOrStale)
+        MarkRowsOfAnotherScale(catalogPath, folder, files, cells, cell.scale, remake);
     std::vector<int> todo;
     for (int i = 0; i < n; ++i) {
         const bool wanted = pick == ThumbnailPick::Selected

@@ -128,9 +128,13 @@ QByteArray EncodeThumbnail(const QImage& thumbnail)
     // zlib's fastest level: a thumbnail is a few kilobytes either way, and
     // the run encodes one per photograph.
     writer.setQuality(80);
+    // The scale the pixels were made at, and no other a text read with them
+    // may still carry.
     QImage marked = thumbnail;
     if (!SameThumbnailScale(thumbnail.devicePixelRatio(), 1.0))
         marked.setText(QLatin1String(kScaleKey), QString::number(thumbnail.devicePixelRatio(), 'g', 4));
+    else if (!thumbnail.text(QLatin1String(kScaleKey)).isEmpty())
+        marked.setText(QLatin1String(kScaleKey), QString());
     if (!writer.write(marked))
         return QByteArray();
     return bytes;

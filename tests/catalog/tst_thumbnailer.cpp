@@ -303,6 +303,16 @@ private slots:
         QCOMPARE(StoredThumbnailScale(QByteArrayView(old).first(20)), std::nullopt);
         QCOMPARE(StoredThumbnailScale(QByteArray("not a picture at all")), std::nullopt);
         QCOMPARE(StoredThumbnailScale(QByteArray()), std::nullopt);
+        // Pixels read back and given scale 1 are stored at 1, whatever text
+        // came with them.
+        QImage two = TestPictures::Pattern(QSize(20, 20), 4);
+        two.setDevicePixelRatio(2);
+        QImage reread;
+        QVERIFY(reread.loadFromData(EncodeThumbnail(two), "png"));
+        QCOMPARE(reread.devicePixelRatio(), 1.0);
+        const QByteArray again = EncodeThumbnail(reread);
+        QCOMPARE(StoredThumbnailScale(again), std::optional<double>(1.0));
+        QCOMPARE(DecodeThumbnail(again).devicePixelRatio(), 1.0);
     }
 
     void thumbnailBytesComeBackUnchanged()
