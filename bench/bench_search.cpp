@@ -5,7 +5,10 @@
 //
 // Catalog: 1,000,000 rows in 10,000 folders (small picture blobs), a name
 // pattern matching 100,000 of them and one matching none; the time until
-// every find is in the list, and how often the list was painted meanwhile.
+// every find is in the list, and how often the list was painted meanwhile,
+// beside the engine's own LIKE scan of the same join (in this process, and
+// by the sqlite3 command line with its output thrown away), and the search's
+// query alone, without the list.
 // Disk: a tree of 200,000 files in 5,000 folders, searched by the dialog and
 // by `find START -iname PATTERN` in the same run, each warm.
 // Memory: the list with 100,000 finds.
@@ -17,7 +20,9 @@
 #include "common/ProcessMemory.h"
 #include "platform/Prompter.h"
 #include "search/FindForm.h"
+#include "search/SearchCriteria.h"
 #include "search/SearchResults.h"
+#include "search/Searches.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -29,6 +34,7 @@
 #include <QRadioButton>
 #include <QTextStream>
 #include <QTreeView>
+#include <tuple>
 
 namespace {
 
@@ -144,6 +150,7 @@ int main(int argc, char** argv)
     out << "memory: " << form.Results()->rowCount() << " finds listed take " << (after - before) / 1024
         << " MB (" << before / 1024 << " MB before, " << after / 1024 << " MB after)\n";
 
+    qint64 lastSearchMs = 0;
     const auto catalogSearch = [&](const QString& name) {
         form.Command4Click();
         form.Text1()->setText(name);
@@ -152,13 +159,76 @@ int main(int argc, char** argv)
         t.start();
         form.Command1Click();
         const qint64 ms = t.elapsed();
+        lastSearchMs = ms;
         out << "catalog search '" << name << "': " << form.Results()->rowCount() << " finds listed in " << ms
             << " ms, list painted " << counter.paints << " times meanwhile\n";
         out.flush();
     };
+    // The engine's own scan of the same join with LIKE, each row's four texts
+    // read as the sqlite3 command line reads them to print them.
+    const auto likeScan = [&catalog](const QString& name) {
+        auto db = CatalogDb::Open(catalog);
+        QElapsedTimer t;
+        t.start();
+        auto q = db->Prepare(R"(SELECT d."Dir名", f."File名", f."Fileサイズ", f."File日付"
+            FROM "DirTBL" AS d JOIN "画像TBL" AS f ON d."DirID" = f."DirID" WHERE f."File名" LIKE ?1)");
+        q.Bind(1, QLatin1Char('%') + name + QLatin1Char('%'));
+        qint64 rows = 0;
+        qsizetype bytes = 0;
+        while (q.Step()) {
+            ++rows;
+            for (int c = 0; c < 4; ++c)
+                bytes += q.Utf8(c).size();
+        }
+        return std::make_tuple(t.elapsed(), rows, bytes);
+    };
+    // The sqlite3 command line itself, its output thrown away.
+    const auto cliScan = [&catalog](const QString& name) -> qint64 {
+        QProcess p;
+        QElapsedTimer t;
+        t.start();
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.start(QStringLiteral("sqlite3"), {catalog});
+        if (!p.waitForStarted())
+            return -1;
+        p.write(QStringLiteral(".parameter set @p '%%1%'\n"
+                               "SELECT d.\"Dir名\", f.\"File名\", f.\"Fileサイズ\", f.\"File日付\" "
+                               "FROM \"DirTBL\" AS d JOIN \"画像TBL\" AS f ON d.\"DirID\" = f.\"DirID\" "
+                               "WHERE f.\"File名\" LIKE @p;\n")
+                    .arg(name)
+                    .toUtf8());
+        p.closeWriteChannel();
+        p.waitForFinished(-1);
+        return t.elapsed();
+    };
+    // The catalog search alone, its finds kept as the dialog gets them but
+    // not listed (the list's sort keys are the dialog's own cost).
+    const auto querySearch = [&catalog](const QString& name) {
+        SearchCriteria c;
+        c.byName = true;
+        c.pattern = QLatin1Char('*') + name + QLatin1Char('*');
+        std::vector<FoundFile> found;
+        QElapsedTimer t;
+        t.start();
+        SearchCatalog(catalog, c, SearchSink{[&found](FoundFile&& f) { found.push_back(std::move(f)); }, {}});
+        return std::make_pair(t.elapsed(), found.size());
+    };
+    likeScan(QStringLiteral("hit"));
     for (int r = 0; r < rounds; ++r) {
-        catalogSearch(QStringLiteral("hit"));
-        catalogSearch(QStringLiteral("nothing"));
+        for (const QString& name : {QStringLiteral("hit"), QStringLiteral("nothing")}) {
+            catalogSearch(name);
+            const qint64 searchMs = lastSearchMs;
+            const auto query = querySearch(name);
+            const auto like = likeScan(name);
+            const auto [likeMs, likeRows, likeBytes] = like;
+            out << "  LIKE scan of the same join: " << likeMs << " ms (" << likeRows << " rows, " << likeBytes
+                << " bytes of text), sqlite3 command line " << cliScan(name) << " ms; search / LIKE scan "
+                << double(searchMs) / double(qMax<qint64>(1, likeMs))
+                << "\n  the query alone: " << query.first << " ms (" << query.second
+                << " finds); query / LIKE scan " << double(query.first) / double(qMax<qint64>(1, likeMs))
+                << "\n";
+            out.flush();
+        }
     }
 
     // Disk: warm both once, then alternate.

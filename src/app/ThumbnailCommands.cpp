@@ -57,8 +57,9 @@ ProgressWindow* ThumbnailCommands::MsgForm3() const
 ThumbnailCell ThumbnailCommands::CellSize() const
 {
     const GridStyle& s = parts_.Grid()->Style();
-    return ThumbnailCell{double(s.frameWidth), double(s.frameHeight), s.twipsPerPixelX, s.twipsPerPixelY,
-                         s.cellBackColor.rgb()};
+    // The screen the grid is on says how many device pixels a cell has.
+    return ThumbnailCell{double(s.frameWidth), double(s.frameHeight), s.twipsPerPixelX,
+                         s.twipsPerPixelY,     s.cellBackColor.rgb(), parts_.Grid()->devicePixelRatioF()};
 }
 
 void ThumbnailCommands::LoadThumbnailsFromCatalog()

@@ -1,5 +1,7 @@
 #include "browse/GridCells.h"
 
+#include "platform/DevicePixels.h"
+
 void GridCells::Reset(int count)
 {
     const size_t n = size_t(std::max(0, count));
@@ -25,7 +27,8 @@ void GridCells::SetPicture(int i, const QImage& picture)
         return;
     }
     ownPictures_.insert(i, picture);
-    sizes_[size_t(i)] = {picture.width(), picture.height()};
+    const QSize screen = ScreenSizeOf(picture);
+    sizes_[size_t(i)] = {screen.width(), screen.height()};
     Changed(i);
 }
 

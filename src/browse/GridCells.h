@@ -26,6 +26,8 @@ public:
     int Count() const { return int(flags_.size()); }
     bool Valid(int i) const { return i >= 0 && i < Count(); }
 
+    // Picture sizes here are in screen pixels: a picture's pixel size over
+    // its device pixel ratio.
     // A picture of the cell's own; a null one clears the cell.
     void SetPicture(int i, const QImage& picture);
     // The cell has a picture of this size that the picture source serves.

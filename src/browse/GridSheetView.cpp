@@ -3,6 +3,7 @@
 #include "browse/CellDrag.h"
 #include "browse/GridAccessible.h"
 #include "platform/AccessibleName.h"
+#include "platform/DevicePixels.h"
 
 #include <QDrag>
 #include <QMimeData>
@@ -85,15 +86,8 @@ void GridSheetView::PaintCell(QPainter& painter, int i)
     PaintBevel(painter, frame, style.frameBevel, style.bevelWidth);
 
     if (grid_->Cells().HasPicture(i)) {
-        const QImage picture = grid_->PictureForPaint(i);
-        if (!picture.isNull()) {
-            const QRect placed(frame.x() + (frame.width() - picture.width()) / 2,
-                               frame.y() + (frame.height() - picture.height()) / 2, picture.width(),
-                               picture.height());
-            const QRect shown = placed.intersected(frame);
-            if (!shown.isEmpty())
-                painter.drawImage(shown.topLeft(), picture, shown.translated(-placed.topLeft()));
-        }
+        // Centred, cut off by the frame, on the screen's own pixels.
+        DrawCentredOnDevicePixels(painter, frame, grid_->PictureForPaint(i), frame);
     }
 
     const QRect caption = grid_->CaptionRect(i);

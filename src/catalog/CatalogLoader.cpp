@@ -4,6 +4,7 @@
 #include "catalog/CatalogDb.h"
 #include "catalog/CatalogRows.h"
 #include "catalog/ExactNameIndex.h"
+#include "platform/DevicePixels.h"
 #include "platform/FolderReader.h"
 
 #include <QFile>
@@ -178,7 +179,7 @@ void CatalogThumbnails::Load(const QString& catalogPath, const QString& folder, 
         e.picHeight = row.height;
         // The size it was made at; the decoded picture corrects it if the
         // cell size has changed since. The caption is due again.
-        cells.SetLoaded(i, ThumbnailSize(QSize(row.width, row.height), cell),
+        cells.SetLoaded(i, ThumbnailScreenSize(QSize(row.width, row.height), cell),
                         !(row.size == e.size && SameWallClock(row.dateText, e)));
     });
     show.Step(n);
@@ -205,7 +206,7 @@ void CatalogThumbnails::Adopt(int cell, qint64 fileId, const QImage& picture)
     fileIdOfCell_[size_t(cell)] = nameOfCell_[size_t(cell)].isEmpty() ? 0 : fileId;
     wanted_.remove(cell);
     cache_.insert(cell, new QImage(picture), std::max<qsizetype>(1, picture.sizeInBytes()));
-    grid_->Cells().MarkPicture(cell, picture.size());
+    grid_->Cells().MarkPicture(cell, ScreenSizeOf(picture));
 }
 
 void CatalogThumbnails::Keep(int cell, const QImage& picture)
@@ -224,8 +225,8 @@ void CatalogThumbnails::Keep(int cell, const QImage& picture)
         return;
     }
     cache_.insert(cell, new QImage(picture), std::max<qsizetype>(1, picture.sizeInBytes()));
-    if (grid_->Cells().PictureSize(cell) != picture.size())
-        grid_->Cells().MarkPicture(cell, picture.size());
+    if (grid_->Cells().PictureSize(cell) != ScreenSizeOf(picture))
+        grid_->Cells().MarkPicture(cell, ScreenSizeOf(picture));
     else
         grid_->UpdateCell(cell);
 }

@@ -46,13 +46,21 @@ void FindFiles(const QString& catalogPath, const FileConditions& c, const FoundR
         stopped = !sink.work.KeepGoing();
         return !stopped;
     });
+    // Rows of one folder mostly come together: they share one text of it.
+    QByteArray lastFolderUtf8;
+    QString lastFolder;
     try {
         while (q.Step()) {
             FoundRow row;
-            row.folder = q.Text(0);
+            const QByteArrayView folder = q.Utf8(0);
+            if (folder != QByteArrayView(lastFolderUtf8) || lastFolder.isNull()) {
+                lastFolderUtf8 = folder.toByteArray();
+                lastFolder = QString::fromUtf8(folder);
+            }
+            row.folder = lastFolder;
             row.fileName = q.Text(1);
             row.size = q.Int(2);
-            row.dateText = q.Text(3);
+            row.dateText = q.Utf8(3);
             sink.take(std::move(row));
             if (!sink.work.KeepGoing())
                 break;

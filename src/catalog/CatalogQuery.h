@@ -2,6 +2,7 @@
 
 #include "platform/WorkHooks.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <functional>
 
@@ -27,7 +28,9 @@ struct FoundRow
     QString folder; // Dir名
     QString fileName;
     qint64 size = 0;
-    QString dateText; // File日付 as stored
+    // File日付 as stored, in UTF-8: valid only while the sink takes the row
+    // (a text per row would cost as much as the row's match).
+    QByteArrayView dateText;
 };
 
 struct FoundRowSink

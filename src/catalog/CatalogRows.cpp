@@ -137,6 +137,14 @@ std::vector<RowName> RowNamesOfDir(SqliteDb& db, qint64 dirId)
     return out;
 }
 
+void ForEachPictureStart(SqliteDb& db, qint64 dirId, int maxBytes,
+                         const std::function<void(const RowName& row, QByteArrayView start)>& take)
+{
+    SqliteBlobStart pictures(db, "画像TBL", "画像");
+    for (const RowName& row : RowNamesOfDir(db, dirId))
+        take(row, pictures.Read(row.fileId, maxBytes));
+}
+
 std::vector<CatalogRow> RowsOfDirByFileId(SqliteDb& db, qint64 dirId)
 {
     std::vector<CatalogRow> out;
@@ -166,7 +174,8 @@ std::vector<CatalogRow> RowsOfDirByFileId(SqliteDb& db, qint64 dirId)
 void ForEachListRow(SqliteDb& db, qint64 dirId, const std::function<void(const ListRowView& row)>& take)
 {
     // No ORDER BY, as above: the list index holds every column asked for.
-    SqliteStatement st = db.Prepare(R"(SELECT "FileID","File名","Fileサイズ","File日付","画像Width","画像Height"
+    SqliteStatement st =
+        db.Prepare(R"(SELECT "FileID","File名","Fileサイズ","File日付","画像Width","画像Height"
                          FROM "画像TBL" WHERE "DirID" = ?1)");
     st.Bind(1, dirId);
     ListRowView row;

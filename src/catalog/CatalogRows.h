@@ -60,6 +60,10 @@ struct RowName
 // row. Of rows with one name, the first in name order (ties by FileID) is
 // the first here: no name sort is needed.
 std::vector<RowName> RowNamesOfDir(SqliteDb& db, qint64 dirId);
+// The first maxBytes of each stored picture of the folder, with its row's
+// FileID and name, in FileID order; the rest of each picture is not read.
+void ForEachPictureStart(SqliteDb& db, qint64 dirId, int maxBytes,
+                         const std::function<void(const RowName& row, QByteArrayView start)>& take);
 // The folder's rows without their pictures, in FileID order (see above).
 // With the list index below the rows' pictures are never touched.
 std::vector<CatalogRow> RowsOfDirByFileId(SqliteDb& db, qint64 dirId);

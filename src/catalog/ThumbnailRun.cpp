@@ -1,6 +1,9 @@
 #include "catalog/ThumbnailRun.h"
 
 #include "browse/GridCells.h"
+#include "catalog/CatalogDb.h"
+#include "catalog/CatalogRows.h"
+#include "catalog/ExactNameIndex.h"
 #include "catalog/ThumbnailPipeline.h"
 #include "catalog/ThumbnailStore.h"
 #include "codecs/Pictures.h"
@@ -16,6 +19,40 @@ namespace {
 
 // Decodes asked for ahead of the cell being applied, per worker thread.
 constexpr int kAheadPerThread = 6;
+
+// Enough of a stored PNG to pass its header chunks and reach the pixels.
+constexpr int kPictureStartBytes = 512;
+
+// Marks for making again each current cell whose stored thumbnail was made
+// at another screen scale than scale. Only the first bytes of each stored
+// picture are read: the scale sits before the pixels. Without a catalog to
+// read nothing is marked (storing the run's rows says so).
+void MarkRowsOfAnotherScale(const QString& catalogPath, const QString& folder,
+                            const std::vector<ListingEntry>& files, const GridCells& cells, double scale,
+                            std::vector<char>& remake)
+{
+    const int n = int(files.size());
+    try {
+        const auto db = CatalogDb::Open(catalogPath);
+        const auto dirId = CatalogRows::FindDir(*db, folder);
+        if (!dirId)
+            return;
+        ExactNameIndex index(n, [&files](int i) { return QStringView(files[size_t(i)].fileName); });
+        std::vector<char> seen(size_t(n), 0);
+        const auto look = [&](const CatalogRows::RowName& row, QByteArrayView start) {
+            const int i = index.Find(row.fileName);
+            // Rows come by FileID: of rows with one name the first counts.
+            if (i < 0 || seen[size_t(i)])
+                return;
+            seen[size_t(i)] = 1;
+            const std::optional<double> stored = StoredThumbnailScale(start);
+            if (stored && !SameThumbnailScale(*stored, scale) && !cells.IsStale(i) && cells.HasPicture(i))
+                remake[size_t(i)] = 1;
+        };
+        CatalogRows::ForEachPictureStart(*db, *dirId, kPictureStartBytes, look);
+    } catch (const DbError&) {
+    }
+}
 
 } // namespace
 
@@ -35,10 +72,11 @@ ThumbnailRunResult MakeCellThumbnails(const QString& catalogPath, const QString&
         return result;
     const auto pathOf = [&](int i) { return filesFolder + files[size_t(i)].fileName; };
 
+    // Cells whose current row is made again: made turned, or at another scale.
     // A row whose size is not the file's upright one was made turned. Each
     // file's header and EXIF block are read for it: on the pool's threads, while
     // this one keeps the window answering and the stop button working.
-    std::vector<char> turned(size_t(n), 0);
+    std::vector<char> remake(size_t(n), 0);
     if (recheckSizes && pick == ThumbnailPick::MissingOrStale) {
         QList<int> kept;
         for (int i = 0; i < n; ++i)
@@ -47,7 +85,7 @@ ThumbnailRunResult MakeCellThumbnails(const QString& catalogPath, const QString&
         QFuture<void> reading = QtConcurrent::map(kept, [&](int i) {
             const ListingEntry& e = files[size_t(i)];
             const QSize upright = UprightSizeOf(PictureFileOf(pathOf(i)));
-            turned[size_t(i)] = upright.isValid() && upright != QSize(e.picWidth, e.picHeight);
+            remake[size_t(i)] = upright.isValid() && upright != QSize(e.picWidth, e.picHeight);
         });
         while (!reading.isFinished()) {
             if (!feedback.work.KeepGoing()) {
@@ -60,11 +98,13 @@ ThumbnailRunResult MakeCellThumbnails(const QString& catalogPath, const QString&
             QThread::msleep(2);
         }
     }
+    if (pick == ThumbnailPick::MissingOrStale)
+        MarkRowsOfAnotherScale(catalogPath, folder, files, cells, cell.scale, remake);
     std::vector<int> todo;
     for (int i = 0; i < n; ++i) {
         const bool wanted = pick == ThumbnailPick::Selected
                                 ? cells.IsSelected(i)
-                                : (cells.IsStale(i) || !cells.HasPicture(i) || turned[size_t(i)]);
+                                : (cells.IsStale(i) || !cells.HasPicture(i) || remake[size_t(i)]);
         if (wanted)
             todo.push_back(i);
     }

@@ -11,28 +11,51 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// The text chunk's keyword that carries a thumbnail's scale.
+const char kScaleKey[] = "Scale";
+
+} // namespace
+
 QSize ThumbnailSize(QSize pictureSize, const ThumbnailCell& cell)
 {
     if (pictureSize.isEmpty())
         return QSize();
-    // The picture with its one-pixel frame on each side, against the cell
-    // less its 4-pixel margin, both in pixels.
-    const double wf = pictureSize.width() + 2.0;
-    const double hf = pictureSize.height() + 2.0;
-    const double availW = std::max(1.0, cell.widthTwips / cell.twipsPerPixelX - 4.0);
-    const double availH = std::max(1.0, cell.heightTwips / cell.twipsPerPixelY - 4.0);
+    // In device pixels: the picture with its one-pixel frame on each side,
+    // against the cell less its 4-pixel margin; frame and margin are screen
+    // pixels, so scale device pixels each.
+    const double s = cell.scale > 0 ? cell.scale : 1.0;
+    const double wf = pictureSize.width() + 2.0 * s;
+    const double hf = pictureSize.height() + 2.0 * s;
+    const double availW = std::max(1.0, (cell.widthTwips / cell.twipsPerPixelX - 4.0) * s);
+    const double availH = std::max(1.0, (cell.heightTwips / cell.twipsPerPixelY - 4.0) * s);
     const double rw = wf / availW;
     const double rh = hf / availH;
     if (rw < 1 && rh < 1)
         return pictureSize; // never enlarged
     const double f = rw > rh ? rw : rh;
-    // Whole pixels: the framed outer size Wf / f and Hf / f is rounded to the
-    // nearest pixel (halves up), so the side that fits the cell exactly is
-    // never lost to a floating-point shortfall; the thumbnail is that outer
-    // size less the frame, and at least one pixel each way.
-    const int outerW = int(std::lround(wf / f));
-    const int outerH = int(std::lround(hf / f));
-    return QSize(std::max(1, outerW - 2), std::max(1, outerH - 2));
+    // Whole pixels: the framed outer size Wf / f and Hf / f less the frame
+    // is rounded to the nearest pixel (halves up), so the side that fits the
+    // cell exactly is never lost to a floating-point shortfall; at least one
+    // pixel each way.
+    const int w = int(std::lround(wf / f - 2.0 * s));
+    const int h = int(std::lround(hf / f - 2.0 * s));
+    return QSize(std::max(1, w), std::max(1, h));
+}
+
+QSize ThumbnailScreenSize(QSize pictureSize, const ThumbnailCell& cell)
+{
+    const QSize device = ThumbnailSize(pictureSize, cell);
+    if (device.isEmpty() || cell.scale <= 0 || SameThumbnailScale(cell.scale, 1.0))
+        return device;
+    return QSize(std::max(1, int(std::lround(device.width() / cell.scale))),
+                 std::max(1, int(std::lround(device.height() / cell.scale))));
+}
+
+bool SameThumbnailScale(double a, double b)
+{
+    return std::abs(a - b) < 0.005;
 }
 
 ThumbnailResult MakeThumbnail(const QString& path, const ThumbnailCell& cell,
@@ -43,7 +66,7 @@ ThumbnailResult MakeThumbnail(const QString& path, const ThumbnailCell& cell,
     control.background = cell.background;
     const int kind = PictureKindOf(path);
     if (kind == 2) {
-        r.thumbnail = FileTypeIcon(path);
+        r.thumbnail = FileTypeIcon(path, cell.scale);
         r.pictureSize = QSize(32, 32);
         r.ok = !r.thumbnail.isNull();
         if (!r.ok)
@@ -91,6 +114,7 @@ ThumbnailResult MakeThumbnail(const QString& path, const ThumbnailCell& cell,
         r.error = QStringLiteral("'%1' のサムネイルを作れません。").arg(path);
         return r;
     }
+    r.thumbnail.setDevicePixelRatio(cell.scale > 0 ? cell.scale : 1.0);
     r.pictureSize = full;
     r.ok = true;
     return r;
@@ -105,7 +129,14 @@ QByteArray EncodeThumbnail(const QImage& thumbnail)
     // zlib's fastest level: a thumbnail is a few kilobytes either way, and
     // the run encodes one per photograph.
     writer.setQuality(80);
-    if (!writer.write(thumbnail))
+    // The scale the pixels were made at, and no other a text read with them
+    // may still carry.
+    QImage marked = thumbnail;
+    if (!SameThumbnailScale(thumbnail.devicePixelRatio(), 1.0))
+        marked.setText(QLatin1String(kScaleKey), QString::number(thumbnail.devicePixelRatio(), 'g', 4));
+    else if (!thumbnail.text(QLatin1String(kScaleKey)).isEmpty())
+        marked.setText(QLatin1String(kScaleKey), QString());
+    if (!writer.write(marked))
         return QByteArray();
     return bytes;
 }
@@ -114,5 +145,42 @@ QImage DecodeThumbnail(const QByteArray& bytes)
 {
     QImage image;
     image.loadFromData(bytes, "png");
+    bool ok = false;
+    const double scale = image.text(QLatin1String(kScaleKey)).toDouble(&ok);
+    if (ok && scale >= 0.5 && scale <= 8)
+        image.setDevicePixelRatio(scale);
     return image;
+}
+
+std::optional<double> StoredThumbnailScale(QByteArrayView png)
+{
+    static constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
+    if (png.size() < 8 || png.first(8) != QByteArrayView(kSignature, 8))
+        return std::nullopt;
+    const auto be32 = [&png](qsizetype at) {
+        return (quint32(quint8(png[at])) << 24) | (quint32(quint8(png[at + 1])) << 16) |
+               (quint32(quint8(png[at + 2])) << 8) | quint32(quint8(png[at + 3]));
+    };
+    qsizetype at = 8;
+    while (at + 8 <= png.size()) {
+        const quint32 length = be32(at);
+        const QByteArrayView type = png.sliced(at + 4, 4);
+        if (type == "IDAT" || type == "IEND")
+            return 1.0;
+        const qsizetype data = at + 8;
+        if (length > quint32(png.size()) || data + qsizetype(length) > png.size())
+            return std::nullopt;
+        if (type == "tEXt") {
+            const QByteArrayView body = png.sliced(data, length);
+            const QByteArrayView key(kScaleKey);
+            if (body.size() > key.size() && body.first(key.size()) == key && body[key.size()] == '\0') {
+                bool ok = false;
+                const double scale = body.sliced(key.size() + 1).toByteArray().toDouble(&ok);
+                if (ok && scale >= 0.5 && scale <= 8)
+                    return scale;
+            }
+        }
+        at = data + qsizetype(length) + 4; // and the CRC
+    }
+    return std::nullopt;
 }

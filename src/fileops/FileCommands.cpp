@@ -6,6 +6,7 @@
 #include "app/PanelBar.h"
 #include "browse/ThumbnailGrid.h"
 #include "catalog/CatalogUpkeep.h"
+#include "catalog/Thumbnailer.h"
 #include "fileops/AskNewName.h"
 #include "platform/AtomicFile.h"
 #include "platform/Error.h"
@@ -142,7 +143,7 @@ void FileCommands::RenameCell(int cell, const QString& folder, const QString& ne
                                   ? QByteArray()
                                   : CatalogUpkeep::RenameFileRow(catalogPath, folder, oldName, newName);
     if (picture.isNull() && grid->Cells().HasPicture(cell) && !stored.isEmpty())
-        picture.loadFromData(stored, "PNG");
+        picture = DecodeThumbnail(stored);
     if (!picture.isNull())
         grid->Cells().SetPicture(cell, picture);
 }

@@ -97,10 +97,8 @@ QImage FileTransfer::ThumbnailOf(int cell, const QString& folder) const
         if (!dir)
             return {};
         const auto row = CatalogRows::FindFile(*db, *dir, state_.Listing()[cell].fileName);
-        QImage picture;
-        if (row)
-            picture.loadFromData(row->picture, "PNG");
-        return picture;
+        // With the scale it was made at, which the copy's row keeps.
+        return row ? DecodeThumbnail(row->picture) : QImage();
     } catch (const TarnivoError&) {
         return {};
     }

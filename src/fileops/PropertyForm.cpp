@@ -135,8 +135,14 @@ bool PropertyForm::ShowFile(const ListingEntry& entry, const QString& folder, co
     path_ = path;
     QLabel* image = Label("Image1");
     QPixmap picture = QPixmap::fromImage(thumbnail);
-    if (!picture.isNull() && (picture.width() > image->width() || picture.height() > image->height()))
-        picture = picture.scaled(image->size(), Qt::KeepAspectRatio, Qt::FastTransformation);
+    // Sizes in screen pixels: a thumbnail made on a scaled screen has more
+    // pixels than it takes there.
+    const QSizeF shown = picture.deviceIndependentSize();
+    if (!picture.isNull() && (shown.width() > image->width() || shown.height() > image->height())) {
+        const qreal ratio = picture.devicePixelRatio();
+        picture = picture.scaled(image->size() * ratio, Qt::KeepAspectRatio, Qt::FastTransformation);
+        picture.setDevicePixelRatio(ratio);
+    }
     image->setPixmap(picture);
     Label("Label5")->setText(entry.fileName);
     Label("Label6")->setText(SizeText(entry.size));

@@ -4,6 +4,8 @@
 #include <QMimeDatabase>
 #include <QPainter>
 #include <QStringList>
+#include <algorithm>
+#include <cmath>
 
 void SetUpIconTheme()
 {
@@ -18,9 +20,12 @@ void SetUpIconTheme()
         QIcon::setThemeName(QStringLiteral("Adwaita"));
 }
 
-QImage FileTypeIcon(const QString& path)
+QImage FileTypeIcon(const QString& path, double scale)
 {
-    QImage out(32, 32, QImage::Format_RGB32);
+    const double s = scale > 0 ? scale : 1.0;
+    const int side = std::max(1, int(std::lround(32 * s)));
+    QImage out(side, side, QImage::Format_RGB32);
+    out.setDevicePixelRatio(s);
     out.fill(Qt::white);
     const QMimeType mime = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension);
     QIcon icon = QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName()));

@@ -12,4 +12,6 @@ void SetUpIconTheme();
 
 // The file type's icon (by the name's extension), drawn 32 x 32 at the
 // top-left of a white 32 x 32 picture (RGB32). White when no icon is found.
-QImage FileTypeIcon(const QString& path);
+// At a scale above 1 the picture has 32 x scale device pixels each way and
+// that device pixel ratio.
+QImage FileTypeIcon(const QString& path, double scale = 1.0);

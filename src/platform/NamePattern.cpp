@@ -1,6 +1,8 @@
 #include "platform/NamePattern.h"
 
 #include <QList>
+#include <array>
+#include <cstring>
 #include <vector>
 
 struct NamePattern::Token
@@ -143,11 +145,94 @@ struct FoldedName
 };
 
 thread_local FoldedName tFolded;
-thread_local std::vector<char> tPrev, tCur;
+
+// Every token but "*" takes exactly one character, so the pattern is runs of
+// fixed length between stars. The leftmost place of each run leaves the most
+// name for the runs after it, so each is put at the first place it fits; a
+// run before the first star sits at the start, one after the last at the end.
+// At most characters x tokens steps, and for "*text*" about one per character.
+template <typename Char, typename Fold>
+bool MatchSegments(const std::vector<Token>& tokens, const std::vector<NamePattern::Segment>& segments,
+                   bool hasStar, bool starFirst, bool starLast, const Char* s, size_t n, Fold fold)
+{
+    const auto fits = [&](const NamePattern::Segment& g, size_t at) {
+        for (size_t k = 0; k < g.length; ++k)
+            if (!tokens[g.first + k].Matches(fold(s[at + k])))
+                return false;
+        return true;
+    };
+    if (!hasStar)
+        return segments.empty() ? n == 0 : (segments.front().length == n && fits(segments.front(), 0));
+    size_t from = 0;
+    size_t next = 0;
+    size_t end = segments.size();
+    if (!starFirst) {
+        const NamePattern::Segment& g = segments.front();
+        if (g.length > n || !fits(g, 0))
+            return false;
+        from = g.length;
+        next = 1;
+    }
+    if (!starLast && end > next)
+        --end; // placed at the end below
+    for (; next < end; ++next) {
+        const NamePattern::Segment& g = segments[next];
+        size_t at = from;
+        // Most places fail on their first character: try that alone first.
+        while (at + g.length <= n && ((g.lead != 0 && fold(s[at]) != g.lead) || !fits(g, at)))
+            ++at;
+        if (at + g.length > n)
+            return false;
+        from = at + g.length;
+    }
+    if (!starLast && end < segments.size()) {
+        const NamePattern::Segment& g = segments.back();
+        return g.length <= n - from && fits(g, n - g.length);
+    }
+    return true;
+}
+
+// ASCII bytes folded to lower case, by table: the match folds every byte it
+// compares.
+constexpr auto kAsciiFolded = [] {
+    std::array<char32_t, 256> t{};
+    for (int b = 0; b < 256; ++b)
+        t[size_t(b)] = char32_t(b >= 'A' && b <= 'Z' ? b + 32 : b);
+    return t;
+}();
+
+// Whether the bytes are all ASCII, eight at a time.
+bool IsAscii(const char* s, qsizetype n)
+{
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 word;
+        std::memcpy(&word, s + i, 8);
+        if (word & 0x8080808080808080ULL)
+            return false;
+    }
+    for (; i < n; ++i)
+        if (static_cast<unsigned char>(s[i]) >= 0x80)
+            return false;
+    return true;
+}
 
 } // namespace
 
-NamePattern::NamePattern(const QString& pattern) : tokens_(Compile(pattern.toCaseFolded().toUcs4())) {}
+NamePattern::NamePattern(const QString& pattern) : tokens_(Compile(pattern.toCaseFolded().toUcs4()))
+{
+    for (size_t i = 0; i < tokens_.size(); ++i) {
+        if (tokens_[i].kind == Token::AnyRun) {
+            hasStar_ = true;
+            starFirst_ = starFirst_ || i == 0;
+            starLast_ = starLast_ || i + 1 == tokens_.size();
+        } else if (i == 0 || tokens_[i - 1].kind == Token::AnyRun) {
+            segments_.push_back({i, 1, tokens_[i].kind == Token::Literal ? tokens_[i].ch : 0});
+        } else {
+            ++segments_.back().length;
+        }
+    }
+}
 NamePattern::~NamePattern() = default;
 NamePattern::NamePattern(const NamePattern&) = default;
 NamePattern& NamePattern::operator=(const NamePattern&) = default;
@@ -160,33 +245,21 @@ bool NamePattern::Matches(const QString& name) const
 
 bool NamePattern::Matches(const char* utf8, qsizetype length) const
 {
-    tFolded.FromUtf8(utf8, length);
-    return MatchFolded(tFolded.chars.data(), tFolded.chars.size());
+    // A name of ASCII bytes (nearly every file name) is matched in place,
+    // folding each byte as it is compared: nothing is copied or allocated.
+    if (!IsAscii(utf8, length)) {
+        tFolded.FromUtf8(utf8, length);
+        return MatchFolded(tFolded.chars.data(), tFolded.chars.size());
+    }
+    return MatchSegments(tokens_, segments_, hasStar_, starFirst_, starLast_,
+                         reinterpret_cast<const unsigned char*>(utf8), size_t(length),
+                         [](unsigned char b) -> char32_t { return kAsciiFolded[b]; });
 }
 
 bool NamePattern::MatchFolded(const char32_t* s, size_t n) const
 {
-    // Row over name positions: can tokens[0..k) match name[0..j)?
-    std::vector<char>& prev = tPrev;
-    std::vector<char>& cur = tCur;
-    prev.assign(n + 1, 0);
-    cur.assign(n + 1, 0);
-    prev[0] = 1;
-    for (const Token& t : tokens_) {
-        if (t.kind == Token::AnyRun) {
-            char any = 0;
-            for (size_t j = 0; j <= n; ++j) {
-                any = any || prev[j];
-                cur[j] = any;
-            }
-        } else {
-            cur[0] = 0;
-            for (size_t j = 1; j <= n; ++j)
-                cur[j] = prev[j - 1] && t.Matches(s[j - 1]);
-        }
-        std::swap(prev, cur);
-    }
-    return prev[n] != 0;
+    return MatchSegments(tokens_, segments_, hasStar_, starFirst_, starLast_, s, n,
+                         [](char32_t c) { return c; });
 }
 
 bool MatchNamePattern(const QString& name, const QString& pattern)

@@ -25,8 +25,19 @@ public:
     bool Matches(const char* utf8, qsizetype length) const;
 
     struct Token;
+    // A run of tokens between two "*": each takes one character.
+    struct Segment
+    {
+        size_t first = 0;
+        size_t length = 0;
+        char32_t lead = 0; // the first token's character when it is one, else 0
+    };
 
 private:
     bool MatchFolded(const char32_t* s, size_t n) const;
     std::vector<Token> tokens_;
+    std::vector<Segment> segments_;
+    bool hasStar_ = false;
+    bool starFirst_ = false;
+    bool starLast_ = false;
 };

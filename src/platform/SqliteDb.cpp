@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -183,6 +184,43 @@ SqliteDb::SqliteDb(const QString& path, Mode mode) : path_(path)
         sqlite3_close(db_);
         throw;
     }
+}
+
+SqliteBlobStart::SqliteBlobStart(SqliteDb& db, const char* table, const char* column)
+    : db_(db), table_(table), column_(column)
+{
+}
+
+SqliteBlobStart::~SqliteBlobStart()
+{
+    sqlite3_blob_close(blob_);
+}
+
+QByteArray SqliteBlobStart::Read(qint64 rowId, int maxBytes)
+{
+    // Moving an open handle to another row costs far less than opening one.
+    int rc = SQLITE_ERROR;
+    if (blob_) {
+        rc = sqlite3_blob_reopen(blob_, rowId);
+        if (rc != SQLITE_OK) {
+            // An aborted handle is of no further use.
+            sqlite3_blob_close(blob_);
+            blob_ = nullptr;
+        }
+    }
+    if (!blob_)
+        rc = sqlite3_blob_open(db_.Handle(), "main", table_.constData(), column_.constData(), rowId, 0,
+                               &blob_);
+    if (rc != SQLITE_OK) {
+        sqlite3_blob_close(blob_);
+        blob_ = nullptr;
+        return QByteArray();
+    }
+    const int n = std::min(maxBytes, sqlite3_blob_bytes(blob_));
+    QByteArray out(std::max(0, n), Qt::Uninitialized);
+    if (n <= 0 || sqlite3_blob_read(blob_, out.data(), n, 0) != SQLITE_OK)
+        return QByteArray();
+    return out;
 }
 
 SqliteDb::~SqliteDb()

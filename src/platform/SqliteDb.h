@@ -10,6 +10,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_blob;
 
 // An engine failure; Description() is the engine's own text.
 class DbError : public TarnivoError
@@ -94,6 +95,28 @@ private:
     sqlite3* db_ = nullptr;
     QString path_;
     std::function<bool()> progress_;
+};
+
+// Reads the first bytes of one column's values by row id without reading the
+// rest of each value (a large value's overflow pages stay unread). Lives
+// within its connection's life.
+class SqliteBlobStart
+{
+public:
+    SqliteBlobStart(SqliteDb& db, const char* table, const char* column);
+    ~SqliteBlobStart();
+    SqliteBlobStart(const SqliteBlobStart&) = delete;
+    SqliteBlobStart& operator=(const SqliteBlobStart&) = delete;
+
+    // Up to maxBytes of the row's value; empty when the row is gone or holds
+    // no text or blob there.
+    QByteArray Read(qint64 rowId, int maxBytes);
+
+private:
+    SqliteDb& db_;
+    QByteArray table_;
+    QByteArray column_;
+    sqlite3_blob* blob_ = nullptr;
 };
 
 // A transaction as a scope: BEGIN when made, COMMIT by Commit(), ROLLBACK when

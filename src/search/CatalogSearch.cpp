@@ -16,27 +16,30 @@ QString DateBound(WallSeconds wall)
     return CatalogDb::DateText(FromWallSeconds(std::clamp(wall, kFirst, kLast)));
 }
 
-// File日付 "YYYY-MM-DD HH:MM:SS" as wall-clock seconds, read field by field:
-// going through a local QDateTime would ask the time-zone rules per row.
-WallSeconds WallOfDateText(const QString& text)
+// File日付 "YYYY-MM-DD HH:MM:SS" (UTF-8) as wall-clock seconds, read field by
+// field: going through a local QDateTime would ask the time-zone rules per row.
+WallSeconds WallOfDateText(QByteArrayView text)
 {
     const auto field = [&text](int at, int length) {
         int v = 0;
         for (int i = at; i < at + length; ++i) {
-            const QChar c = text.at(i);
-            if (c < u'0' || c > u'9')
+            const char c = text[i];
+            if (c < '0' || c > '9')
                 return -1;
-            v = v * 10 + (c.unicode() - u'0');
+            v = v * 10 + (c - '0');
         }
         return v;
     };
     if (text.size() != 19)
-        return ToWallSeconds(CatalogDb::DateFromText(text));
+        return ToWallSeconds(CatalogDb::DateFromText(QString::fromUtf8(text)));
     const QDate date(field(0, 4), field(5, 2), field(8, 2));
     const QTime time(field(11, 2), field(14, 2), field(17, 2));
     if (!date.isValid() || !time.isValid())
         return 0;
-    return date.startOfDay(Qt::UTC).toSecsSinceEpoch() + time.msecsSinceStartOfDay() / 1000;
+    // Days from 1970-01-01 on the calendar alone: a QDateTime per row would
+    // cost more than the row's match.
+    constexpr qint64 kJulianDayOf1970 = 2440588;
+    return (date.toJulianDay() - kJulianDayOf1970) * 86400 + time.msecsSinceStartOfDay() / 1000;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "show/Slide.h"
 
 #include "platform/AccessibleName.h"
+#include "platform/DevicePixels.h"
 
 #include <QCloseEvent>
 #include <QEvent>
@@ -190,9 +191,13 @@ void Slide::ShowPicture(const QString& path, const QImage& picture)
 {
     ShowPath(path);
     image1_->hide();
+    // One pixel of the scaled picture per pixel of the screen's own, as
+    // the viewer's 100 % is: on a scaled screen the picture takes fewer
+    // screen pixels and is never stretched in blocks.
     shown_ = picture;
-    image1_->setPixmap(QPixmap::fromImage(picture));
-    image1_->resize(picture.size());
+    shown_.setDevicePixelRatio(devicePixelRatioF());
+    image1_->setPixmap(QPixmap::fromImage(shown_));
+    image1_->resize(ScreenSizeOf(shown_));
     CentrePicture();
     image1_->show();
     label3_->raise();

@@ -419,6 +419,18 @@ void TestThumbnailGrid::paintsPictureCentredAndCut()
     QCOMPARE(grid_->HitTest(f1.center()).part, ThumbnailGrid::Part::Picture);
     QCOMPARE(grid_->HitTest(QPoint(f0.x() + 5, f0.y() + 5)).part, ThumbnailGrid::Part::Frame);
 
+    // An odd difference: drawn where the hit test places it, the half cut down.
+    grid_->Cells().SetPicture(2, Filled(41, 31, Qt::blue));
+    const QRect f2 = grid_->FrameRect(2);
+    QCOMPARE(grid_->PictureRect(2), QRect(f2.x() + 19, f2.y() + 24, 41, 31));
+    const QImage odd = Grab();
+    QCOMPARE(QColor(odd.pixel(f2.x() + 19, f2.y() + 24)), QColor(Qt::blue));
+    QCOMPARE(QColor(odd.pixel(f2.x() + 59, f2.y() + 54)), QColor(Qt::blue));
+    QCOMPARE(QColor(odd.pixel(f2.x() + 18, f2.y() + 40)), kCellBack);
+    QCOMPARE(QColor(odd.pixel(f2.x() + 60, f2.y() + 40)), kCellBack);
+    QCOMPARE(QColor(odd.pixel(f2.x() + 40, f2.y() + 23)), kCellBack);
+    QCOMPARE(QColor(odd.pixel(f2.x() + 40, f2.y() + 55)), kCellBack);
+
     grid_->Cells().ClearPicture(0);
     QCOMPARE(QColor(Grab().pixel(f0.center())), kCellBack);
 }

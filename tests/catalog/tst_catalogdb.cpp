@@ -312,12 +312,13 @@ private slots:
             add("/q/", "a.gif", 300, 3);
         }
         QStringList found;
-        CatalogQuery::FindFiles(
-            path, conditions,
-            {[&](CatalogQuery::FoundRow&& r) {
-                 found << QStringList{r.folder, r.fileName, QString::number(r.size), r.dateText}.join(u'|');
-             },
-             [] { return true; }});
+        CatalogQuery::FindFiles(path, conditions,
+                                {[&](CatalogQuery::FoundRow&& r) {
+                                     found << QStringList{r.folder, r.fileName, QString::number(r.size),
+                                                          QString::fromUtf8(r.dateText)}
+                                                  .join(u'|');
+                                 },
+                                 [] { return true; }});
         found.sort();
         QCOMPARE(found, expected);
     }

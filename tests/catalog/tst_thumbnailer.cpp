@@ -235,6 +235,86 @@ private slots:
         QVERIFY(!r.error.isEmpty());
     }
 
+    // On a scaled screen the thumbnail has the cell's device pixels: frame
+    // and margin scale with the screen, a picture that fits stays its own
+    // size in device pixels.
+    void scaledScreenGeometry_data()
+    {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QSize>("expected");
+        QTest::newRow("4000x3000 in 80 at 1") << QSize(4000, 3000) << 1.0 << QSize(74, 55);
+        QTest::newRow("4000x3000 in 80 at 2") << QSize(4000, 3000) << 2.0 << QSize(148, 110);
+        QTest::newRow("4000x3000 in 80 at 1.5") << QSize(4000, 3000) << 1.5 << QSize(111, 83);
+        QTest::newRow("4000x3000 in 80 at 1.25") << QSize(4000, 3000) << 1.25 << QSize(93, 69);
+        QTest::newRow("3000x4000 in 80 at 2") << QSize(3000, 4000) << 2.0 << QSize(110, 148);
+        // 74 fits 80 at 2 (152 less 4): kept, not enlarged.
+        QTest::newRow("74x55 in 80 at 2") << QSize(74, 55) << 2.0 << QSize(74, 55);
+        QTest::newRow("148x110 in 80 at 2") << QSize(148, 110) << 2.0 << QSize(148, 110);
+    }
+    void scaledScreenGeometry()
+    {
+        QFETCH(QSize, picture);
+        QFETCH(double, scale);
+        QFETCH(QSize, expected);
+        ThumbnailCell cell = CellPx(80, 80);
+        cell.scale = scale;
+        QCOMPARE(ThumbnailSize(picture, cell), expected);
+
+        const QString path = dir.filePath(QStringLiteral("scaled.bmp"));
+        QVERIFY(TestPictures::WritePicture(TestPictures::Pattern(picture, 16), path));
+        const ThumbnailResult r = MakeThumbnail(path, cell);
+        QVERIFY(r.ok);
+        QCOMPARE(r.thumbnail.size(), expected);
+        QCOMPARE(r.thumbnail.devicePixelRatio(), scale);
+        QCOMPARE(r.pictureSize, picture);
+        // Stored and read back: the same pixels at the same scale.
+        const QByteArray png = EncodeThumbnail(r.thumbnail);
+        const QImage back = DecodeThumbnail(png);
+        QCOMPARE(back.size(), expected);
+        QCOMPARE(back.devicePixelRatio(), scale);
+        QCOMPARE(back.convertToFormat(QImage::Format_RGB32),
+                 r.thumbnail.convertToFormat(QImage::Format_RGB32));
+        const std::optional<double> stored =
+            StoredThumbnailScale(QByteArrayView(png).first(std::min<qsizetype>(512, png.size())));
+        QVERIFY(stored.has_value());
+        QCOMPARE(*stored, scale);
+    }
+
+    // A media file's icon is drawn at the screen's pixels too.
+    void mediaIconAtScale()
+    {
+        const QString path = dir.filePath(QStringLiteral("clip.wav"));
+        QVERIFY(TestPictures::WriteFile(path, QByteArray("RIFF")));
+        ThumbnailCell cell = CellPx(80, 80);
+        cell.scale = 2;
+        const ThumbnailResult r = MakeThumbnail(path, cell);
+        QVERIFY(r.ok);
+        QCOMPARE(r.thumbnail.size(), QSize(64, 64));
+        QCOMPARE(r.pictureSize, QSize(32, 32));
+    }
+
+    // What is not a PNG's start, or ends before its pixels, has no scale to
+    // tell; a PNG of before has scale 1.
+    void storedScaleOfDamagedOrOldBytes()
+    {
+        const QByteArray old = EncodeThumbnail(TestPictures::Pattern(QSize(20, 20), 4));
+        QCOMPARE(StoredThumbnailScale(old), std::optional<double>(1.0));
+        QCOMPARE(StoredThumbnailScale(QByteArrayView(old).first(20)), std::nullopt);
+        QCOMPARE(StoredThumbnailScale(QByteArray("not a picture at all")), std::nullopt);
+        QCOMPARE(StoredThumbnailScale(QByteArray()), std::nullopt);
+        // Pixels read back and given scale 1 are stored at 1, whatever text
+        // came with them.
+        QImage two = TestPictures::Pattern(QSize(20, 20), 4);
+        two.setDevicePixelRatio(2);
+        QImage reread;
+        QVERIFY(reread.loadFromData(EncodeThumbnail(two), "png"));
+        QCOMPARE(reread.devicePixelRatio(), 1.0);
+        const QByteArray again = EncodeThumbnail(reread);
+        QCOMPARE(StoredThumbnailScale(again), std::optional<double>(1.0));
+        QCOMPARE(DecodeThumbnail(again).devicePixelRatio(), 1.0);
+    }
+
     void thumbnailBytesComeBackUnchanged()
     {
         const QImage img = TestPictures::Pattern(QSize(74, 55), 4);

@@ -52,6 +52,44 @@ private slots:
                                   << "*写真##*" << true;
         QTest::newRow("sql text is just text") << "x' OR 1=1"
                                                << "*' OR *" << true;
+        // Runs between stars: the first at the start, the last at the end,
+        // the ones between at the first place they fit, never overlapping.
+        QTest::newRow("same run at both ends, one character") << "a"
+                                                              << "a*a" << false;
+        QTest::newRow("same run at both ends") << "aa"
+                                               << "a*a" << true;
+        QTest::newRow("end run after a false start") << "xabcabc"
+                                                     << "*abc" << true;
+        QTest::newRow("end run not at the end") << "abcx"
+                                                << "*abc" << false;
+        QTest::newRow("three runs") << "abXcdYcdef"
+                                    << "ab*cd*ef" << true;
+        QTest::newRow("three runs back to back") << "abcdef"
+                                                 << "ab*cd*ef" << true;
+        QTest::newRow("middle run missing") << "abef"
+                                            << "ab*cd*ef" << false;
+        QTest::newRow("run tried again after a near miss") << "xxabxabc"
+                                                           << "*a?c*" << true;
+        QTest::newRow("two runs need two characters") << "x"
+                                                      << "*x*x*" << false;
+        QTest::newRow("two runs in two characters") << "xX"
+                                                    << "*x*x*" << true;
+        QTest::newRow("start run on an empty name") << ""
+                                                    << "a*" << false;
+        QTest::newRow("star on an empty name") << ""
+                                               << "*" << true;
+        QTest::newRow("fixed length too long") << "abc"
+                                               << "??" << false;
+        QTest::newRow("end run longer than the rest") << "ab.jpeg"
+                                                      << "*.JPG" << false;
+        QTest::newRow("digits around a star") << "1"
+                                              << "#*#" << false;
+        QTest::newRow("digits around a star, two") << "12"
+                                                   << "#*#" << true;
+        QTest::newRow("non ascii name, ascii pattern") << "CAFÉ.JPG"
+                                                       << "*é.jpg" << true;
+        QTest::newRow("long ascii name") << "a_rather_long_file_name_of_holiday_photos_2024.JPG"
+                                         << "*HOLIDAY*20##.jpg" << true;
     }
     void patterns()
     {
@@ -59,6 +97,9 @@ private slots:
         QFETCH(QString, pattern);
         QFETCH(bool, matches);
         QCOMPARE(MatchNamePattern(name, pattern), matches);
+        // As the catalog's query asks it: the name in UTF-8.
+        const QByteArray utf8 = name.toUtf8();
+        QCOMPARE(NamePattern(pattern).Matches(utf8.constData(), utf8.size()), matches);
     }
 
     void nameComparison()
