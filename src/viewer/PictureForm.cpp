@@ -33,16 +33,16 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void PictureBox::SetPicture(const QImage& picture)
+void PictureBox::SetView(const ZoomedView& view)
 {
-    picture_ = picture;
-    resize(picture_.size());
+    view_ = view;
+    resize(view_.Size());
     update();
 }
 
 void PictureBox::ClearTo(QSize size)
 {
-    picture_ = QImage();
+    view_ = ZoomedView();
     resize(size);
     update();
 }
@@ -51,17 +51,12 @@ void PictureBox::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
     const QRect exposed = event->rect();
-    if (picture_.isNull()) {
+    const QRect part = exposed.intersected(QRect(QPoint(), view_.Size()));
+    if (part != exposed)
         p.fillRect(exposed, Qt::white);
-        return;
-    }
-    // Only the exposed part: a large photo is never converted or copied whole.
-    const QRect part = exposed.intersected(picture_.rect());
+    // Only the exposed part is made from the decoded picture.
     if (!part.isEmpty())
-        p.drawImage(part.topLeft(), picture_, part);
-    const QRegion rest = QRegion(exposed).subtracted(part);
-    for (const QRect& r : rest)
-        p.fillRect(r, Qt::white);
+        p.drawImage(part.topLeft(), view_.Part(part));
 }
 
 void PictureBox::keyPressEvent(QKeyEvent* event)
@@ -177,10 +172,10 @@ void PictureForm::MarkZoomStep(int step)
         items_.value(QStringLiteral("ScaleChange(%1)").arg(i))->setChecked(i == step);
 }
 
-void PictureForm::TakePicture(const QImage& picture)
+void PictureForm::TakePicture(const ZoomedView& picture)
 {
     box_->hide();
-    box_->SetPicture(picture);
+    box_->SetView(picture);
 }
 
 int PictureForm::FormWindowState() const

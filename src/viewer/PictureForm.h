@@ -5,21 +5,24 @@
 #include <QString>
 #include <QWidget>
 
+#include "viewer/ZoomedView.h"
+
 class QAction;
 class QMenu;
 class QScrollBar;
 
 // The viewer's picture box PicDest: shows its picture at its own size, one
-// pixel for one pixel, and paints only what is exposed.
+// pixel for one pixel, and makes and paints only the part that is exposed,
+// never the zoomed picture whole.
 class PictureBox : public QWidget
 {
     Q_OBJECT
 public:
     explicit PictureBox(QWidget* parent = nullptr);
 
-    const QImage& Picture() const { return picture_; }
+    const ZoomedView& View() const { return view_; }
     // The box takes the picture's size.
-    void SetPicture(const QImage& picture);
+    void SetView(const ZoomedView& view);
     // Clears the box to white at the given size ("picture cleared, size kept").
     void ClearTo(QSize size);
 
@@ -31,7 +34,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QImage picture_;
+    ZoomedView view_;
 };
 
 // The viewer window PictureForm: the picture box, the two scroll bars and the
@@ -56,8 +59,8 @@ public:
     QScrollBar* HScroll1() const { return hScroll_; }
     QScrollBar* VScroll1() const { return vScroll_; }
 
-    // A picture as displayed (zoom and transforms included) and the path it
-    // shows (the caption).
+    // A picture as displayed (zoom and transforms included), made whole, and
+    // the path it shows (the caption).
     struct Displayed
     {
         QImage picture;
@@ -71,7 +74,7 @@ public:
     void SetRefitPending(bool pending) { refitPending_ = pending; }
 
     // Hides the box and gives it the picture; the box takes its size.
-    void TakePicture(const QImage& picture);
+    void TakePicture(const ZoomedView& picture);
     // Fits the window to the box or centres the box, and lays out the
     // scroll bars.
     void FitAndScroll();
