@@ -33,17 +33,23 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+QSize PictureBox::LogicalSizeOf(QSize size) const
+{
+    const qreal dpr = devicePixelRatioF();
+    return QSize(int(std::ceil(size.width() / dpr - 1e-9)), int(std::ceil(size.height() / dpr - 1e-9)));
+}
+
 void PictureBox::SetView(const ZoomedView& view)
 {
     view_ = view;
-    resize(view_.Size());
+    resize(LogicalSizeOf(view_.Size()));
     update();
 }
 
 void PictureBox::ClearTo(QSize size)
 {
     view_ = ZoomedView();
-    resize(size);
+    resize(LogicalSizeOf(size));
     update();
 }
 
@@ -51,12 +57,24 @@ void PictureBox::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
     const QRect exposed = event->rect();
-    const QRect part = exposed.intersected(QRect(QPoint(), view_.Size()));
-    if (part != exposed)
+    const qreal dpr = devicePixelRatioF();
+    const QRectF shown(QPointF(0, 0), QSizeF(view_.Size()) / dpr);
+    if (view_.isNull() || !shown.contains(QRectF(exposed)))
         p.fillRect(exposed, Qt::white);
-    // Only the exposed part is made from the decoded picture.
-    if (!part.isEmpty())
-        p.drawImage(part.topLeft(), view_.Part(part));
+    if (view_.isNull())
+        return;
+    // The exposed part in device pixels, made from the decoded picture and
+    // drawn one to one: with the painter's scale taken back, nothing is
+    // stretched again, at 1.5 no more than at 2.
+    const QRect device =
+        QRectF(exposed.x() * dpr, exposed.y() * dpr, exposed.width() * dpr, exposed.height() * dpr)
+            .toAlignedRect()
+            .intersected(QRect(QPoint(), view_.Size()));
+    if (device.isEmpty())
+        return;
+    const QImage part = view_.Part(device);
+    p.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
+    p.drawImage(device.topLeft(), part);
 }
 
 void PictureBox::keyPressEvent(QKeyEvent* event)

@@ -11,9 +11,9 @@ class QAction;
 class QMenu;
 class QScrollBar;
 
-// The viewer's picture box PicDest: shows its picture at its own size, one
-// pixel for one pixel, and makes and paints only the part that is exposed,
-// never the zoomed picture whole.
+// The viewer's picture box PicDest: shows its picture one picture pixel for
+// one device pixel of the screen, and makes and paints only the part that is
+// exposed, never the zoomed picture whole.
 class PictureBox : public QWidget
 {
     Q_OBJECT
@@ -21,10 +21,14 @@ public:
     explicit PictureBox(QWidget* parent = nullptr);
 
     const ZoomedView& View() const { return view_; }
-    // The box takes the picture's size.
+    // The box takes the picture's size in device pixels.
     void SetView(const ZoomedView& view);
-    // Clears the box to white at the given size ("picture cleared, size kept").
+    // Clears the box to white at the given size in picture pixels ("picture
+    // cleared, size kept").
     void ClearTo(QSize size);
+    // The box's size for a picture of size pixels on this screen: each side
+    // divided by the device pixel ratio, rounded up so no pixel is cut off.
+    QSize LogicalSizeOf(QSize size) const;
 
 signals:
     void stepRequested(int direction);
