@@ -25,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QTest>
 #include <QThread>
 
 #include <algorithm>
@@ -72,6 +73,14 @@ bool BareDecode(const QByteArray& bytes, std::vector<unsigned char>& buffer)
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     return true;
+}
+
+// Starts the process's peak resident size over from the present size.
+void ResetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
 }
 
 double Ms(QElapsedTimer& t)
@@ -135,6 +144,10 @@ int main(int argc, char** argv)
     std::printf("%d files; first %s, %lld bytes\n", listing.Count(), qPrintable(listing[0].fileName),
                 qlonglong(bytes.size()));
 
+    // Making the photographs is not the viewer's memory.
+    ResetPeak();
+    std::printf("resident before the viewer's work: %ld MB\n", ProcessStatusKb("VmRSS:") / 1024);
+
     // 1. Opening at 100 % against the bare decode, alternating, same file.
     Range bare, load, open;
     std::vector<unsigned char> buffer;
@@ -192,7 +205,11 @@ int main(int argc, char** argv)
     Range zoom, jump, turn;
     window.OpenCell(1);
     window.OpenCell(0);
-    std::printf("  back to back:\n");
+    // Without its expose event a window paints nothing.
+    if (!QTest::qWaitForWindowExposed(&form))
+        std::printf("the viewer was never exposed: the paint times below are empty\n");
+    std::printf("  back to back, the window %s at %d x %d:\n", form.isVisible() ? "shown" : "hidden",
+                form.width(), form.height());
     const auto zoomTo = [&](int step, Range& into) {
         QElapsedTimer t;
         t.start();
@@ -239,6 +256,7 @@ int main(int argc, char** argv)
         std::printf("  zoom to %s: load %.1f, take %.1f, fit %.1f, paint %.1f ms\n",
                     qPrintable(ZoomCaption(step)), load, take, fit, Ms(t));
     }
+    std::printf("peak resident size of the viewer's work: %ld MB\n", ProcessStatusKb("VmHWM:") / 1024);
     // What the viewer no longer does: the whole stretch, for each step,
     // against a screenful made from the mapping.
     const QImage full = LoadPictureScaled(first, 1.0);
@@ -253,7 +271,7 @@ int main(int argc, char** argv)
         std::printf("  %s: whole stretch %d x %d in %.1f ms, a 1920 x 1080 part in %.1f ms\n",
                     qPrintable(ZoomCaption(step)), scaled.width(), scaled.height(), whole, Ms(t));
     }
-    std::printf("peak resident size of the process: %ld MB\n", ProcessStatusKb("VmHWM:") / 1024);
+    std::printf("peak resident size with those whole stretches: %ld MB\n", ProcessStatusKb("VmHWM:") / 1024);
 
     // 4. Refusals: never a crash, never a huge allocation.
     const QString huge = fx.Env().Work(QStringLiteral("huge")) + QStringLiteral("/claims.jpg");
