@@ -1,11 +1,11 @@
 #pragma once
 
+#include "viewer/ZoomedView.h"
+
 #include <QHash>
 #include <QImage>
 #include <QString>
 #include <QWidget>
-
-#include "viewer/ZoomedView.h"
 
 class QAction;
 class QMenu;
