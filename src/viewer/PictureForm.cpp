@@ -42,15 +42,28 @@ QSize PictureBox::LogicalSizeOf(QSize size) const
 void PictureBox::SetView(const ZoomedView& view)
 {
     view_ = view;
-    resize(LogicalSizeOf(view_.Size()));
+    pixels_ = view_.Size();
+    resize(LogicalSizeOf(pixels_));
     update();
 }
 
 void PictureBox::ClearTo(QSize size)
 {
     view_ = ZoomedView();
-    resize(LogicalSizeOf(size));
+    pixels_ = size;
+    resize(LogicalSizeOf(pixels_));
     update();
+}
+
+bool PictureBox::event(QEvent* event)
+{
+    const bool done = QWidget::event(event);
+    if (event->type() == QEvent::ScreenChangeInternal && !pixels_.isEmpty() &&
+        size() != LogicalSizeOf(pixels_)) {
+        resize(LogicalSizeOf(pixels_));
+        emit rescaled();
+    }
+    return done;
 }
 
 void PictureBox::paintEvent(QPaintEvent* event)
@@ -97,6 +110,10 @@ PictureForm::PictureForm(double twipsPerPixelX, double twipsPerPixelY, QWidget* 
     box_ = new PictureBox(this);
     box_->installEventFilter(this);
     connect(box_, &PictureBox::stepRequested, this, &PictureForm::stepRequested);
+    connect(box_, &PictureBox::rescaled, this, [this] {
+        refitPending_ = true;
+        FitAndScroll();
+    });
 
     hScroll_ = new QScrollBar(Qt::Horizontal, this);
     NameForBus(hScroll_, QStringLiteral("HScroll1"));

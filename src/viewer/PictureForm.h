@@ -32,13 +32,18 @@ public:
 
 signals:
     void stepRequested(int direction);
+    // The window went to a screen of another scale and the box took its
+    // size there.
+    void rescaled();
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     ZoomedView view_;
+    QSize pixels_; // the picture's size, or the cleared box's
 };
 
 // The viewer window PictureForm: the picture box, the two scroll bars and the
