@@ -271,6 +271,16 @@ int main(int argc, char** argv)
         std::printf("  %s: whole stretch %d x %d in %.1f ms, a 1920 x 1080 part in %.1f ms\n",
                     qPrintable(ZoomCaption(step)), scaled.width(), scaled.height(), whole, Ms(t));
     }
+    // A turned view reads the decoded picture down its columns.
+    for (int step : {3, 7}) {
+        ZoomedView view = ZoomedView::Of(full, ZoomFactor(step));
+        view.Turn(true);
+        QElapsedTimer t;
+        t.start();
+        const QImage screenful = view.Part(QRect(QPoint(100, 100), QSize(1920, 1080)));
+        std::printf("  %s turned right: a 1920 x 1080 part in %.1f ms\n", qPrintable(ZoomCaption(step)),
+                    Ms(t));
+    }
     std::printf("peak resident size with those whole stretches: %ld MB\n", ProcessStatusKb("VmHWM:") / 1024);
 
     // 4. Refusals: never a crash, never a huge allocation.
