@@ -1,7 +1,8 @@
 // The viewer's speed: opening a 4000 x 3000 JPEG at 100 % against a bare
-// libjpeg-turbo decode of the same file, stepping with the read-ahead, a zoom
-// step and a quarter turn of a 12-megapixel picture, and the refusal of
-// pictures too large to show. Prints milliseconds; run by hand (not a test):
+// libjpeg-turbo decode of the same file, stepping with the read-ahead, every
+// zoom step, the jump from 100 % to 200 % and a quarter turn of a
+// 12-megapixel picture, the refusal of pictures too large to show, and the
+// process's peak memory. Prints milliseconds; run by hand (not a test):
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_viewer [photos-folder]
 //
@@ -10,12 +11,13 @@
 #include "StartUp.h"
 #include "app/FileSelect.h"
 #include "common/MainWindowFixture.h"
+#include "common/ProcessMemory.h"
 #include "common/TestPictures.h"
 #include "platform/Error.h"
 #include "viewer/PictureForm.h"
 #include "viewer/PictureLoad.h"
-#include "viewer/PictureTransforms.h"
 #include "viewer/ViewerCommands.h"
+#include "viewer/ZoomedView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QTest>
 #include <QThread>
 
 #include <algorithm>
@@ -70,6 +73,14 @@ bool BareDecode(const QByteArray& bytes, std::vector<unsigned char>& buffer)
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     return true;
+}
+
+// Starts the process's peak resident size over from the present size.
+void ResetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
 }
 
 double Ms(QElapsedTimer& t)
@@ -133,6 +144,10 @@ int main(int argc, char** argv)
     std::printf("%d files; first %s, %lld bytes\n", listing.Count(), qPrintable(listing[0].fileName),
                 qlonglong(bytes.size()));
 
+    // Making the photographs is not the viewer's memory.
+    ResetPeak();
+    std::printf("resident before the viewer's work: %ld MB\n", ProcessStatusKb("VmRSS:") / 1024);
+
     // 1. Opening at 100 % against the bare decode, alternating, same file.
     Range bare, load, open;
     std::vector<unsigned char> buffer;
@@ -183,50 +198,54 @@ int main(int argc, char** argv)
     Print("step forward, next read ahead", ahead);
     Print("step with nothing read ahead", cold);
 
-    // 3. Zoom steps and quarter turns of the 12-megapixel picture: first
-    // one after another as fast as the menu can be triggered, then at a
-    // user's pace (a popup and its submenu take a person well over half a
-    // second), which gives the viewer's worker time to ready the memory of
-    // the neighbouring steps.
+    // 3. Zoom steps and quarter turns of the 12-megapixel picture, one after
+    // another as fast as the menu can be triggered, each painted: every step
+    // up and down, then jumps straight from 100 % to 200 % and back.
     const int zoomPath[] = {4, 5, 6, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3};
-    Range zoom, pacedZoom, turn;
-    for (const bool paced : {false, true}) {
-        window.OpenCell(1);
-        window.OpenCell(0);
-        std::printf("  %s:\n", paced ? "at a user's pace" : "back to back");
-        for (int step : zoomPath) {
-            if (paced) {
-                QElapsedTimer wait;
-                wait.start();
-                while (wait.elapsed() < 700)
-                    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-            }
-            QElapsedTimer t;
-            t.start();
-            form.MenuAction(QStringLiteral("ScaleChange(%1)").arg(step))->trigger();
-            form.repaint();
-            const double ms = Ms(t);
-            (paced ? pacedZoom : zoom).Add(ms);
-            std::printf("    step to %s: %.1f ms\n", qPrintable(ZoomCaption(step)), ms);
-        }
+    Range zoom, jump, turn;
+    window.OpenCell(1);
+    window.OpenCell(0);
+    // Without its expose event a window paints nothing.
+    if (!QTest::qWaitForWindowExposed(&form))
+        std::printf("the viewer was never exposed: the paint times below are empty\n");
+    std::printf("  back to back, the window %s at %d x %d:\n", form.isVisible() ? "shown" : "hidden",
+                form.width(), form.height());
+    const auto zoomTo = [&](int step, Range& into) {
+        QElapsedTimer t;
+        t.start();
+        form.MenuAction(QStringLiteral("ScaleChange(%1)").arg(step))->trigger();
+        form.repaint();
+        const double ms = Ms(t);
+        into.Add(ms);
+        return ms;
+    };
+    for (int step : zoomPath)
+        std::printf("    step to %s: %.1f ms\n", qPrintable(ZoomCaption(step)), zoomTo(step, zoom));
+    for (int i = 0; i < 5; ++i) {
+        std::printf("    100 %% to 200 %%: %.1f ms\n", zoomTo(7, jump));
+        Range back;
+        zoomTo(3, back);
     }
+    zoomTo(7, jump);
     for (int i = 0; i < 4; ++i) {
         QElapsedTimer t;
         t.start();
         form.MenuAction(QStringLiteral("Kaiten90(1)"))->trigger();
+        form.repaint();
         turn.Add(Ms(t));
     }
     Print("zoom step, back to back", zoom);
-    Print("zoom step, at a user's pace", pacedZoom);
+    Print("jump from 100 % to 200 %", jump);
+    Print("right 90-degree turn at 200 %, painted", turn);
     // Where a zoom step's time goes.
-    for (int step : {4, 5, 3}) {
+    for (int step : {4, 7, 3}) {
         QElapsedTimer t;
         t.start();
-        const QImage img = viewer.Pictures().Load(viewer.ShownPath(), ZoomFactor(step));
+        const ZoomedView view = viewer.Pictures().Load(viewer.ShownPath(), ZoomFactor(step));
         const double load = Ms(t);
         t.restart();
         form.MarkZoomStep(step);
-        form.TakePicture(img);
+        form.TakePicture(view);
         const double take = Ms(t);
         t.restart();
         form.SetRefitPending(true);
@@ -237,22 +256,32 @@ int main(int argc, char** argv)
         std::printf("  zoom to %s: load %.1f, take %.1f, fit %.1f, paint %.1f ms\n",
                     qPrintable(ZoomCaption(step)), load, take, fit, Ms(t));
     }
-    // The parts of a zoom step: the stretch alone, for each step.
+    std::printf("peak resident size of the viewer's work: %ld MB\n", ProcessStatusKb("VmHWM:") / 1024);
+    // What the viewer no longer does: the whole stretch, for each step,
+    // against a screenful made from the mapping.
     const QImage full = LoadPictureScaled(first, 1.0);
     for (int step = 0; step < kZoomSteps; ++step) {
         QElapsedTimer t;
         t.start();
         const QImage scaled = ScalePicture(full, ZoomFactor(step));
-        std::printf("  stretch to %s: %d x %d in %.1f ms\n", qPrintable(ZoomCaption(step)), scaled.width(),
-                    scaled.height(), Ms(t));
+        const double whole = Ms(t);
+        const ZoomedView view = ZoomedView::Of(full, ZoomFactor(step));
+        t.restart();
+        const QImage screenful = view.Part(QRect(QPoint(100, 100), QSize(1920, 1080)));
+        std::printf("  %s: whole stretch %d x %d in %.1f ms, a 1920 x 1080 part in %.1f ms\n",
+                    qPrintable(ZoomCaption(step)), scaled.width(), scaled.height(), whole, Ms(t));
     }
-    Print("right 90-degree turn, progress window shown", turn);
-    for (int i = 0; i < 3; ++i) {
+    // A turned view reads the decoded picture down its columns.
+    for (int step : {3, 7}) {
+        ZoomedView view = ZoomedView::Of(full, ZoomFactor(step));
+        view.Turn(true);
         QElapsedTimer t;
         t.start();
-        const QImage turned = RotateQuarter(full, true);
-        std::printf("  the turn alone: %.1f ms\n", Ms(t));
+        const QImage screenful = view.Part(QRect(QPoint(100, 100), QSize(1920, 1080)));
+        std::printf("  %s turned right: a 1920 x 1080 part in %.1f ms\n", qPrintable(ZoomCaption(step)),
+                    Ms(t));
     }
+    std::printf("peak resident size with those whole stretches: %ld MB\n", ProcessStatusKb("VmHWM:") / 1024);
 
     // 4. Refusals: never a crash, never a huge allocation.
     const QString huge = fx.Env().Work(QStringLiteral("huge")) + QStringLiteral("/claims.jpg");

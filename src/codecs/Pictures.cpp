@@ -28,7 +28,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -408,12 +407,9 @@ QImage Decode(const QString& path, Kind kind, const JpegMinSize& minSizeFor, QSi
 // Large pictures are made in buffers that are kept, when the last QImage
 // of one goes, for the next picture of about the same size: stepping through
 // photographs then writes into pages that are already there, instead of
-// touching tens of megabytes of fresh memory for every picture. Buffers can
-// also be readied ahead on a worker (Prepare), and a picture of a size being
-// readied waits for that buffer rather than mapping another. At most two
-// buffers wait, 384 MB together (a 200 % photograph and its neighbour); the
-// pool is never destroyed, so a picture that outlives everything else still
-// has somewhere to go back to.
+// touching tens of megabytes of fresh memory for every picture. At most two
+// buffers wait, 384 MB together; the pool is never destroyed, so a picture
+// that outlives everything else still has somewhere to go back to.
 class RecycledBuffers
 {
 public:
@@ -440,34 +436,6 @@ public:
             block = new Block{this, capacity, data};
         }
         return QImage(block->data, w, h, qsizetype(w) * 4, format, &RecycledBuffers::Release, block);
-    }
-
-    void Prepare(size_t bytes)
-    {
-        if (bytes < kSmallest)
-            return;
-        const size_t capacity = PictureMemoryLength(bytes);
-        if (capacity > kMaxKeptBytes)
-            return;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (FindFree(bytes) != free_.end() || FindPending(bytes) != pending_.end())
-                return;
-            pending_.push_back(capacity);
-        }
-        size_t mapped = 0;
-        uchar* data = MapPictureMemory(bytes, &mapped);
-        // Writing a byte of every page makes the system supply it now.
-        if (data)
-            for (size_t i = 0; i < mapped; i += 4096)
-                data[i] = 0;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            pending_.erase(std::find(pending_.begin(), pending_.end(), capacity));
-        }
-        if (data)
-            Keep(new Block{this, mapped, data});
-        readied_.notify_all();
     }
 
     void DropSpare()
@@ -504,24 +472,16 @@ private:
                 best = it;
         return best;
     }
-    std::vector<size_t>::iterator FindPending(size_t bytes)
-    {
-        return std::find_if(pending_.begin(), pending_.end(), [bytes](size_t c) { return Serves(c, bytes); });
-    }
 
     Block* Take(size_t bytes)
     {
-        std::unique_lock<std::mutex> lock(mutex_);
-        for (;;) {
-            if (auto best = FindFree(bytes); best != free_.end()) {
-                Block* b = *best;
-                free_.erase(best);
-                return b;
-            }
-            if (FindPending(bytes) == pending_.end())
-                return nullptr;
-            readied_.wait(lock);
-        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto best = FindFree(bytes);
+        if (best == free_.end())
+            return nullptr;
+        Block* b = *best;
+        free_.erase(best);
+        return b;
     }
 
     static void Release(void* info)
@@ -558,9 +518,7 @@ private:
     }
 
     std::mutex mutex_;
-    std::condition_variable readied_;
     std::vector<Block*> free_;
-    std::vector<size_t> pending_; // capacities being readied
 };
 
 } // namespace
@@ -572,12 +530,6 @@ QImage NewPicture(QSize size, QImage::Format format)
     if (QImage::toPixelFormat(format).bitsPerPixel() != 32)
         return QImage(size, format);
     return RecycledBuffers::Instance().MakeImage(size.width(), size.height(), format);
-}
-
-void PreparePictureBuffer(QSize size)
-{
-    if (!size.isEmpty())
-        RecycledBuffers::Instance().Prepare(size_t(size.width()) * size_t(size.height()) * 4);
 }
 
 void DropSparePictureBuffers()

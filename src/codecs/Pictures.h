@@ -56,13 +56,6 @@ int JpegReduction(QSize fullSize, QSize minSize);
 // Null when there is no memory for it.
 QImage NewPicture(QSize size, QImage::Format format);
 
-// Readies a buffer for a 32-bit picture of size, its pages already supplied
-// by the system, so that the next NewPicture of about that size need not
-// wait for fresh memory (on a virtual machine the first touch of a large
-// buffer can cost more than filling it). A NewPicture of that size asked for
-// meanwhile waits for this buffer. Slow: meant for a worker thread. Small
-// sizes are ignored.
-void PreparePictureBuffer(QSize size);
 // Gives the buffers kept for later pictures back to the system.
 void DropSparePictureBuffers();
 

@@ -33,35 +33,61 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void PictureBox::SetPicture(const QImage& picture)
+QSize PictureBox::LogicalSizeOf(QSize size) const
 {
-    picture_ = picture;
-    resize(picture_.size());
+    const qreal dpr = devicePixelRatioF();
+    return QSize(int(std::ceil(size.width() / dpr - 1e-9)), int(std::ceil(size.height() / dpr - 1e-9)));
+}
+
+void PictureBox::SetView(const ZoomedView& view)
+{
+    view_ = view;
+    pixels_ = view_.Size();
+    resize(LogicalSizeOf(pixels_));
     update();
 }
 
 void PictureBox::ClearTo(QSize size)
 {
-    picture_ = QImage();
-    resize(size);
+    view_ = ZoomedView();
+    pixels_ = size;
+    resize(LogicalSizeOf(pixels_));
     update();
+}
+
+bool PictureBox::event(QEvent* event)
+{
+    const bool done = QWidget::event(event);
+    if (event->type() == QEvent::ScreenChangeInternal && !pixels_.isEmpty() &&
+        size() != LogicalSizeOf(pixels_)) {
+        resize(LogicalSizeOf(pixels_));
+        emit rescaled();
+    }
+    return done;
 }
 
 void PictureBox::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
     const QRect exposed = event->rect();
-    if (picture_.isNull()) {
+    const qreal dpr = devicePixelRatioF();
+    const QRectF shown(QPointF(0, 0), QSizeF(view_.Size()) / dpr);
+    if (view_.isNull() || !shown.contains(QRectF(exposed)))
         p.fillRect(exposed, Qt::white);
+    if (view_.isNull())
         return;
-    }
-    // Only the exposed part: a large photo is never converted or copied whole.
-    const QRect part = exposed.intersected(picture_.rect());
-    if (!part.isEmpty())
-        p.drawImage(part.topLeft(), picture_, part);
-    const QRegion rest = QRegion(exposed).subtracted(part);
-    for (const QRect& r : rest)
-        p.fillRect(r, Qt::white);
+    // The exposed part in device pixels, made from the decoded picture and
+    // drawn one to one: with the painter's scale taken back, nothing is
+    // stretched again, at 1.5 no more than at 2.
+    const QRect device =
+        QRectF(exposed.x() * dpr, exposed.y() * dpr, exposed.width() * dpr, exposed.height() * dpr)
+            .toAlignedRect()
+            .intersected(QRect(QPoint(), view_.Size()));
+    if (device.isEmpty())
+        return;
+    const QImage part = view_.Part(device);
+    p.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
+    p.drawImage(device.topLeft(), part);
 }
 
 void PictureBox::keyPressEvent(QKeyEvent* event)
@@ -84,6 +110,10 @@ PictureForm::PictureForm(double twipsPerPixelX, double twipsPerPixelY, QWidget* 
     box_ = new PictureBox(this);
     box_->installEventFilter(this);
     connect(box_, &PictureBox::stepRequested, this, &PictureForm::stepRequested);
+    connect(box_, &PictureBox::rescaled, this, [this] {
+        refitPending_ = true;
+        FitAndScroll();
+    });
 
     hScroll_ = new QScrollBar(Qt::Horizontal, this);
     NameForBus(hScroll_, QStringLiteral("HScroll1"));
@@ -177,10 +207,10 @@ void PictureForm::MarkZoomStep(int step)
         items_.value(QStringLiteral("ScaleChange(%1)").arg(i))->setChecked(i == step);
 }
 
-void PictureForm::TakePicture(const QImage& picture)
+void PictureForm::TakePicture(const ZoomedView& picture)
 {
     box_->hide();
-    box_->SetPicture(picture);
+    box_->SetView(picture);
 }
 
 int PictureForm::FormWindowState() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "viewer/ZoomedView.h"
+
 #include <QHash>
 #include <QImage>
 #include <QString>
@@ -9,29 +11,39 @@ class QAction;
 class QMenu;
 class QScrollBar;
 
-// The viewer's picture box PicDest: shows its picture at its own size, one
-// pixel for one pixel, and paints only what is exposed.
+// The viewer's picture box PicDest: shows its picture one picture pixel for
+// one device pixel of the screen, and makes and paints only the part that is
+// exposed, never the zoomed picture whole.
 class PictureBox : public QWidget
 {
     Q_OBJECT
 public:
     explicit PictureBox(QWidget* parent = nullptr);
 
-    const QImage& Picture() const { return picture_; }
-    // The box takes the picture's size.
-    void SetPicture(const QImage& picture);
-    // Clears the box to white at the given size ("picture cleared, size kept").
+    const ZoomedView& View() const { return view_; }
+    // The box takes the picture's size in device pixels.
+    void SetView(const ZoomedView& view);
+    // Clears the box to white at the given size in picture pixels ("picture
+    // cleared, size kept").
     void ClearTo(QSize size);
+    // The box's size for a picture of size pixels on this screen: each side
+    // divided by the device pixel ratio, rounded up so no pixel is cut off.
+    QSize LogicalSizeOf(QSize size) const;
 
 signals:
     void stepRequested(int direction);
+    // The window went to a screen of another scale and the box took its
+    // size there.
+    void rescaled();
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QImage picture_;
+    ZoomedView view_;
+    QSize pixels_; // the picture's size, or the cleared box's
 };
 
 // The viewer window PictureForm: the picture box, the two scroll bars and the
@@ -56,8 +68,8 @@ public:
     QScrollBar* HScroll1() const { return hScroll_; }
     QScrollBar* VScroll1() const { return vScroll_; }
 
-    // A picture as displayed (zoom and transforms included) and the path it
-    // shows (the caption).
+    // A picture as displayed (zoom and transforms included), made whole, and
+    // the path it shows (the caption).
     struct Displayed
     {
         QImage picture;
@@ -71,7 +83,7 @@ public:
     void SetRefitPending(bool pending) { refitPending_ = pending; }
 
     // Hides the box and gives it the picture; the box takes its size.
-    void TakePicture(const QImage& picture);
+    void TakePicture(const ZoomedView& picture);
     // Fits the window to the box or centres the box, and lays out the
     // scroll bars.
     void FitAndScroll();

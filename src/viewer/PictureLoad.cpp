@@ -48,10 +48,8 @@ QString PictureFailureText(const PictureFile& file, const QString& decoderText)
     return decoderText;
 }
 
-QImage ScalePicture(const QImage& decoded, double factor)
+QSize CheckedScaledSize(const QImage& decoded, double factor)
 {
-    if (decoded.isNull())
-        return QImage();
     if (!(factor > 0) || !std::isfinite(factor))
         throw TarnivoError(QStringLiteral("倍率 %1 は使えません。").arg(factor));
     const QSize size = ScaledPictureSize(decoded.size(), factor);
@@ -64,6 +62,14 @@ QImage ScalePicture(const QImage& decoded, double factor)
                 .arg(decoded.height())
                 .arg(double(float(factor)) * 100)
                 .arg(MegaBytes(need), MegaBytes(kMaxScaledPictureBytes)));
+    return size;
+}
+
+QImage ScalePicture(const QImage& decoded, double factor)
+{
+    if (decoded.isNull())
+        return QImage();
+    const QSize size = CheckedScaledSize(decoded, factor);
     if (size == decoded.size())
         return decoded;
     QImage scaled = StretchCopy(decoded, decoded.rect(), size);

@@ -40,6 +40,10 @@ QImage LoadPictureScaled(const PictureFile& file, double factor, const DecodeCon
 // otherwise the decoder's own.
 QString PictureFailureText(const PictureFile& file, const QString& decoderText);
 
+// The size ScalePicture gives decoded at factor. Throws TarnivoError, with
+// ScalePicture's text, for a factor or a size it refuses.
+QSize CheckedScaledSize(const QImage& decoded, double factor);
+
 // The stretch step alone: a picture already decoded, scaled by factor. Throws
 // TarnivoError when the result would need more than 1 GB or cannot be had.
 QImage ScalePicture(const QImage& decoded, double factor);

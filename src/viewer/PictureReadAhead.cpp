@@ -30,15 +30,12 @@ FileStamp StampOf(const QString& path)
 PictureReadAhead::PictureReadAhead(int capacity) : capacity_(qMax(1, capacity))
 {
     pool_.setMaxThreadCount(1);
-    bufferPool_.setMaxThreadCount(1);
 }
 
 PictureReadAhead::~PictureReadAhead()
 {
     Clear();
     pool_.waitForDone();
-    bufferPool_.clear();
-    bufferPool_.waitForDone();
 }
 
 void PictureReadAhead::Clear()
@@ -50,7 +47,7 @@ void PictureReadAhead::Clear()
     entries_.clear();
 }
 
-PictureReadAhead::Decoded PictureReadAhead::DecodeAt(PictureFile file, double factor,
+PictureReadAhead::Decoded PictureReadAhead::DecodeAt(PictureFile file,
                                                      std::shared_ptr<std::atomic<bool>> cancel)
 {
     Decoded d;
@@ -58,16 +55,8 @@ PictureReadAhead::Decoded PictureReadAhead::DecodeAt(PictureFile file, double fa
     control.cancelled = cancel.get();
     QString error;
     d.full = DecodePicture(file, &error, control);
-    if (d.full.isNull()) {
+    if (d.full.isNull())
         d.error = PictureFailureText(file, error);
-        return d;
-    }
-    try {
-        d.scaled = ScalePicture(d.full, factor);
-        d.factor = factor;
-    } catch (const TarnivoError&) {
-        // Scaled again, and refused with its message, when it is asked for.
-    }
     return d;
 }
 
@@ -100,24 +89,26 @@ void PictureReadAhead::MakeRoom(int free)
     }
 }
 
-QImage PictureReadAhead::Load(const PictureFile& file, double factor)
+ZoomedView PictureReadAhead::Load(const PictureFile& file, double factor)
 {
     if (!file.IsPicture())
-        return QImage();
+        return ZoomedView();
     const QString& path = file.path;
     const FileStamp stamp = StampOf(path);
     auto it = stamp.exists ? Find(path, stamp.size, stamp.modified) : entries_.end();
     if (it == entries_.end()) {
         // Not kept, or the file changed (or is gone): read it now.
         DropPath(path);
-        if (!stamp.exists)
-            return LoadPictureScaled(file, factor); // throws with the decoder's text
+        if (!stamp.exists) {
+            LoadPictureScaled(file, factor); // throws with the decoder's text
+            return ZoomedView();
+        }
         Entry e;
         e.path = path;
         e.size = stamp.size;
         e.modified = stamp.modified;
         e.cancel = std::make_shared<std::atomic<bool>>(false);
-        Decoded d = DecodeAt(file, factor, e.cancel);
+        Decoded d = DecodeAt(file, e.cancel);
         if (d.full.isNull())
             throw TarnivoError(d.error);
         MakeRoom(1);
@@ -128,22 +119,16 @@ QImage PictureReadAhead::Load(const PictureFile& file, double factor)
         entries_.splice(entries_.begin(), entries_, it);
         it = entries_.begin();
     }
-    Decoded d = it->future.result();
+    const Decoded d = it->future.result();
     if (d.full.isNull()) {
         // A read-ahead that failed is not trusted: ask the file again.
         entries_.erase(it);
-        return LoadPictureScaled(file, factor);
+        return Load(file, factor);
     }
-    if (d.factor == factor && !d.scaled.isNull())
-        return d.scaled;
-    QImage scaled = ScalePicture(d.full, factor);
-    d.scaled = scaled;
-    d.factor = factor;
-    it->future = QtFuture::makeReadyFuture(d);
-    return scaled;
+    return ZoomedView::Of(d.full, factor);
 }
 
-void PictureReadAhead::ReadAhead(const PictureFile& file, double factor)
+void PictureReadAhead::ReadAhead(const PictureFile& file)
 {
     if (!file.IsPicture())
         return;
@@ -160,35 +145,9 @@ void PictureReadAhead::ReadAhead(const PictureFile& file, double factor)
     e.size = stamp.size;
     e.modified = stamp.modified;
     e.cancel = std::make_shared<std::atomic<bool>>(false);
-    e.future = QtConcurrent::run(&pool_, &PictureReadAhead::DecodeAt, file, factor, e.cancel);
+    e.future = QtConcurrent::run(&pool_, &PictureReadAhead::DecodeAt, file, e.cancel);
     // Behind the picture shown: that one stays the most recently used.
     entries_.insert(entries_.empty() ? entries_.end() : std::next(entries_.begin()), std::move(e));
-}
-
-void PictureReadAhead::PrepareScaled(const QString& path, const QList<double>& factors)
-{
-    QSize full;
-    for (const Entry& e : entries_)
-        if (e.path == path && e.future.isFinished()) {
-            full = e.future.result().full.size();
-            break;
-        }
-    if (full.isEmpty())
-        return;
-    QList<QSize> sizes;
-    for (double f : factors) {
-        const QSize s = ScaledPictureSize(full, f);
-        if (s != full && qint64(s.width()) * s.height() * 4 <= kMaxScaledPictureBytes)
-            sizes.append(s);
-    }
-    if (sizes.isEmpty())
-        return;
-    // Only the latest wish counts: a zoom that went on meanwhile wants other sizes.
-    bufferPool_.clear();
-    bufferPool_.start([sizes] {
-        for (const QSize& s : sizes)
-            PreparePictureBuffer(s);
-    });
 }
 
 bool PictureReadAhead::IsKept(const QString& path) const

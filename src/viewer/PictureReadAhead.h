@@ -1,10 +1,10 @@
 #pragma once
 
 #include "codecs/FileKind.h"
+#include "viewer/ZoomedView.h"
 
 #include <QFuture>
 #include <QImage>
-#include <QList>
 #include <QString>
 #include <QThreadPool>
 #include <atomic>
@@ -28,19 +28,16 @@ public:
     PictureReadAhead(const PictureReadAhead&) = delete;
     PictureReadAhead& operator=(const PictureReadAhead&) = delete;
 
-    // LoadPictureScaled(file, factor), from a kept picture when the file is
-    // unchanged. Throws TarnivoError as LoadPictureScaled does.
-    QImage Load(const PictureFile& file, double factor);
-    QImage Load(const QString& path, double factor) { return Load(PictureFileOf(path), factor); }
-    // Decodes the file and scales it by factor on the worker thread, unless
-    // that picture is kept or in work already. Not-pictures are ignored.
-    void ReadAhead(const PictureFile& file, double factor);
-    void ReadAhead(const QString& path, double factor) { ReadAhead(PictureFileOf(path), factor); }
-    // Readies, on a worker of its own, memory for path's picture scaled by
-    // each of factors (the zoom steps next to the one shown), so that a zoom
-    // step writes into pages that are already there. Only for a picture kept
-    // decoded; sizes over the 1 GB limit are left out.
-    void PrepareScaled(const QString& path, const QList<double>& factors);
+    // The file's picture as LoadPictureScaled(file, factor) gives it, kept as
+    // the decoded picture and its stretch (a null view for a file that is no
+    // picture), from a kept picture when the file is unchanged. Throws
+    // TarnivoError as LoadPictureScaled does.
+    ZoomedView Load(const PictureFile& file, double factor);
+    ZoomedView Load(const QString& path, double factor) { return Load(PictureFileOf(path), factor); }
+    // Decodes the file on the worker thread, unless it is kept or in work
+    // already. Not-pictures are ignored.
+    void ReadAhead(const PictureFile& file);
+    void ReadAhead(const QString& path) { ReadAhead(PictureFileOf(path)); }
     // Drops everything (tests; a memory squeeze).
     void Clear();
 
@@ -54,8 +51,6 @@ private:
     struct Decoded
     {
         QImage full;
-        QImage scaled;
-        double factor = 0;
         QString error; // when full is null
     };
     struct Entry
@@ -69,10 +64,9 @@ private:
     std::list<Entry>::iterator Find(const QString& path, qint64 size, qint64 modified);
     void DropPath(const QString& path);
     void MakeRoom(int free);
-    static Decoded DecodeAt(PictureFile file, double factor, std::shared_ptr<std::atomic<bool>> cancel);
+    static Decoded DecodeAt(PictureFile file, std::shared_ptr<std::atomic<bool>> cancel);
 
     int capacity_;
     std::list<Entry> entries_; // most recently used first
     QThreadPool pool_;
-    QThreadPool bufferPool_;
 };

@@ -15,7 +15,6 @@
 #include "platform/Prompter.h"
 #include "viewer/PictureForm.h"
 #include "viewer/PictureLoad.h"
-#include "viewer/PictureTransforms.h"
 
 #include <QAction>
 #include <QApplication>
@@ -102,7 +101,7 @@ bool ViewerCommands::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parts_.Window() && event->type() == QEvent::Close)
         form_->hide();
-    // Memory readied for zoom steps is not held for a viewer nobody sees.
+    // Buffers kept for later pictures are not held for a viewer nobody sees.
     if (watched == form_.get() && event->type() == QEvent::Hide)
         DropSparePictureBuffers();
     return QObject::eventFilter(watched, event);
@@ -165,7 +164,7 @@ void ViewerCommands::SetZoomStep(int step)
 
 PictureForm::Displayed ViewerCommands::DisplayedPicture() const
 {
-    return PictureForm::Displayed{form_->PicDest()->Picture(), view_.shown.path};
+    return PictureForm::Displayed{form_->PicDest()->View().Whole(), view_.shown.path};
 }
 
 void ViewerCommands::OpenPicture(int cell, PictureFormat format)
@@ -213,7 +212,7 @@ void ViewerCommands::ShowRegistered(int index)
 void ViewerCommands::ShowPictureWindow()
 {
     PictureForm& f = *form_;
-    QImage picture;
+    ZoomedView picture;
     {
         BusyPointer mainPointer(parts_.Window());
         BusyPointer viewerPointer(&f);
@@ -233,7 +232,6 @@ void ViewerCommands::ShowPictureWindow()
         f.FitAndScroll();
         f.PicDest()->show();
     }
-    PrepareZoomNeighbours();
     f.show();
     f.raise();
     f.activateWindow();
@@ -245,7 +243,7 @@ void ViewerCommands::ShowPictureWindow()
 bool ViewerCommands::LoadIntoViewer()
 {
     PictureForm& f = *form_;
-    QImage picture;
+    ZoomedView picture;
     {
         BusyPointer pointer(&f);
         try {
@@ -262,7 +260,6 @@ bool ViewerCommands::LoadIntoViewer()
         f.SetRefitPending(true);
         f.FitAndScroll();
     }
-    PrepareZoomNeighbours();
     f.PicDest()->setFocus();
     return true;
 }
@@ -296,18 +293,7 @@ void ViewerCommands::ReadAheadFrom(int index, int direction)
     PictureFile file;
     const int next = NextPictureIndex(index, direction, &file);
     if (next >= 0 && next != index)
-        pictures_.ReadAhead(file, ZoomFactor(view_.zoomStep));
-}
-
-void ViewerCommands::PrepareZoomNeighbours()
-{
-    const int step = view_.zoomStep;
-    QList<double> factors;
-    if (step + 1 < kZoomSteps)
-        factors.append(ZoomFactor(step + 1));
-    if (step > 0)
-        factors.append(ZoomFactor(step - 1));
-    pictures_.PrepareScaled(view_.shown.path, factors);
+        pictures_.ReadAhead(file);
 }
 
 void ViewerCommands::ZoomTo(int step)
@@ -332,29 +318,36 @@ void ViewerCommands::ScaleDown()
         ZoomTo(view_.zoomStep - 1);
 }
 
-void ViewerCommands::MirrorUpDown()
+void ViewerCommands::Transform(const std::function<void(ZoomedView&)>& change)
 {
     PictureBox* box = form_->PicDest();
-    box->SetPicture(MirrorPicture(box->Picture(), Mirror::UpDown));
+    if (box->View().isNull())
+        return;
+    ZoomedView view = box->View();
+    change(view);
+    box->SetView(view);
+}
+
+void ViewerCommands::MirrorUpDown()
+{
+    Transform([](ZoomedView& v) { v.Mirror(false, true); });
 }
 
 void ViewerCommands::MirrorLeftRight()
 {
-    PictureBox* box = form_->PicDest();
-    box->SetPicture(MirrorPicture(box->Picture(), Mirror::LeftRight));
+    Transform([](ZoomedView& v) { v.Mirror(true, false); });
 }
 
 void ViewerCommands::Kaiten180()
 {
-    PictureBox* box = form_->PicDest();
-    box->SetPicture(MirrorPicture(box->Picture(), Mirror::Both));
+    Transform([](ZoomedView& v) { v.Mirror(true, true); });
 }
 
 void ViewerCommands::Kaiten90(int item)
 {
     PictureBox* box = form_->PicDest();
-    const QImage source = box->Picture();
-    if (source.isNull())
+    ZoomedView view = box->View();
+    if (view.isNull())
         return;
     // MsgForm3 is lent by a long operation of the rotation's own, which gives
     // it back hidden on every path; while another operation holds it, the
@@ -394,16 +387,16 @@ void ViewerCommands::Kaiten90(int item)
     p->repaint();
 
     // The window takes the turned size before the pixels are drawn.
-    box->ClearTo(source.size().transposed());
+    box->ClearTo(view.Size().transposed());
     form_->SetRefitPending(true);
     form_->FitAndScroll();
     form_->repaint();
 
-    const QImage turned = RotateQuarter(source, item == 1, [p](int percent) {
-        p->SetPercent1(percent);
-        p->SSPanel1()->repaint();
-    });
-    box->SetPicture(turned);
+    // Only the mapping turns; the pixels are made as they are painted.
+    view.Turn(item == 1);
+    p->SetPercent1(100);
+    p->SSPanel1()->repaint();
+    box->SetView(view);
     box->repaint();
     p->setWindowTitle(QStringLiteral(" "));
 }

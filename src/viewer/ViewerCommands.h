@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 class BrowserState;
@@ -84,8 +85,8 @@ private:
     // The viewer shows file / marks step from now on.
     void SetShown(const PictureFile& file);
     void SetZoomStep(int step);
-    // Memory for the zoom steps either side of the one shown, readied on a worker.
-    void PrepareZoomNeighbours();
+    // A mirror or half turn of the displayed picture; the window stays as it is.
+    void Transform(const std::function<void(ZoomedView&)>& change);
     void ShowMessage(const QString& description);
     // The next entry in direction from the current one that is a picture,
     // wrapping around, with its file in *file; -1 when there is none. 0-based

@@ -7,7 +7,6 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtConcurrent>
 
 using namespace TestPictures;
 
@@ -28,7 +27,7 @@ private slots:
     void failuresThrow();
     void scaledPictureOverOneGigabyteIsRefused();
     void largePicturesKeepTheirOwnPixels();
-    void readiedBuffersServeOnePictureEach();
+    void keptBuffersServeOnePictureEach();
 
 private:
     QTemporaryDir dir_;
@@ -224,11 +223,9 @@ void TestPictureLoad::largePicturesKeepTheirOwnPixels()
     QVERIFY(matches(LoadPictureScaled(Path("large2.jpg"), 1.0), 2));
 }
 
-// Memory readied on a worker for the next zoom step: pictures asked for
-// while it is being readied get a buffer each (none waits for ever), a
-// readied buffer goes to one picture only, and dropping the spare buffers
-// leaves pictures still held alone.
-void TestPictureLoad::readiedBuffersServeOnePictureEach()
+// Buffers kept from pictures that went: a kept buffer goes to one picture
+// only, and dropping the spare buffers leaves pictures still held alone.
+void TestPictureLoad::keptBuffersServeOnePictureEach()
 {
     const QSize size(2000, 1500); // 12 MB, kept by the buffer pool
     const auto filled = [&](int i) {
@@ -246,22 +243,24 @@ void TestPictureLoad::readiedBuffersServeOnePictureEach()
         return img.pixel(img.width() - 1, img.height() - 1) == want;
     };
     for (int round = 0; round < 3; ++round) {
-        QFuture<void> readying = QtConcurrent::run([&] {
-            PreparePictureBuffer(size);
-            PreparePictureBuffer(size);
-        });
         QList<QImage> held;
         for (int i = 0; i < 3; ++i)
             held << filled(i);
-        readying.waitForFinished();
+        // Two buffers go back to the pool and out again, to more pictures
+        // than were kept.
+        held[0] = QImage();
+        held[2] = QImage();
+        held[0] = filled(0);
+        held[2] = filled(2);
         held << filled(3) << filled(4);
         for (int i = 0; i < held.size(); ++i)
             QVERIFY2(intact(held[i], i),
                      qPrintable(QStringLiteral("round %1, picture %2").arg(round).arg(i)));
+        held[3] = QImage();
         DropSparePictureBuffers();
         held[1] = QImage();
-        PreparePictureBuffer(size);
         held[1] = filled(1);
+        held[3] = filled(3);
         for (int i = 0; i < held.size(); ++i)
             QVERIFY(intact(held[i], i));
     }

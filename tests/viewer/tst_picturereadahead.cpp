@@ -20,27 +20,26 @@ private slots:
     void givesWhatLoadingGives_data()
     {
         QTest::addColumn<bool>("readAhead");
-        QTest::addColumn<double>("aheadFactor");
         QTest::addColumn<double>("factor");
-        QTest::newRow("loaded now") << false << 1.0 << 1.0;
-        QTest::newRow("read ahead at the same factor") << true << 0.5 << 0.5;
-        QTest::newRow("read ahead at another factor") << true << 1.0 << 1.75;
+        QTest::newRow("loaded now") << false << 1.0;
+        QTest::newRow("loaded now, 50 %") << false << 0.5;
+        QTest::newRow("read ahead, 100 %") << true << 1.0;
+        QTest::newRow("read ahead, 175 %") << true << 1.75;
     }
 
     void givesWhatLoadingGives()
     {
         QFETCH(bool, readAhead);
-        QFETCH(double, aheadFactor);
         QFETCH(double, factor);
         const QString path = Path("g.jpg");
         QVERIFY(WritePicture(Gradient({90, 70}), path));
         PictureReadAhead pictures;
         if (readAhead) {
-            pictures.ReadAhead(path, aheadFactor);
+            pictures.ReadAhead(path);
             QVERIFY(pictures.IsKept(path));
             QTRY_VERIFY(pictures.IsReady(path));
         }
-        QVERIFY(SamePixels(pictures.Load(path, factor), LoadPictureScaled(path, factor)));
+        QVERIFY(SamePixels(pictures.Load(path, factor).Whole(), LoadPictureScaled(path, factor)));
         QCOMPARE(pictures.KeptCount(), 1);
     }
 
@@ -54,7 +53,7 @@ private slots:
         }
         pictures.Load(paths[0], 1.0);
         for (int i = 1; i < 5; ++i) {
-            pictures.ReadAhead(paths[i], 1.0);
+            pictures.ReadAhead(paths[i]);
             QVERIFY(pictures.KeptCount() <= 3);
         }
         // The picture shown stays; the oldest read-aheads went.
@@ -62,7 +61,7 @@ private slots:
         QVERIFY(pictures.IsKept(paths[4]));
         QVERIFY(!pictures.IsKept(paths[1]));
         for (int i = 0; i < 5; ++i)
-            QCOMPARE(pictures.Load(paths[i], 1.0).size(), QSize(20 + i, 10));
+            QCOMPARE(pictures.Load(paths[i], 1.0).Size(), QSize(20 + i, 10));
         QCOMPARE(pictures.KeptCount(), 3);
     }
 
@@ -79,7 +78,7 @@ private slots:
         const QString path = Path("c.bmp");
         QVERIFY(WritePicture(Pattern({40, 30}, 4), path));
         PictureReadAhead pictures;
-        pictures.ReadAhead(path, 1.0);
+        pictures.ReadAhead(path);
         QTRY_VERIFY(pictures.IsReady(path));
         const QImage changed = sameSize ? Gradient({40, 30}) : Gradient({41, 30});
         QFile::remove(path);
@@ -90,7 +89,7 @@ private slots:
             QVERIFY(
                 f.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
         }
-        QVERIFY(SamePixels(pictures.Load(path, 1.0), changed));
+        QVERIFY(SamePixels(pictures.Load(path, 1.0).Whole(), changed));
     }
 
     void goneOrNoPicture()
@@ -98,7 +97,7 @@ private slots:
         const QString path = Path("gone.bmp");
         QVERIFY(WritePicture(Pattern({10, 10}), path));
         PictureReadAhead pictures;
-        pictures.ReadAhead(path, 1.0);
+        pictures.ReadAhead(path);
         QTRY_VERIFY(pictures.IsReady(path));
         QVERIFY(QFile::remove(path));
         QVERIFY_THROWS_EXCEPTION(TarnivoError, pictures.Load(path, 1.0));
@@ -106,14 +105,14 @@ private slots:
 
         const QString sound = Path("s.wav");
         QVERIFY(WriteFile(sound, "RIFF"));
-        pictures.ReadAhead(sound, 1.0);
+        pictures.ReadAhead(sound);
         QVERIFY(!pictures.IsKept(sound));
         QVERIFY(pictures.Load(sound, 1.0).isNull());
 
         // A file that failed when read ahead is asked again when shown.
         const QString late = Path("late.bmp");
         QVERIFY(WriteFile(late, "not yet a bitmap"));
-        pictures.ReadAhead(late, 1.0);
+        pictures.ReadAhead(late);
         QTRY_VERIFY(pictures.IsReady(late));
         QVERIFY_THROWS_EXCEPTION(TarnivoError, pictures.Load(late, 1.0));
     }

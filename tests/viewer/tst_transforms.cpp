@@ -5,7 +5,6 @@
 #include "common/TestPictures.h"
 #include "viewer/PictureForm.h"
 #include "viewer/PictureLoad.h"
-#include "viewer/PictureTransforms.h"
 #include "viewer/ViewerCommands.h"
 
 #include <QAction>
@@ -162,12 +161,16 @@ private slots:
     void onePixelRowTurnsIntoAColumn()
     {
         const QImage row = Distinct({9, 1});
+        Viewer v("a.bmp", row);
         QList<int> percents;
-        const QImage column = RotateQuarter(row, true, [&](int p) { percents << p; });
+        connect(v.fx.Window().State().LongOps().Progress()->SSPanel1(), &QProgressBar::valueChanged, this,
+                [&](int value) { percents << value; });
+        v.Trigger("Kaiten90(1)");
+        const QImage column = v.Shown();
         QCOMPARE(column.size(), QSize(1, 9));
         for (int x = 0; x < 9; ++x)
             QCOMPARE(column.pixel(0, x), row.pixel(x, 0));
-        QCOMPARE(percents, QList<int>({100}));
+        QCOMPARE(percents.last(), 100);
     }
 
     void zoomAfterTransformsShowsTheFileUpright()
