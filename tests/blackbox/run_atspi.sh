@@ -27,8 +27,8 @@ open(home + "/notes.txt", "w").write("x")
 PY
 export HOME="$work/home" XDG_RUNTIME_DIR="$work/rt" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb
-timeout 120 xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- bash -c '
-  # On a busy machine the X server may not answer yet when xvfb-run hands over.
+timeout 120 "$here/../common/on_own_xvfb.sh" 1280x1024x24 dbus-run-session -- bash -c '
+  # On a busy machine the X server may not answer at once.
   for i in $(seq 600); do
     xprop -root >/dev/null 2>&1 && break
     sleep 0.1

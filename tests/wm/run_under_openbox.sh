@@ -4,9 +4,8 @@
 # Usage: run_under_openbox.sh <test program> [arguments]
 set -u
 export QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8
-exec timeout 120 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
-  # On a busy machine the server may not answer yet when xvfb-run hands
-  # over, and a window manager started then gives up at once; the window
+exec timeout 120 "$(dirname "$0")/../common/on_own_xvfb.sh" 1280x1024x24 bash -c '
+  # On a busy machine the server may not answer at once, and a window manager started then gives up at once; the window
   # manager must own the screen before the test maps a window. Each is
   # waited for, openbox started again if it gave up, for up to a minute.
   wm=
