@@ -1,6 +1,7 @@
 #include "viewer/PictureForm.h"
 
 #include "platform/AccessibleName.h"
+#include "platform/Finally.h"
 #include "viewer/PictureLoad.h"
 
 #include <QAction>
@@ -243,6 +244,8 @@ void PictureForm::SetFullScreen(bool on)
             showMaximized();
         else
             showNormal();
+        // Back in a frame: kept inside the free area as after a refit.
+        settling_ = true;
     }
 }
 
@@ -326,18 +329,41 @@ QMargins PictureForm::FrameMargins() const
 
 void PictureForm::KeepInsideArea()
 {
+    // The window manager frames and places the window after the request:
+    // what it reports is looked at again until the frame is found inside.
+    settling_ = true;
+    PlaceInsideArea();
+    Settle();
+}
+
+void PictureForm::Settle()
+{
+    if (!settling_ || placing_ || inFit_ || FormWindowState() != 0 || fullScreen_ || !isVisible())
+        return;
+    const QRect f = frameGeometry();
+    // Until the frame is known nothing is decided.
+    if (f == geometry())
+        return;
+    if (AvailableArea().contains(f))
+        settling_ = false;
+    else
+        PlaceInsideArea();
+}
+
+void PictureForm::PlaceInsideArea()
+{
     if (FormWindowState() != 0 || fullScreen_)
         return;
     const QRect area = AvailableArea();
     if (area.isEmpty())
         return;
+    placing_ = true;
+    const Finally done([this] { placing_ = false; });
     const QMargins m = FrameMargins();
     const QSize largest = LargestClientSize();
-    if (width() > largest.width() || height() > largest.height()) {
-        inFit_ = true;
+    // Shrunk with a refit of the bars, unless a fit that is running does it.
+    if (width() > largest.width() || height() > largest.height())
         resize(size().boundedTo(largest));
-        inFit_ = false;
-    }
     // pos() is the frame's top-left corner.
     const int frameW = width() + m.left() + m.right();
     const int frameH = height() + m.top() + m.bottom();
@@ -371,6 +397,13 @@ void PictureForm::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     FitAndScroll();
+    Settle();
+}
+
+void PictureForm::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    Settle();
 }
 
 void PictureForm::HideBar(QScrollBar* bar)

@@ -125,6 +125,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -137,6 +138,10 @@ private:
     int PxY(double twips) const;
     // Pans by a drag of the picture; true when the event was taken.
     bool DragPicture(QMouseEvent* event);
+    void PlaceInsideArea();
+    // Looks at the frame the window manager reported while a placement is
+    // not yet found inside the area.
+    void Settle();
     // Hides a scroll bar and repaints where it was.
     void HideBar(QScrollBar* bar);
 
@@ -150,6 +155,8 @@ private:
     bool refitPending_ = false;
     bool inFit_ = false;
     QPointer<QWidget> anchor_;
+    bool settling_ = false;
+    bool placing_ = false;
     bool fullScreen_ = false;
     bool wasMaximised_ = false;
     QPalette normalPalette_;

@@ -234,6 +234,7 @@ QImage ViewerCommands::LoadShown()
     if (whole.isNull())
         return whole;
     const QSize room = FitRoom();
+    fitRoom_ = room;
     // Never larger than the picture itself: 100 % at most.
     double factor =
         std::min({1.0, double(room.width()) / whole.width(), double(room.height()) / whole.height()});
@@ -277,8 +278,10 @@ void ViewerCommands::ShowPictureWindow()
     }
     PrepareZoomNeighbours();
     f.show();
-    // Its own frame is known now.
+    // Its own frame is known now; a fit made before it is made again.
     f.KeepInsideArea();
+    if (view_.zoomStep == kFitStep && FitRoom() != fitRoom_)
+        LoadIntoViewer();
     f.raise();
     f.activateWindow();
     f.PicDest()->setFocus();

@@ -118,4 +118,6 @@ private:
     QPointer<ProgressWindow> ownProgress_;
     ViewerState view_;
     int lastDirection_ = 1;
+    // The room the fitted picture shown was measured against.
+    QSize fitRoom_;
 };

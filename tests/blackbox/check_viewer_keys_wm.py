@@ -174,6 +174,18 @@ if form is not None:
         check(wait_for(lambda: on_screen(frame_of(window)) or None, 10) is not None,
               "the fitted frame %r is off the screen" % (frame_of(window),))
     shot("viewer-fit.png")
+    # Full screen shows the fitted picture on black; F11 gives back the window.
+    xdo("key", "F11")
+    if window is not None:
+        check(wait_for(lambda: (x11.client_geometry(window) == (0, 0) + SCREEN) or None, 10) is not None,
+              "F11: the viewer's client area is %r" % (x11.client_geometry(window),))
+        check(box_size(form) == fitted, "F11 changed the fitted picture to %r" % (box_size(form),))
+    shot("viewer-fullscreen.png")
+    xdo("key", "F11")
+    if window is not None:
+        check(wait_for(lambda: (x11.client_geometry(window)[2] < SCREEN[0] and on_screen(frame_of(window))
+                                and box_size(form) == fitted) or None, 10) is not None,
+              "after F11 again the frame is %r, PicDest %r (fitted %r)" % (frame_of(window), box_size(form), fitted))
     expect(form, ["1"], "p3.bmp", (1600, 1300), "1 (100 %)")
 
     expect(form, ["Home"], "p1.bmp", (96, 64), "Home")
@@ -212,7 +224,6 @@ if form is not None:
     window = viewer_window()
     whole = wait_for(lambda: (x11.client_geometry(window) == (0, 0) + SCREEN) or None, 10) if window else None
     check(whole is not None, "F11: the viewer's client area is %r" % (x11.client_geometry(window) if window else None,))
-    shot("viewer-fullscreen.png")
     xdo("key", "Escape")
     back = wait_for(lambda: (lambda g: g is not None and g[2] < SCREEN[0] or None)(x11.client_geometry(window)), 10)
     check(back is not None, "Esc did not leave full screen: %r" % (x11.client_geometry(window),))

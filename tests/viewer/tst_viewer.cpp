@@ -513,6 +513,18 @@ private slots:
         QTest::keyClick(f.PicDest(), Qt::Key_Minus);
         QVERIFY(ZoomFactor(v.commands->ZoomStep()) < factor);
         QVERIFY(ZoomFactor(v.commands->ZoomStep() + 1) >= factor);
+
+        // Full screen shows the fitted picture as it is, on black; back in
+        // the window it still fits the free area.
+        QTest::keyClick(f.PicDest(), Qt::Key_F);
+        const QSize fittedAgain = f.PicDest()->size();
+        QTest::keyClick(f.PicDest(), Qt::Key_F11);
+        QTRY_COMPARE(f.size(), f.screen()->geometry().size());
+        QCOMPARE(f.PicDest()->size(), fittedAgain);
+        QTest::keyClick(f.PicDest(), Qt::Key_Escape);
+        QTRY_COMPARE(f.size(), fittedAgain);
+        QVERIFY(FrameInside(f, f.AvailableArea()));
+        QCOMPARE(v.commands->ZoomStep(), kFitStep);
     }
 
     void fitOnOpenSetting_data()
