@@ -5,7 +5,6 @@
 #include "viewer/PictureLoad.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -361,7 +360,7 @@ void PictureForm::PlaceInsideArea()
     const Finally done([this] { placing_ = false; });
     const QMargins m = FrameMargins();
     const QSize largest = LargestClientSize();
-    // Shrunk with a refit of the bars, unless a fit that is running does it.
+    // The resize lays the bars out again.
     if (width() > largest.width() || height() > largest.height())
         resize(size().boundedTo(largest));
     // pos() is the frame's top-left corner.
@@ -480,7 +479,8 @@ bool PictureForm::DragPicture(QMouseEvent* event)
         dragFrom_ = event->globalPosition().toPoint();
         dragValues_ = QPoint(hScroll_->value(), vScroll_->value());
         box_->setCursor(Qt::ClosedHandCursor);
-        return false; // a double click still gets its press
+        // The press and the release go on: a double click still maximises.
+        return false;
     case QEvent::MouseMove: {
         if (!dragging_ || !(event->buttons() & Qt::LeftButton))
             return false;
@@ -498,7 +498,7 @@ bool PictureForm::DragPicture(QMouseEvent* event)
             return false;
         dragging_ = false;
         box_->unsetCursor();
-        return true;
+        return false;
     default:
         return false;
     }

@@ -254,7 +254,9 @@ void ViewerCommands::ShowPictureWindow()
 {
     PictureForm& f = *form_;
     QImage picture;
-    // The setting makes every picture opened start fitted.
+    // The setting makes every picture opened start fitted; a picture that
+    // cannot be shown leaves the step as it was.
+    const int stepBefore = view_.zoomStep;
     if (state_.Options().fitOnOpen)
         SetZoomStep(kFitStep);
     {
@@ -263,9 +265,11 @@ void ViewerCommands::ShowPictureWindow()
         try {
             picture = LoadShown();
         } catch (const TarnivoError& e) {
+            SetZoomStep(stepBefore);
             ShowMessage(e.Description());
             return;
         } catch (const std::exception& e) {
+            SetZoomStep(stepBefore);
             ShowMessage(QString::fromLocal8Bit(e.what()));
             return;
         }

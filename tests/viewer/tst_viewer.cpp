@@ -544,6 +544,14 @@ private slots:
         QCOMPARE(v.commands->ZoomStep(), on ? kFitStep : 3);
         QCOMPARE(v.F().PicDest()->width() < 1600, on);
         QCOMPARE(v.F().HScroll1()->isVisible(), !on);
+        QCOMPARE(v.F().MenuAction("ScaleFit")->isChecked(), on);
+        // A picture that cannot be opened leaves the step as it was.
+        v.Trigger("ScaleChange(1)");
+        QVERIFY(QFile::remove(v.folder + "big.bmp"));
+        v.Open("big.bmp");
+        QCOMPARE(v.fx.Prompts().Texts().size(), 1);
+        QCOMPARE(v.commands->ZoomStep(), 1);
+        QVERIFY(v.F().MenuAction("ScaleChange(1)")->isChecked());
     }
 
     // A picture larger than the window: the wheel scrolls it instead of
@@ -576,6 +584,9 @@ private slots:
         QCOMPARE(f.PicDest()->pos(),
                  QPoint(-qRound(50.0 * unitsX / f.Tpx()), -qRound(50.0 * unitsY / f.Tpy())));
         QCOMPARE(v.Shown(), QStringLiteral("big.bmp"));
+        // A double click on the larger picture still maximises.
+        QTest::mouseDClick(f.PicDest(), Qt::LeftButton, Qt::NoModifier, from);
+        QTRY_COMPARE(f.FormWindowState(), 2);
     }
 
     // The frame lies inside the free area of the main window's screen when
