@@ -115,6 +115,19 @@ def expect(form, keys, name, size, what):
                                                                               wanted, size))
 
 
+def large_on_screen(form, what):
+    """Larger than the screen: the frame on the screen, the rest scrolls."""
+    window = wait_for(viewer_window)
+    frame = wait_for(lambda: frame_of(window), 10) if window else None
+    check(frame is not None, "%s: no frame for the viewer" % what)
+    if frame is not None:
+        check(wait_for(lambda: on_screen(frame_of(window)) or None, 10) is not None,
+              "%s: the frame %r of the large picture is not inside the screen %r" % (what, frame_of(window), SCREEN))
+        check(frame_of(window)[3] > x11.client_geometry(window)[3], "%s: the window manager drew no frame" % what)
+    check(wait_for(lambda: showing(by_description(form, "VScroll1")) or None, 5) is not None,
+          "%s: no VScroll1 on the large picture" % what)
+
+
 app = find_app()
 if app is None:
     print("FAIL: the program did not appear on the accessibility bus")
@@ -130,8 +143,8 @@ if panel is not None:
     if make is not None:
         make.queryAction().doAction(0)
     cell = wait_for(lambda: next((n for n in walk(grid) if n.description.startswith("gazounamebox(")
-                                  and n.name == "p1.bmp"), None))
-    check(cell is not None, "no cell for p1.bmp")
+                                  and n.name == "p3.bmp"), None))
+    check(cell is not None, "no cell for p3.bmp")
     if cell is not None:
         ext = cell.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         x, y = ext.x + ext.width // 2, ext.y + ext.height // 3
@@ -143,28 +156,13 @@ if panel is not None:
         check(form is not None, "no PictureForm after the double-click")
 
 if form is not None:
-    expect(form, [], "p1.bmp", (96, 64), "opened")
+    expect(form, [], "p3.bmp", (1600, 1300), "opened")
     window = wait_for(viewer_window)
     check(window is not None, "no X window for the viewer")
     # The keys go where the window manager's focus is: the viewer's.
     if window is not None:
         xdo("windowactivate", "--sync", str(window))
-    expect(form, ["space"], "p2.bmp", (40, 30), "Space")
-    expect(form, ["BackSpace"], "p1.bmp", (96, 64), "BackSpace")
-    expect(form, ["Next"], "p2.bmp", None, "PageDown")
-    expect(form, ["Prior"], "p1.bmp", None, "PageUp")
-    expect(form, ["End"], "p3.bmp", (1600, 1300), "End")
-
-    # Larger than the screen: the frame on the screen, the rest scrolls.
-    window = wait_for(viewer_window)
-    frame = wait_for(lambda: frame_of(window), 10) if window else None
-    check(frame is not None, "no frame for the viewer")
-    if frame is not None:
-        check(wait_for(lambda: on_screen(frame_of(window)) or None, 10) is not None,
-              "the frame %r of the large picture is not inside the screen %r" % (frame_of(window), SCREEN))
-        check(frame_of(window)[3] > x11.client_geometry(window)[3], "the window manager drew no frame")
-    check(wait_for(lambda: showing(by_description(form, "VScroll1")) or None, 5) is not None,
-          "no VScroll1 on the large picture")
+    large_on_screen(form, "opened")
     shot("viewer-large.png")
 
     xdo("key", "f")
@@ -198,6 +196,13 @@ if form is not None:
         differ = wait_for(lambda: same_pixels(window, "p1.bmp") or None, 5)
         check(differ is not None, "the viewer's client area is not the picture alone: %s pixels differ"
               % pixels_differing(window, "p1.bmp"))
+    expect(form, ["space"], "p2.bmp", (40, 30), "Space")
+    expect(form, ["BackSpace"], "p1.bmp", (96, 64), "BackSpace")
+    expect(form, ["Next"], "p2.bmp", None, "PageDown")
+    expect(form, ["Prior"], "p1.bmp", None, "PageUp")
+    expect(form, ["End"], "p3.bmp", (1600, 1300), "End")
+    large_on_screen(form, "End")
+    expect(form, ["Home"], "p1.bmp", (96, 64), "Home again")
     expect(form, ["plus"], "p1.bmp", (120, 80), "+")
     expect(form, ["minus"], "p1.bmp", (96, 64), "-")
 
