@@ -1,7 +1,7 @@
 // The viewer's speed: opening a 4000 x 3000 JPEG at 100 % against a bare
 // libjpeg-turbo decode of the same file, stepping with the read-ahead, every
-// zoom step, the jump from 100 % to 200 % and a quarter turn of a
-// 12-megapixel picture, the refusal of pictures too large to show, and the
+// zoom step, the jump from 100 % to 200 %, a quarter turn and the fit step
+// of a 12-megapixel picture, the refusal of pictures too large to show, and the
 // process's peak memory. Prints milliseconds; run by hand (not a test):
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_viewer [photos-folder]
@@ -237,6 +237,34 @@ int main(int argc, char** argv)
     Print("zoom step, back to back", zoom);
     Print("jump from 100 % to 200 %", jump);
     Print("right 90-degree turn at 200 %, painted", turn);
+    // The fit step (F): to it from 100 %, and stepping while it is kept,
+    // the next picture read ahead whole and fitted when it is shown.
+    Range fitTo, fitStep;
+    for (int run = 0; run < 4; ++run) {
+        form.MenuAction(QStringLiteral("ScaleChange(3)"))->trigger();
+        QElapsedTimer t;
+        t.start();
+        form.MenuAction(QStringLiteral("ScaleFit"))->trigger();
+        form.repaint();
+        fitTo.Add(Ms(t));
+    }
+    for (int i = 0; i < listing.Count(); ++i) {
+        const QString next = listing.FullPath((viewer.ViewerIndex() + 1) % listing.Count());
+        QElapsedTimer wait;
+        wait.start();
+        while (!viewer.Pictures().IsReady(next) && wait.elapsed() < 5000)
+            QThread::msleep(5);
+        QElapsedTimer t;
+        t.start();
+        form.MenuAction(QStringLiteral("NextPicture"))->trigger();
+        form.repaint();
+        fitStep.Add(Ms(t));
+    }
+    std::printf("  fitted at %.3f: %d x %d\n", viewer.ShownFactor(), form.PicDest()->width(),
+                form.PicDest()->height());
+    Print("to the fit step from 100 %", fitTo);
+    Print("step at the fit step, next read ahead", fitStep);
+    form.MenuAction(QStringLiteral("ScaleChange(3)"))->trigger();
     // Where a zoom step's time goes.
     for (int step : {4, 7, 3}) {
         QElapsedTimer t;

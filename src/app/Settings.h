@@ -60,6 +60,7 @@ struct Settings
     // keeps these defaults.
     bool otherKinds = false; // 他の画像形式も表示する
     bool exifRotate = true;  // Exif の向きに従って回転する
+    bool fitOnOpen = false;  // 画像をウィンドウに合わせて開く
 };
 
 // Minutes fields: a text that is no number becomes "0".

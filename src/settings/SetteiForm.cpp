@@ -171,6 +171,8 @@ void SetteiForm::ConnectPages()
             [this](bool on) { PictureKindsChosen(on, state_.Options().exifRotate); });
     connect(caption_.exifRotate, &QCheckBox::toggled, this,
             [this](bool on) { PictureKindsChosen(state_.Options().otherKinds, on); });
+    connect(caption_.fitOnOpen, &QCheckBox::toggled, this,
+            [this](bool on) { state_.Options().fitOnOpen = on; });
 }
 
 void SetteiForm::PlaceOnScreen()
@@ -218,6 +220,7 @@ void SetteiForm::ShowRecord()
     caption_.items[3]->setChecked(s.showPicSize);
     caption_.otherKinds->setChecked(s.otherKinds);
     caption_.exifRotate->setChecked(s.exifRotate);
+    caption_.fitOnOpen->setChecked(s.fitOnOpen);
     showingRecord_ = false;
     thumbSize_.FitSample();
 }

@@ -173,6 +173,9 @@ CaptionPage::CaptionPage() : page(new QWidget)
                        QStringLiteral("ExifRotate"));
     kindsLayout->addWidget(otherKinds);
     kindsLayout->addWidget(exifRotate);
+    fitOnOpen = Named(new QCheckBox(QStringLiteral("画像をウィンドウに合わせて開く"), kinds),
+                      QStringLiteral("FitOnOpen"));
+    kindsLayout->addWidget(fitOnOpen);
     grid->addWidget(kinds, 2, 0, 1, 3);
     grid->setRowStretch(3, 1);
 }

@@ -1,6 +1,7 @@
 #include "viewer/PictureForm.h"
 
 #include "platform/AccessibleName.h"
+#include "platform/Finally.h"
 #include "viewer/PictureLoad.h"
 
 #include <QAction>
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <cmath>
 
 namespace {
@@ -21,6 +23,11 @@ namespace {
 int WholeEven(double v)
 {
     return int(std::nearbyint(v));
+}
+
+QScreen* AvailableScreen(const QWidget* anchor)
+{
+    return anchor ? anchor->screen() : nullptr;
 }
 
 } // namespace
@@ -176,6 +183,7 @@ void PictureForm::BuildMenu()
     zoom->setObjectName(QStringLiteral("ScaleMenu"));
     for (int i = 0; i < kZoomSteps; ++i)
         AddItem(zoom, QStringLiteral("ScaleChange(%1)").arg(i), ZoomCaption(i))->setCheckable(true);
+    AddItem(zoom, QStringLiteral("ScaleFit"), QStringLiteral("ウィンドウに合わせる"))->setCheckable(true);
     AddItem(menu_, QStringLiteral("MirrorLeftRight"), QStringLiteral("左右反転"));
     AddItem(menu_, QStringLiteral("MirrorUpDown"), QStringLiteral("上下反転"));
     AddItem(menu_, QStringLiteral("Kaiten90(0)"), QStringLiteral("左 90度回転"));
@@ -192,7 +200,7 @@ void PictureForm::BuildMenu()
         ->setEnabled(false);
     menu_->addSeparator();
     connect(AddItem(menu_, QStringLiteral("Close_Form"), QStringLiteral("閉じる")), &QAction::triggered, this,
-            &QWidget::hide);
+            &PictureForm::Close);
     bar->hide();
 }
 
@@ -205,6 +213,7 @@ void PictureForm::MarkZoomStep(int step)
 {
     for (int i = 0; i < kZoomSteps; ++i)
         items_.value(QStringLiteral("ScaleChange(%1)").arg(i))->setChecked(i == step);
+    items_.value(QStringLiteral("ScaleFit"))->setChecked(step == kFitStep);
 }
 
 void PictureForm::TakePicture(const ZoomedView& picture)
@@ -224,10 +233,49 @@ int PictureForm::FormWindowState() const
 
 void PictureForm::ToggleMaximized()
 {
-    if (FormWindowState() == 0)
+    if (fullScreen_)
+        SetFullScreen(false);
+    else if (FormWindowState() == 0)
         showMaximized();
     else
         showNormal();
+}
+
+void PictureForm::Close()
+{
+    hide();
+    // The next opening finds the window as it was before full screen.
+    if (fullScreen_) {
+        fullScreen_ = false;
+        setPalette(normalPalette_);
+        setWindowState(wasMaximised_ ? Qt::WindowMaximized : Qt::WindowNoState);
+    }
+}
+
+void PictureForm::SetFullScreen(bool on)
+{
+    if (on == fullScreen_)
+        return;
+    fullScreen_ = on;
+    if (on) {
+        wasMaximised_ = windowState() & Qt::WindowMaximized;
+        normalPalette_ = palette();
+        QPalette black = normalPalette_;
+        black.setColor(QPalette::Window, Qt::black);
+        setPalette(black);
+        // A full-screen picture fills the screen, not the screen's free area.
+        if (QScreen* s = AvailableScreen(anchor_))
+            setScreen(s);
+        showFullScreen();
+    } else {
+        setPalette(normalPalette_);
+        if (wasMaximised_)
+            showMaximized();
+        else
+            showNormal();
+        // Back in a frame: kept inside the free area as after a refit.
+        settling_ = true;
+    }
 }
 
 void PictureForm::FitAndScroll()
@@ -250,6 +298,7 @@ void PictureForm::FitAndScroll()
         resize(box_->size().boundedTo(LargestClientSize()));
         inFit_ = false;
         box_->move(0, 0);
+        KeepInsideArea();
         cw = width();
         ch = height();
     }
@@ -259,7 +308,7 @@ void PictureForm::FitAndScroll()
         hScroll_->setMaximum(WholeEven((box_->width() - cw + sbW) * tpx_ / kScrollUnitTwips));
         hScroll_->show();
     } else {
-        hScroll_->hide();
+        HideBar(hScroll_);
         if (!maximised)
             box_->move(0, box_->y());
     }
@@ -268,7 +317,7 @@ void PictureForm::FitAndScroll()
         vScroll_->setMaximum(WholeEven((box_->height() - ch + sbH) * tpy_ / kScrollUnitTwips));
         vScroll_->show();
     } else {
-        vScroll_->hide();
+        HideBar(vScroll_);
         if (!maximised)
             box_->move(box_->x(), 0);
     }
@@ -279,12 +328,78 @@ void PictureForm::FitAndScroll()
 
 QSize PictureForm::LargestClientSize() const
 {
-    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-    if (!s)
+    const QRect area = AvailableArea();
+    if (area.isEmpty())
         return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    // The frame is known once the window has been shown; before, none is taken.
-    const QSize frame = frameGeometry().size() - geometry().size();
-    return (s->availableGeometry().size() - frame).expandedTo(QSize(1, 1));
+    const QMargins m = FrameMargins();
+    return (area.size() - QSize(m.left() + m.right(), m.top() + m.bottom())).expandedTo(QSize(1, 1));
+}
+
+QRect PictureForm::AvailableArea() const
+{
+    const QScreen* s = AvailableScreen(anchor_);
+    if (!s)
+        s = screen() ? screen() : QGuiApplication::primaryScreen();
+    return s ? s->availableGeometry() : QRect();
+}
+
+QMargins PictureForm::FrameMargins() const
+{
+    const auto marginsOf = [](const QWidget* w) {
+        const QRect f = w->frameGeometry(), g = w->geometry();
+        return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(),
+                        f.bottom() - g.bottom());
+    };
+    const QMargins own = marginsOf(this);
+    if (!own.isNull() || !anchor_ || !anchor_->isVisible())
+        return own;
+    return marginsOf(anchor_);
+}
+
+void PictureForm::KeepInsideArea()
+{
+    // The window manager frames and places the window after the request:
+    // what it reports is looked at again until the frame is found inside.
+    settling_ = true;
+    PlaceInsideArea();
+    Settle();
+}
+
+void PictureForm::Settle()
+{
+    if (!settling_ || placing_ || inFit_ || FormWindowState() != 0 || fullScreen_ || !isVisible())
+        return;
+    const QRect f = frameGeometry();
+    // Until the frame is known nothing is decided.
+    if (f == geometry())
+        return;
+    if (AvailableArea().contains(f))
+        settling_ = false;
+    else
+        PlaceInsideArea();
+}
+
+void PictureForm::PlaceInsideArea()
+{
+    if (FormWindowState() != 0 || fullScreen_)
+        return;
+    const QRect area = AvailableArea();
+    if (area.isEmpty())
+        return;
+    placing_ = true;
+    const Finally done([this] { placing_ = false; });
+    const QMargins m = FrameMargins();
+    const QSize largest = LargestClientSize();
+    // The resize lays the bars out again.
+    if (width() > largest.width() || height() > largest.height())
+        resize(size().boundedTo(largest));
+    // pos() is the frame's top-left corner.
+    const int frameW = width() + m.left() + m.right();
+    const int frameH = height() + m.top() + m.bottom();
+    const QPoint at(qBound(area.left(), x(), qMax(area.left(), area.right() + 1 - frameW)),
+                    qBound(area.top(), y(), qMax(area.top(), area.bottom() + 1 - frameH)));
+    if (at != pos())
+        move(at);
 }
 
 void PictureForm::PlaceNewPicture()
@@ -293,6 +408,7 @@ void PictureForm::PlaceNewPicture()
     case 0:
         resize(box_->size().boundedTo(LargestClientSize()));
         box_->move(0, 0);
+        KeepInsideArea();
         break;
     case 2: {
         const int cw = width(), ch = height();
@@ -310,6 +426,112 @@ void PictureForm::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     FitAndScroll();
+    Settle();
+}
+
+void PictureForm::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    Settle();
+}
+
+void PictureForm::HideBar(QScrollBar* bar)
+{
+    if (bar->isHidden())
+        return;
+    const QRect where = bar->geometry();
+    bar->hide();
+    // Whatever lies under it now draws itself there again.
+    update(where);
+    if (box_->geometry().intersects(where))
+        box_->update(where.translated(-box_->pos()));
+}
+
+void PictureForm::keyPressEvent(QKeyEvent* event)
+{
+    const ViewerAction action = ViewerKeyAction(event->key(), event->modifiers());
+    if (action == ViewerAction::None) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    emit actionRequested(action);
+}
+
+void PictureForm::wheelEvent(QWheelEvent* event)
+{
+    const QPoint angle = event->angleDelta();
+    const int delta = std::abs(angle.y()) >= std::abs(angle.x()) ? angle.y() : angle.x();
+    if (delta == 0) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (event->modifiers() & Qt::ControlModifier) {
+        wheelRest_ += delta;
+        if (std::abs(wheelRest_) >= QWheelEvent::DefaultDeltasPerStep) {
+            emit actionRequested(wheelRest_ > 0 ? ViewerAction::ZoomIn : ViewerAction::ZoomOut);
+            wheelRest_ = 0;
+        }
+        return;
+    }
+    // A picture larger than the window scrolls, the way the wheel turns it;
+    // with both bars the vertical one takes the plain wheel.
+    QScrollBar* bar = nullptr;
+    if (vScroll_->isVisible() && angle.y() != 0)
+        bar = vScroll_;
+    else if (hScroll_->isVisible())
+        bar = hScroll_;
+    if (bar) {
+        wheelRest_ = 0;
+        const bool vertical = bar == vScroll_;
+        // About a tenth of the window per notch, in the bars' 50-twip units.
+        const double side = vertical ? height() * tpy_ : width() * tpx_;
+        const int units = qMax(1, int(std::lround(side / 10 / kScrollUnitTwips)));
+        bar->setValue(bar->value() - delta * units / QWheelEvent::DefaultDeltasPerStep);
+        return;
+    }
+    wheelRest_ += delta;
+    if (std::abs(wheelRest_) >= QWheelEvent::DefaultDeltasPerStep) {
+        // Turned away from the user: the next picture.
+        emit actionRequested(wheelRest_ < 0 ? ViewerAction::Next : ViewerAction::Previous);
+        wheelRest_ = 0;
+    }
+}
+
+bool PictureForm::DragPicture(QMouseEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (event->button() != Qt::LeftButton || (hScroll_->isHidden() && vScroll_->isHidden()))
+            return false;
+        dragging_ = true;
+        dragFrom_ = event->globalPosition().toPoint();
+        dragValues_ = QPoint(hScroll_->value(), vScroll_->value());
+        box_->setCursor(Qt::ClosedHandCursor);
+        // The press and the release go on: a double click still maximises.
+        return false;
+    case QEvent::MouseMove: {
+        if (!dragging_ || !(event->buttons() & Qt::LeftButton))
+            return false;
+        const QPoint moved = event->globalPosition().toPoint() - dragFrom_;
+        // The picture follows the pointer; the bars say where it is.
+        const double unitX = kScrollUnitTwips / tpx_, unitY = kScrollUnitTwips / tpy_;
+        if (hScroll_->isVisible())
+            hScroll_->setValue(dragValues_.x() - int(std::lround(moved.x() / unitX)));
+        if (vScroll_->isVisible())
+            vScroll_->setValue(dragValues_.y() - int(std::lround(moved.y() / unitY)));
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+        if (!dragging_ || event->button() != Qt::LeftButton)
+            return false;
+        dragging_ = false;
+        box_->unsetCursor();
+        return false;
+    default:
+        return false;
+    }
 }
 
 void PictureForm::PopUpMenu(const QPoint& globalPos)
@@ -336,6 +558,11 @@ void PictureForm::mouseDoubleClickEvent(QMouseEvent* event)
 bool PictureForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == box_) {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove ||
+            event->type() == QEvent::MouseButtonRelease) {
+            if (DragPicture(static_cast<QMouseEvent*>(event)))
+                return true;
+        }
         if (event->type() == QEvent::MouseButtonPress) {
             auto* e = static_cast<QMouseEvent*>(event);
             if (e->button() == Qt::RightButton) {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "viewer/ViewerKeys.h"
 #include "viewer/ZoomedView.h"
 
 #include <QHash>
 #include <QImage>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -60,7 +62,8 @@ public:
     // A popup item by its name: "NextPicture", "PrevPicture", "Scale_Up",
     // "Scale_Down", "ScaleChange(0)" to "ScaleChange(7)", "MirrorLeftRight",
     // "MirrorUpDown", "Kaiten90(0)", "Kaiten90(1)", "Kaiten180",
-    // "SetWallPaperCenter", "SetWallPaperTile", "Touroku", "Close_Form".
+    // "SetWallPaperCenter", "SetWallPaperTile", "Touroku", "Close_Form",
+    // and "ScaleFit" (ウィンドウに合わせる, last in the zoom submenu).
     // Null for an unknown name.
     QAction* MenuAction(const QString& itemName) const;
     QMenu* Menu() const { return menu_; }
@@ -76,7 +79,8 @@ public:
         QString path;
     };
 
-    // Marks ScaleChange item step (0 to 7) and unmarks the others.
+    // Marks ScaleChange item step (0 to 7), or ScaleFit for kFitStep, and
+    // unmarks the others.
     void MarkZoomStep(int step);
 
     bool RefitPending() const { return refitPending_; }
@@ -95,11 +99,26 @@ public:
     // free area, frame included, as desktops bound a window's size; a larger
     // picture gets scroll bars.
     QSize LargestClientSize() const;
+    // The screen's free area the window is kept inside: that of the screen
+    // the anchor (the main window) is on.
+    QRect AvailableArea() const;
+    void SetAnchor(QWidget* anchor) { anchor_ = anchor; }
+    // A normal window's frame is moved, and shrunk if need be, to lie inside
+    // AvailableArea().
+    void KeepInsideArea();
+    // The frame's margins: the window's own once the window manager gave it
+    // one, before that the anchor's (same desktop, same decorations).
+    QMargins FrameMargins() const;
 
     // 0 normal, 1 minimised, 2 maximised.
     int FormWindowState() const;
     // Double-click: normal becomes maximised, any other state normal.
     void ToggleMaximized();
+    // Full screen on black; leaving it gives back the state it left.
+    void SetFullScreen(bool on);
+    bool IsFullScreen() const { return fullScreen_; }
+    // "閉じる": hides the window (out of full screen first).
+    void Close();
 
     double Tpx() const { return tpx_; }
     double Tpy() const { return tpy_; }
@@ -110,9 +129,14 @@ public:
 signals:
     // -1 back, +1 forward (the arrow keys on the picture box).
     void stepRequested(int direction);
+    // A key, or the wheel over a picture that fits, asks for a command.
+    void actionRequested(ViewerAction action);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -123,6 +147,14 @@ private:
     void PopUpMenu(const QPoint& globalPos);
     int PxX(double twips) const;
     int PxY(double twips) const;
+    // Pans by a drag of the picture; true when the event was taken.
+    bool DragPicture(QMouseEvent* event);
+    void PlaceInsideArea();
+    // Looks at the frame the window manager reported while a placement is
+    // not yet found inside the area.
+    void Settle();
+    // Hides a scroll bar and repaints where it was.
+    void HideBar(QScrollBar* bar);
 
     double tpx_;
     double tpy_;
@@ -133,4 +165,16 @@ private:
     QHash<QString, QAction*> items_;
     bool refitPending_ = false;
     bool inFit_ = false;
+    QPointer<QWidget> anchor_;
+    bool settling_ = false;
+    bool placing_ = false;
+    bool fullScreen_ = false;
+    bool wasMaximised_ = false;
+    QPalette normalPalette_;
+    // The drag's start: pointer and scroll values.
+    bool dragging_ = false;
+    QPoint dragFrom_;
+    QPoint dragValues_;
+    // Wheel angle not yet spent on a step (high-resolution wheels).
+    int wheelRest_ = 0;
 };

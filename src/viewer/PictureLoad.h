@@ -11,6 +11,9 @@
 // ZoomCaption(i) and the factor ZoomFactor(i), i from 0 to kZoomSteps - 1.
 constexpr int kZoomSteps = 8;
 constexpr int kInitialZoomStep = 3;
+// The step after the table: the picture fitted into the free area, its factor
+// worked out for each picture (ViewerCommands).
+constexpr int kFitStep = kZoomSteps;
 double ZoomFactor(int step);
 QString ZoomCaption(int step);
 

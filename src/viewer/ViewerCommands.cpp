@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -69,6 +70,7 @@ ViewerCommands::ViewerCommands(BrowserState& state, MainWindowParts& parts)
     Wire(QStringLiteral("Scale_Down"), [this] { ScaleDown(); });
     for (int i = 0; i < kZoomSteps; ++i)
         Wire(QStringLiteral("ScaleChange(%1)").arg(i), [this, i] { ZoomTo(i); });
+    Wire(QStringLiteral("ScaleFit"), [this] { ZoomTo(kFitStep); });
     Wire(QStringLiteral("MirrorLeftRight"), [this] { MirrorLeftRight(); });
     Wire(QStringLiteral("MirrorUpDown"), [this] { MirrorUpDown(); });
     Wire(QStringLiteral("Kaiten90(0)"), [this] { Kaiten90(0); });
@@ -76,6 +78,9 @@ ViewerCommands::ViewerCommands(BrowserState& state, MainWindowParts& parts)
     Wire(QStringLiteral("Kaiten180"), [this] { Kaiten180(); });
     connect(form_.get(), &PictureForm::stepRequested, this,
             [this](int direction) { StepPicture(direction); });
+    connect(form_.get(), &PictureForm::actionRequested, this, &ViewerCommands::Perform);
+    // Kept inside the free area of the screen the main window is on.
+    form_->SetAnchor(parts_.Window());
     // The viewer is a window of its own; it goes when the main window closes.
     parts_.Window()->installEventFilter(this);
     form_->installEventFilter(this);
@@ -209,19 +214,61 @@ void ViewerCommands::ShowRegistered(int index)
     ShowPictureWindow();
 }
 
+QSize ViewerCommands::FitRoom() const
+{
+    const PictureForm& f = *form_;
+    if (f.FormWindowState() == 0 && !f.IsFullScreen())
+        return f.LargestClientSize();
+    return f.size();
+}
+
+ZoomedView ViewerCommands::LoadShown()
+{
+    if (view_.zoomStep != kFitStep) {
+        ZoomedView picture = pictures_.Load(view_.shown, ZoomFactor(view_.zoomStep));
+        view_.shownFactor = ZoomFactor(view_.zoomStep);
+        return picture;
+    }
+    const ZoomedView whole = pictures_.Load(view_.shown, 1.0);
+    if (whole.isNull())
+        return whole;
+    const QSize room = FitRoom();
+    fitRoom_ = room;
+    // Never larger than the picture itself: 100 % at most.
+    const QSize size = whole.Size();
+    double factor = std::min({1.0, double(room.width()) / size.width(), double(room.height()) / size.height()});
+    // The sides are rounded to whole pixels; a half pixel over is one too many.
+    if (factor < 1.0) {
+        const QSize at = ScaledPictureSize(size, factor);
+        if (at.width() > room.width() || at.height() > room.height())
+            factor = std::min(double(room.width() - 0.5) / size.width(),
+                              double(room.height() - 0.5) / size.height());
+    }
+    factor = std::max(factor, 1e-4);
+    view_.shownFactor = factor;
+    return factor == 1.0 ? whole : pictures_.Load(view_.shown, factor);
+}
+
 void ViewerCommands::ShowPictureWindow()
 {
     PictureForm& f = *form_;
     ZoomedView picture;
+    // The setting makes every picture opened start fitted; a picture that
+    // cannot be shown leaves the step as it was.
+    const int stepBefore = view_.zoomStep;
+    if (state_.Options().fitOnOpen)
+        SetZoomStep(kFitStep);
     {
         BusyPointer mainPointer(parts_.Window());
         BusyPointer viewerPointer(&f);
         try {
-            picture = pictures_.Load(view_.shown, ZoomFactor(view_.zoomStep));
+            picture = LoadShown();
         } catch (const TarnivoError& e) {
+            SetZoomStep(stepBefore);
             ShowMessage(e.Description());
             return;
         } catch (const std::exception& e) {
+            SetZoomStep(stepBefore);
             ShowMessage(QString::fromLocal8Bit(e.what()));
             return;
         }
@@ -233,6 +280,10 @@ void ViewerCommands::ShowPictureWindow()
         f.PicDest()->show();
     }
     f.show();
+    // Its own frame is known now; a fit made before it is made again.
+    f.KeepInsideArea();
+    if (view_.zoomStep == kFitStep && FitRoom() != fitRoom_)
+        LoadIntoViewer();
     f.raise();
     f.activateWindow();
     f.PicDest()->setFocus();
@@ -247,7 +298,7 @@ bool ViewerCommands::LoadIntoViewer()
     {
         BusyPointer pointer(&f);
         try {
-            picture = pictures_.Load(view_.shown, ZoomFactor(view_.zoomStep));
+            picture = LoadShown();
         } catch (const TarnivoError& e) {
             ShowMessage(e.Description());
             return false;
@@ -270,22 +321,39 @@ void ViewerCommands::StepPicture(int direction)
     const int current = view_.source == 2 ? view_.registeredPosition - 1 : view_.index;
     PictureFile file;
     const int next = NextPictureIndex(current, direction, &file);
-    if (next < 0)
+    if (next >= 0)
+        ShowEntry(next, file, direction);
+}
+
+void ViewerCommands::ShowEnd(bool last)
+{
+    const int n = SourceCount();
+    if (n == 0)
         return;
+    PictureFile file;
+    // Searching from just outside the list finds its first or last picture.
+    const int index = NextPictureIndex(last ? n : -1, last ? -1 : 1, &file);
+    if (index >= 0)
+        ShowEntry(index, file, last ? -1 : 1);
+}
+
+bool ViewerCommands::ShowEntry(int index, const PictureFile& file, int direction)
+{
     const PictureFile before = view_.shown;
     SetShown(file);
     if (!LoadIntoViewer()) {
         SetShown(before);
-        return;
+        return false;
     }
     if (view_.source == 2) {
-        view_.registeredPosition = next + 1;
+        view_.registeredPosition = index + 1;
         emit registeredPositionChanged(view_.registeredPosition);
     } else {
-        view_.index = next;
+        view_.index = index;
     }
     lastDirection_ = direction;
-    ReadAheadFrom(next, direction);
+    ReadAheadFrom(index, direction);
+    return true;
 }
 
 void ViewerCommands::ReadAheadFrom(int index, int direction)
@@ -298,7 +366,7 @@ void ViewerCommands::ReadAheadFrom(int index, int direction)
 
 void ViewerCommands::ZoomTo(int step)
 {
-    if (step < 0 || step >= kZoomSteps)
+    if (step < 0 || step > kFitStep)
         return;
     const int before = view_.zoomStep;
     SetZoomStep(step);
@@ -308,14 +376,77 @@ void ViewerCommands::ZoomTo(int step)
 
 void ViewerCommands::ScaleUp()
 {
+    if (view_.zoomStep == kFitStep) {
+        // From a fitted picture, the first step larger than it is shown.
+        for (int i = 0; i < kZoomSteps; ++i)
+            if (ZoomFactor(i) > view_.shownFactor) {
+                ZoomTo(i);
+                return;
+            }
+        return;
+    }
     if (view_.zoomStep < kZoomSteps - 1)
         ZoomTo(view_.zoomStep + 1);
 }
 
 void ViewerCommands::ScaleDown()
 {
+    if (view_.zoomStep == kFitStep) {
+        for (int i = kZoomSteps - 1; i >= 0; --i)
+            if (ZoomFactor(i) < view_.shownFactor) {
+                ZoomTo(i);
+                return;
+            }
+        return;
+    }
     if (view_.zoomStep > 0)
         ZoomTo(view_.zoomStep - 1);
+}
+
+void ViewerCommands::Perform(ViewerAction action)
+{
+    switch (action) {
+    case ViewerAction::Next:
+        StepPicture(1);
+        break;
+    case ViewerAction::Previous:
+        StepPicture(-1);
+        break;
+    case ViewerAction::First:
+        ShowEnd(false);
+        break;
+    case ViewerAction::Last:
+        ShowEnd(true);
+        break;
+    case ViewerAction::ZoomIn:
+        ScaleUp();
+        break;
+    case ViewerAction::ZoomOut:
+        ScaleDown();
+        break;
+    case ViewerAction::ActualSize:
+        for (int i = 0; i < kZoomSteps; ++i)
+            if (ZoomFactor(i) == 1.0)
+                ZoomTo(i);
+        break;
+    case ViewerAction::Fit:
+        ZoomTo(kFitStep);
+        break;
+    case ViewerAction::ToggleFullScreen:
+        form_->SetFullScreen(!form_->IsFullScreen());
+        form_->PicDest()->setFocus();
+        break;
+    case ViewerAction::Escape:
+        if (form_->IsFullScreen()) {
+            form_->SetFullScreen(false);
+            form_->PicDest()->setFocus();
+        } else {
+            form_->Close();
+        }
+        break;
+    case ViewerAction::None:
+        break;
+    }
 }
 
 void ViewerCommands::Transform(const std::function<void(ZoomedView&)>& change)

@@ -48,9 +48,14 @@ public:
 
     // direction +1 forward, -1 backward.
     void StepPicture(int direction);
+    // step 0 to 7, or kFitStep.
     void ZoomTo(int step);
     void ScaleUp();
     void ScaleDown();
+    // The first or the last picture of the viewer's source.
+    void ShowEnd(bool last);
+    // What a key or the wheel asked for.
+    void Perform(ViewerAction action);
 
     void MirrorUpDown();
     void MirrorLeftRight();
@@ -65,6 +70,8 @@ public:
     // The path the viewer shows (its caption) and the marked zoom step.
     const QString& ShownPath() const { return view_.shown.path; }
     int ZoomStep() const { return view_.zoomStep; }
+    // The factor the picture is shown at (the fit step's own for its picture).
+    double ShownFactor() const { return view_.shownFactor; }
     // The picture as displayed (zoom and transforms included) and its path.
     PictureForm::Displayed DisplayedPicture() const;
 
@@ -87,6 +94,15 @@ private:
     void SetZoomStep(int step);
     // A mirror or half turn of the displayed picture; the window stays as it is.
     void Transform(const std::function<void(ZoomedView&)>& change);
+    // The shown file at the marked step; the fit step measures the picture
+    // against the room there is. Throws as PictureReadAhead::Load does.
+    ZoomedView LoadShown();
+    // The room a fitted picture may take: the screen's free area less the
+    // frame in a normal window, the client area otherwise.
+    QSize FitRoom() const;
+    // Shows entry index of the source, whose file is file; false when it
+    // cannot be loaded (the viewer stays on what it showed).
+    bool ShowEntry(int index, const PictureFile& file, int direction);
     void ShowMessage(const QString& description);
     // The next entry in direction from the current one that is a picture,
     // wrapping around, with its file in *file; -1 when there is none. 0-based
@@ -103,4 +119,6 @@ private:
     QPointer<ProgressWindow> ownProgress_;
     ViewerState view_;
     int lastDirection_ = 1;
+    // The room the fitted picture shown was measured against.
+    QSize fitRoom_;
 };

@@ -10,7 +10,10 @@ struct ViewerState
 {
     // The file shown, with the format decided where it was opened.
     PictureFile shown;
+    // 0 to 7, or kFitStep.
     int zoomStep = kInitialZoomStep;
+    // What the picture shown was scaled by.
+    double shownFactor = 1;
     // 1 the current folder's listing (entry index), 2 the registered list
     // (the 1-based registeredPosition); 0 before anything was opened.
     int source = 0;

@@ -1,6 +1,6 @@
 #include "ChooserAnswers.h"
-#include "StateAnswers.h"
 #include "MainWindowFixture.h"
+#include "StateAnswers.h"
 #include "TestPictures.h"
 #include "app/CatalogCommands.h"
 #include "app/FileSelect.h"
@@ -684,6 +684,20 @@ private slots:
         QVERIFY(!d.Options().otherKinds);
         QCOMPARE(d.Window().State().Listing().Count(), 3);
         QCOMPARE(PictureKindOf(QStringLiteral("e.JPEG")), 0);
+    }
+
+    // Off by default; the box shows and sets the option the viewer reads.
+    void fitOnOpenChoice()
+    {
+        Dialog d;
+        d.Open();
+        QCheckBox* fit = d.C<QCheckBox>("FitOnOpen");
+        QCOMPARE(fit->text(), QStringLiteral("画像をウィンドウに合わせて開く"));
+        QVERIFY(!fit->isChecked());
+        fit->click();
+        QVERIFY(d.Options().fitOnOpen);
+        fit->click();
+        QVERIFY(!d.Options().fitOnOpen);
     }
 };
 
