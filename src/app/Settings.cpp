@@ -1,5 +1,6 @@
 #include "app/Settings.h"
 
+#include "codecs/ColourProfile.h"
 #include "codecs/FileKind.h"
 #include "codecs/Pictures.h"
 #include "platform/NumberText.h"
@@ -71,6 +72,7 @@ bool LoadSettings(const SettingsStore& st, Settings& s)
     // Missing or unreadable: the default stays.
     ReadTruth(st, "OtherKinds", s.otherKinds);
     ReadTruth(st, "ExifRotate", s.exifRotate);
+    ReadTruth(st, "ApplyProfile", s.applyProfile);
 
     if (!ReadReal(st, "FormTop", s.formTop, false) || !ReadReal(st, "FormLeft", s.formLeft, false) ||
         !ReadReal(st, "FormHeight", s.formHeight, true) || !ReadReal(st, "FormWidth", s.formWidth, true))
@@ -168,6 +170,7 @@ void SaveSettings(SettingsStore& st, const Settings& s, int windowState)
     option("GazouNameWakuBevel", s.gazouNameWakuBevel);
     truth("OtherKinds", s.otherKinds);
     truth("ExifRotate", s.exifRotate);
+    truth("ApplyProfile", s.applyProfile);
     st.Flush();
 }
 
@@ -175,4 +178,5 @@ void ApplyPictureKinds(const Settings& s)
 {
     SetOtherPictureKinds(s.otherKinds);
     SetPictureOrientation(s.exifRotate);
+    SetColourManagement(s.applyProfile);
 }

@@ -173,6 +173,9 @@ CaptionPage::CaptionPage() : page(new QWidget)
                        QStringLiteral("ExifRotate"));
     kindsLayout->addWidget(otherKinds);
     kindsLayout->addWidget(exifRotate);
+    applyProfile = Named(new QCheckBox(QStringLiteral("カラープロファイルを適用する"), kinds),
+                         QStringLiteral("ApplyProfile"));
+    kindsLayout->addWidget(applyProfile);
     grid->addWidget(kinds, 2, 0, 1, 3);
     grid->setRowStretch(3, 1);
 }

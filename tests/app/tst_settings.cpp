@@ -46,7 +46,8 @@ const QStringList kKeysInOrder = {"FormTop",
                                   "GazouWakuSize",
                                   "GazouNameWakuBevel",
                                   "OtherKinds",
-                                  "ExifRotate"};
+                                  "ExifRotate",
+                                  "ApplyProfile"};
 
 Settings Changed()
 {
@@ -72,6 +73,7 @@ Settings Changed()
     s.gazouNameWakuBevel = 2;
     s.otherKinds = true;
     s.exifRotate = false;
+    s.applyProfile = false;
     return s;
 }
 
@@ -92,7 +94,7 @@ bool SameSettings(const Settings& a, const Settings& b)
            a.gazouWakuBevel == b.gazouWakuBevel && a.startFunc == b.startFunc && a.startSize == b.startSize &&
            a.hyoujiJyun == b.hyoujiJyun && a.wallDispStyle == b.wallDispStyle &&
            a.gazouWakuSize == b.gazouWakuSize && a.gazouNameWakuBevel == b.gazouNameWakuBevel &&
-           a.otherKinds == b.otherKinds && a.exifRotate == b.exifRotate;
+           a.otherKinds == b.otherKinds && a.exifRotate == b.exifRotate && a.applyProfile == b.applyProfile;
 }
 
 } // namespace
@@ -248,15 +250,19 @@ private slots:
         QTest::addColumn<QString>("removed");
         QTest::addColumn<bool>("otherKinds");
         QTest::addColumn<bool>("exifRotate");
-        QTest::newRow("both kept") << QString() << true << false;
-        QTest::newRow("a first-version file") << "OtherKinds,ExifRotate" << false << true;
-        QTest::newRow("fixed keys stopped early") << "FormTop" << true << false;
+        QTest::addColumn<bool>("applyProfile");
+        QTest::newRow("all kept") << QString() << true << false << false;
+        QTest::newRow("a first-version file")
+            << "OtherKinds,ExifRotate,ApplyProfile" << false << true << true;
+        QTest::newRow("a file from before the colour choice") << "ApplyProfile" << true << false << true;
+        QTest::newRow("fixed keys stopped early") << "FormTop" << true << false << false;
     }
     void laterOptionsStandAlone()
     {
         QFETCH(QString, removed);
         QFETCH(bool, otherKinds);
         QFETCH(bool, exifRotate);
+        QFETCH(bool, applyProfile);
         QTemporaryDir dir;
         const QString path = dir.filePath("Tarnivo.conf");
         {
@@ -273,6 +279,7 @@ private slots:
         LoadSettings(store, s);
         QCOMPARE(s.otherKinds, otherKinds);
         QCOMPARE(s.exifRotate, exifRotate);
+        QCOMPARE(s.applyProfile, applyProfile);
     }
 
     void intervalFieldsAreCorrected_data()
