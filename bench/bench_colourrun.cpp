@@ -2,7 +2,7 @@
 // 12-megapixel photographs carrying an Adobe RGB (1998) profile, against runs
 // over the same photographs without one (the same pixel data, only the APP2
 // segments differ), alternating, a fresh catalog each time. Then the
-// conversion alone, by Little CMS (what the program uses) and by Qt's
+// conversion alone, by the program's path, by Little CMS and by Qt's
 // QColorSpace, at the size a thumbnail is decoded at and at full size.
 //
 //   COUNT=48 PROGRESSIVE_COUNT=0 bench/prepare-photos /tmp/tarnivo-photos
@@ -23,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QTextStream>
 
+#include <lcms2.h>
 #include <sys/resource.h>
 
 namespace {
@@ -81,25 +82,50 @@ struct Range
     }
 };
 
-// Milliseconds a picture of size takes to convert, the best of a few.
+// Milliseconds a picture takes to convert, over a few tries: by the
+// program's own path, by Little CMS with its 8-bit optimisation and without
+// it (what the program uses for profiles Qt cannot read), and by Qt's
+// QColorSpace.
 void TimeConversions(QTextStream& out, const QImage& picture, const QByteArray& icc)
 {
-    Range lcms, qt;
+    Range ours, lcms, exact, qt;
     const QColorSpace from = QColorSpace::fromIccProfile(icc);
+    cmsHPROFILE source = cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size()));
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM fast = cmsCreateTransform(source, TYPE_BGRA_8, srgb, TYPE_BGRA_8, INTENT_PERCEPTUAL,
+                                            cmsFLAGS_NOCACHE | cmsFLAGS_COPY_ALPHA);
+    cmsHTRANSFORM slow = cmsCreateTransform(source, TYPE_BGRA_8, srgb, TYPE_BGRA_8, INTENT_PERCEPTUAL,
+                                            cmsFLAGS_NOCACHE | cmsFLAGS_COPY_ALPHA | cmsFLAGS_NOOPTIMIZE);
+    const auto byLcms = [&picture](cmsHTRANSFORM t) {
+        QImage a = picture.copy();
+        QElapsedTimer timer;
+        timer.start();
+        for (int y = 0; y < a.height(); ++y)
+            cmsDoTransform(t, a.scanLine(y), a.scanLine(y), cmsUInt32Number(a.width()));
+        return timer.nsecsElapsed() / 1e6;
+    };
     for (int k = 0; k < 5; ++k) {
         QImage a = picture.copy();
         QElapsedTimer t;
         t.start();
         ConvertColours(a, icc);
-        lcms.Add(t.nsecsElapsed() / 1e6);
+        ours.Add(t.nsecsElapsed() / 1e6);
+        lcms.Add(byLcms(fast));
+        if (k < 2)
+            exact.Add(byLcms(slow));
         QImage b = picture.copy();
         b.setColorSpace(from);
         t.start();
         b.convertToColorSpace(QColorSpace::SRgb);
         qt.Add(t.nsecsElapsed() / 1e6);
     }
-    out << "  " << picture.width() << " x " << picture.height() << ": Little CMS " << lcms.Text() << " ms, "
-        << "QColorSpace " << qt.Text() << " ms\n";
+    cmsDeleteTransform(fast);
+    cmsDeleteTransform(slow);
+    cmsCloseProfile(source);
+    cmsCloseProfile(srgb);
+    out << "  " << picture.width() << " x " << picture.height() << ": the program's " << ours.Text()
+        << " ms, Little CMS " << lcms.Text() << " ms (unoptimised " << exact.Text() << " ms), QColorSpace "
+        << qt.Text() << " ms\n";
 }
 
 } // namespace

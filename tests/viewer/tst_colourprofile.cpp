@@ -3,6 +3,7 @@
 #include "codecs/ColourProfile.h"
 #include "codecs/FileKind.h"
 #include "codecs/Pictures.h"
+#include "print/PrintPicture.h"
 #include "viewer/PictureLoad.h"
 
 #include <QColorSpace>
@@ -297,6 +298,23 @@ private slots:
         if (suffix != QLatin1String("webp"))
             QVERIFY2(Within(raw, PatchColours(RawPixels(chart)), 1).isEmpty(),
                      qPrintable(Within(raw, PatchColours(RawPixels(chart)), 1)));
+    }
+
+    // A printed page is sRGB whatever the screen's profile is.
+    void printedPageIsSrgb()
+    {
+        KindsOn kinds;
+        const QString chart = MakeChart(QStringLiteral("ProPhotoRGB"), QStringLiteral("jpg"));
+        QVERIFY(!chart.isEmpty());
+        SetScreenProfile(ReadAll(kIccFolder + QStringLiteral("AdobeRGB1998.icc")));
+        QString error;
+        const QImage page = LoadPrintPicture(chart, &error);
+        QVERIFY2(!page.isNull(), qPrintable(error));
+        const QString pageOff = Within(PatchColours(page), Expected(chart, QStringLiteral("sRGB.icc")), 2);
+        QVERIFY2(pageOff.isEmpty(), qPrintable(pageOff));
+        const QString screenOff = Within(PatchColours(LoadPictureScaled(chart, 1.0)),
+                                         Expected(chart, QStringLiteral("AdobeRGB1998.icc")), 2);
+        QVERIFY2(screenOff.isEmpty(), qPrintable(screenOff));
     }
 
     // A picture without a profile (or one whose PNG says sRGB) is left as
