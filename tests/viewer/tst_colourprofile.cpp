@@ -6,6 +6,7 @@
 #include "print/PrintPicture.h"
 #include "viewer/PictureLoad.h"
 
+#include <QBuffer>
 #include <QColorSpace>
 #include <QFile>
 #include <QImageReader>
@@ -14,6 +15,7 @@
 #include <QTest>
 #include <QtEndian>
 #include <lcms2.h>
+#include <zlib.h>
 
 namespace {
 
@@ -26,15 +28,19 @@ const QRgb kPatches[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb
 constexpr int kPatchCount = 5;
 constexpr int kPatch = 48;
 
-QImage SrgbChart()
+QImage SrgbChart(const QRgb* patches = kPatches)
 {
     QImage chart(kPatch * kPatchCount, kPatch, QImage::Format_RGB32);
     for (int k = 0; k < kPatchCount; ++k)
         for (int y = 0; y < kPatch; ++y)
             for (int x = 0; x < kPatch; ++x)
-                chart.setPixel(k * kPatch + x, y, kPatches[k]);
+                chart.setPixel(k * kPatch + x, y, patches[k]);
     return chart;
 }
+
+// Colours inside every space's gamut, which a conversion moves.
+const QRgb kMidPatches[] = {qRgb(200, 100, 50), qRgb(90, 190, 110), qRgb(60, 70, 170), qRgb(230, 200, 60),
+                            qRgb(40, 40, 40)};
 
 QString Run(const QStringList& args)
 {
@@ -298,6 +304,72 @@ private slots:
         if (suffix != QLatin1String("webp"))
             QVERIFY2(Within(raw, PatchColours(RawPixels(chart)), 1).isEmpty(),
                      qPrintable(Within(raw, PatchColours(RawPixels(chart)), 1)));
+    }
+
+    // A PNG that names its space by gAMA and cHRM alone is converted from
+    // that space (Qt's own conversion the reference); 1/2.2 with sRGB's
+    // primaries is sRGB and stays as it is.
+    void pngGammaAndChromaticities_data()
+    {
+        QTest::addColumn<double>("gamma"); // as gAMA stores it: the encoding exponent
+        QTest::addColumn<bool>("adobePrimaries");
+        QTest::addColumn<bool>("untouched");
+        QTest::newRow("Adobe RGB primaries, 1/2.2") << 1 / 2.2 << true << false;
+        QTest::newRow("sRGB primaries, linear") << 1.0 << false << false;
+        QTest::newRow("sRGB primaries, 1/2.2") << 1 / 2.2 << false << true;
+    }
+    void pngGammaAndChromaticities()
+    {
+        QFETCH(double, gamma);
+        QFETCH(bool, adobePrimaries);
+        QFETCH(bool, untouched);
+        KindsOn kinds;
+        const QImage chart = SrgbChart(kMidPatches);
+        QByteArray png;
+        {
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            QVERIFY(chart.save(&buffer, "png"));
+        }
+        QVERIFY(png.indexOf("iCCP") < 0 && png.indexOf("sRGB") < 0);
+        const auto chunk = [](const char* type, const QList<quint32>& values) {
+            QByteArray body(type, 4);
+            for (quint32 v : values) {
+                const quint32 big = qToBigEndian(v);
+                body.append(reinterpret_cast<const char*>(&big), 4);
+            }
+            QByteArray out;
+            const quint32 length = qToBigEndian(quint32(body.size() - 4));
+            const quint32 crc = qToBigEndian(
+                quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))));
+            return out.append(reinterpret_cast<const char*>(&length), 4)
+                .append(body)
+                .append(reinterpret_cast<const char*>(&crc), 4);
+        };
+        const QList<quint32> white{31270, 32900};
+        const QList<quint32> primaries = adobePrimaries
+                                             ? QList<quint32>{64000, 33000, 21000, 71000, 15000, 6000}
+                                             : QList<quint32>{64000, 33000, 30000, 60000, 15000, 6000};
+        // After IHDR (8 + 25 bytes).
+        png.insert(33,
+                   chunk("gAMA", {quint32(std::lround(gamma * 100000))}) + chunk("cHRM", white + primaries));
+        const QString file = Path(QStringLiteral("gamma.png"));
+        QVERIFY(Write(file, png));
+
+        QImage want = chart;
+        if (!untouched) {
+            const auto xy = [&](int k) {
+                return QPointF(primaries[k] / 100000.0, primaries[k + 1] / 100000.0);
+            };
+            want.setColorSpace(QColorSpace(QPointF(0.3127, 0.3290), xy(0), xy(2), xy(4),
+                                           QColorSpace::TransferFunction::Gamma, float(1 / gamma)));
+            want.convertToColorSpace(QColorSpace::SRgb);
+        }
+        const QImage shown = LoadPictureScaled(file, 1.0);
+        const QString off = Within(PatchColours(shown), PatchColours(want), untouched ? 0 : 2);
+        QVERIFY2(off.isEmpty(), qPrintable(off));
+        if (!untouched)
+            QVERIFY(!Within(PatchColours(shown), PatchColours(chart), 2).isEmpty());
     }
 
     // A printed page is sRGB whatever the screen's profile is.
