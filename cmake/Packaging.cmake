@@ -70,6 +70,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt's readers of the other picture kinds are plug-ins: nothing links them.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "fonts-ipafont-gothic, adwaita-icon-theme, hicolor-icon-theme, qt6-translations-l10n, qt6-image-formats-plugins, libqt6svg6")
+  "fonts-ipafont-gothic, adwaita-icon-theme, hicolor-icon-theme, qt6-translations-l10n, qt6-image-formats-plugins, libqt6svg6, liblcms2-2")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 include(CPack)

@@ -1,5 +1,8 @@
 #include "StartUp.h"
 
+#include "codecs/ColourProfile.h"
+#include "platform/ScreenProfile.h"
+
 #include "app/CatalogCommands.h"
 #include "app/FileSelect.h"
 #include "app/RegisteredList.h"
@@ -84,6 +87,8 @@ StartUpPaths RunStartUp(FileSelect& w, SettingsStore& store,
     w.Timer2()->stop();
     paths.appFolder = AppFolderPath();
     SeedShowRandom(quint64(QDateTime::currentMSecsSinceEpoch()));
+    // Pictures with a colour profile are shown in the screen's.
+    SetScreenProfile(ScreenIccProfile());
     // The record starts at the defaults, with the window where the load step put it.
     Settings& s = w.State().Options();
     if (LoadSettings(store, s)) {

@@ -1,5 +1,6 @@
 #include "app/Settings.h"
 
+#include "codecs/ColourProfile.h"
 #include "codecs/FileKind.h"
 #include "codecs/Pictures.h"
 #include "platform/NumberText.h"
@@ -71,6 +72,7 @@ bool LoadSettings(const SettingsStore& st, Settings& s)
     // Missing or unreadable: the default stays.
     ReadTruth(st, "OtherKinds", s.otherKinds);
     ReadTruth(st, "ExifRotate", s.exifRotate);
+    ReadTruth(st, "ApplyProfile", s.applyProfile);
     ReadTruth(st, "FitOnOpen", s.fitOnOpen);
 
     if (!ReadReal(st, "FormTop", s.formTop, false) || !ReadReal(st, "FormLeft", s.formLeft, false) ||
@@ -169,6 +171,7 @@ void SaveSettings(SettingsStore& st, const Settings& s, int windowState)
     option("GazouNameWakuBevel", s.gazouNameWakuBevel);
     truth("OtherKinds", s.otherKinds);
     truth("ExifRotate", s.exifRotate);
+    truth("ApplyProfile", s.applyProfile);
     truth("FitOnOpen", s.fitOnOpen);
     st.Flush();
 }
@@ -177,4 +180,5 @@ void ApplyPictureKinds(const Settings& s)
 {
     SetOtherPictureKinds(s.otherKinds);
     SetPictureOrientation(s.exifRotate);
+    SetColourManagement(s.applyProfile);
 }

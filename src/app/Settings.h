@@ -60,7 +60,9 @@ struct Settings
     // keeps these defaults.
     bool otherKinds = false; // 他の画像形式も表示する
     bool exifRotate = true;  // Exif の向きに従って回転する
-    bool fitOnOpen = false;  // 画像をウィンドウに合わせて開く
+    // カラープロファイルを適用する
+    bool applyProfile = true;
+    bool fitOnOpen = false; // 画像をウィンドウに合わせて開く
 };
 
 // Minutes fields: a text that is no number becomes "0".
@@ -78,7 +80,8 @@ bool LoadSettings(const SettingsStore& store, Settings& s);
 // 2 maximized.
 void SaveSettings(SettingsStore& store, const Settings& s, int windowState);
 
-// Hands the picture kinds and the orientation choice to the decoders.
+// Hands the picture kinds, the orientation and the colour profile choices to
+// the decoders.
 void ApplyPictureKinds(const Settings& s);
 
 // Values derived from the record.

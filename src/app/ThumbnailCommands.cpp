@@ -193,18 +193,31 @@ bool ThumbnailCommands::MakeCells(ThumbnailPick pick, const LongOperation* opera
     };
     // Rows made before photographs were turned upright (or with the other
     // choice) are checked against their files once more.
+    // The rows of pictures with a colour profile made under the other colour
+    // choice are made again once, the folder then recorded as following it.
     bool recheck = false;
+    bool recheckColours = false;
     if (pick == ThumbnailPick::MissingOrStale) {
         try {
             recheck = !CatalogDb::RowsFollowOrientation(state_.Paths().catalogPath);
+            recheckColours =
+                !CatalogDb::FolderRowsFollowColour(state_.Paths().catalogPath, state_.CurrentFolder());
         } catch (const DbError&) {
             // The run itself reports a catalog it cannot use.
         }
     }
+    const QString folder = state_.CurrentFolder();
     const ThumbnailRunResult r =
-        MakeCellThumbnails(state_.Paths().catalogPath, state_.CurrentFolder(), state_.Listing(),
-                           parts_.Grid()->Cells(), CellSize(), pick, pipeline_, feedback, recheck);
+        MakeCellThumbnails(state_.Paths().catalogPath, folder, state_.Listing(), parts_.Grid()->Cells(),
+                           CellSize(), pick, pipeline_, feedback, recheck, recheckColours);
     lastMade_ = r.made;
+    if (recheckColours && r.complete) {
+        try {
+            CatalogDb::RecordFolderColour(state_.Paths().catalogPath, folder);
+        } catch (const DbError&) {
+            // Not recorded: the next run checks the folder's files again.
+        }
+    }
     if (r.catalogError.isEmpty())
         return true;
     // One message for the run, however many files were still to come.

@@ -1,5 +1,7 @@
 #include "catalog/CatalogDb.h"
 
+#include "catalog/CatalogRows.h"
+#include "codecs/ColourProfile.h"
 #include "codecs/Pictures.h"
 
 #include "platform/AtomicFile.h"
@@ -60,8 +62,7 @@ void CreateCatalog(const QString& path, Existing existing)
             DbTransaction tx(db);
             db.Exec(kSchema);
             EnsureIndexes(db);
-            const int rows = PictureOrientation() ? kRowsUpright : kRowsAsStored;
-            db.Exec(("PRAGMA user_version = " + std::to_string(rows)).c_str());
+            db.Exec(("PRAGMA user_version = " + std::to_string(RowsVersionNow())).c_str());
             db.Exec(("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str());
             tx.Commit();
         } // closed, and its journal gone, before it takes the catalog's name
@@ -73,12 +74,64 @@ void CreateCatalog(const QString& path, Existing existing)
     }
 }
 
+int RowsVersionNow()
+{
+    if (ColourManagement())
+        return PictureOrientation() ? kRowsUprightInColour : kRowsAsStoredInColour;
+    return PictureOrientation() ? kRowsUpright : kRowsAsStored;
+}
+
+namespace {
+
+int VersionOf(SqliteDb& db)
+{
+    auto v = db.Prepare("PRAGMA user_version");
+    return v.Step() ? int(v.Int(0)) : 0;
+}
+
+const char* const kRowChoices =
+    R"sql(CREATE TABLE IF NOT EXISTS "RowChoicesTBL" ("DirID" INTEGER PRIMARY KEY, "Colour" INTEGER))sql";
+
+} // namespace
+
 bool RowsFollowOrientation(const QString& path)
 {
     const auto db = Open(path);
-    auto v = db->Prepare("PRAGMA user_version");
-    const int version = v.Step() ? int(v.Int(0)) : 0;
-    return version == (PictureOrientation() ? kRowsUpright : kRowsAsStored);
+    const int version = VersionOf(*db);
+    if (PictureOrientation())
+        return version == kRowsUpright || version == kRowsUprightInColour;
+    return version == kRowsAsStored || version == kRowsAsStoredInColour;
+}
+
+bool FolderRowsFollowColour(const QString& path, const QString& folder)
+{
+    const auto db = Open(path);
+    const int version = VersionOf(*db);
+    bool inColour = version == kRowsUprightInColour || version == kRowsAsStoredInColour;
+    auto t =
+        db->Prepare("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'RowChoicesTBL'");
+    if (t.Step() && t.Int(0) > 0) {
+        if (const auto dirId = CatalogRows::FindDir(*db, folder)) {
+            auto c = db->Prepare(R"(SELECT "Colour" FROM "RowChoicesTBL" WHERE "DirID" = ?1)");
+            c.Bind(1, *dirId);
+            if (c.Step())
+                inColour = c.Int(0) != 0;
+        }
+    }
+    return inColour == ColourManagement();
+}
+
+void RecordFolderColour(const QString& path, const QString& folder)
+{
+    const auto db = Open(path);
+    DbTransaction tx(*db);
+    db->Exec(kRowChoices);
+    const qint64 dirId = CatalogRows::FindOrAddDir(*db, folder);
+    auto st = db->Prepare(R"(INSERT OR REPLACE INTO "RowChoicesTBL" ("DirID", "Colour") VALUES (?1, ?2))");
+    st.Bind(1, dirId);
+    st.Bind(2, qint64(ColourManagement() ? 1 : 0));
+    st.Step();
+    tx.Commit();
 }
 
 QString CreateCatalogErrorText(const QString& description)

@@ -10,14 +10,22 @@
 // and DirTBL. Every operation opens the file, works and closes it.
 namespace CatalogDb {
 
-// The file's user_version: 1 for rows made before photographs were turned by
-// their orientation, 2 for a catalog whose rows were made upright from the
-// start, 3 for one whose rows were made as stored (the choice off). The
-// tables are the same in all three.
-inline constexpr int kSchemaVersion = 3;
+// The file's user_version records the choices its rows were made under: 1
+// for rows made before photographs were turned by their orientation, 2 for a
+// catalog whose rows were made upright from the start, 3 for one whose rows
+// were made as stored (the choice off); rows of those three were made with
+// their colours as their files hold them. 4 (upright) and 5 (as stored) are
+// the same with embedded colour profiles applied. A folder's rows remade
+// under the other colour choice are recorded in RowChoicesTBL, which then
+// holds for that folder. The picture tables are the same in all of them.
+inline constexpr int kSchemaVersion = 5;
 inline constexpr int kRowsBeforeOrientation = 1;
 inline constexpr int kRowsUpright = 2;
 inline constexpr int kRowsAsStored = 3;
+inline constexpr int kRowsUprightInColour = 4;
+inline constexpr int kRowsAsStoredInColour = 5;
+// The version for rows made under the decoders' choices of now.
+int RowsVersionNow();
 // "Tarn" in the SQLite header's application id marks our files.
 inline constexpr int kApplicationId = 0x5461726e;
 
@@ -39,6 +47,12 @@ void CreateCatalog(const QString& path, Existing existing = Existing::Refuse);
 // pictures now: false for rows made before orientation or with the other
 // choice, whose sizes a thumbnail run checks again. Throws DbError.
 bool RowsFollowOrientation(const QString& path);
+// Whether the rows of folder were made with the colour choice of now: as the
+// folder's record says, else as the file's version says. Throws DbError.
+bool FolderRowsFollowColour(const QString& path, const QString& folder);
+// Records that the rows of folder now follow the colour choice of now (a run
+// has made again those of pictures with a profile). Throws DbError.
+void RecordFolderColour(const QString& path, const QString& folder);
 inline const QString kCreatingSuffix = QStringLiteral(".creating");
 // What the user sees when a catalog cannot be made: "CreateCatalog  " and
 // the description.

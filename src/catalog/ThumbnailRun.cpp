@@ -59,7 +59,8 @@ void MarkRowsOfAnotherScale(const QString& catalogPath, const QString& folder,
 ThumbnailRunResult MakeCellThumbnails(const QString& catalogPath, const QString& folder,
                                       FolderListing& listing, GridCells& cells, const ThumbnailCell& cell,
                                       ThumbnailPick pick, ThumbnailPipeline& pipeline,
-                                      const ThumbnailRunFeedback& feedback, bool recheckSizes)
+                                      const ThumbnailRunFeedback& feedback, bool recheckSizes,
+                                      bool recheckColours)
 {
     ThumbnailRunResult result;
     // Everything the rows are made of is taken now: the folder, and each
@@ -72,20 +73,26 @@ ThumbnailRunResult MakeCellThumbnails(const QString& catalogPath, const QString&
         return result;
     const auto pathOf = [&](int i) { return filesFolder + files[size_t(i)].fileName; };
 
-    // Cells whose current row is made again: made turned, or at another scale.
-    // A row whose size is not the file's upright one was made turned. Each
+    // Cells whose current row is made again: made turned, made under the other
+    // colour choice, or at another scale. A row whose size is not the file's
+    // upright one was made turned. Each
     // file's header and EXIF block are read for it: on the pool's threads, while
     // this one keeps the window answering and the stop button working.
     std::vector<char> remake(size_t(n), 0);
-    if (recheckSizes && pick == ThumbnailPick::MissingOrStale) {
+    if ((recheckSizes || recheckColours) && pick == ThumbnailPick::MissingOrStale) {
         QList<int> kept;
         for (int i = 0; i < n; ++i)
             if (!cells.IsStale(i) && cells.HasPicture(i))
                 kept.append(i);
         QFuture<void> reading = QtConcurrent::map(kept, [&](int i) {
             const ListingEntry& e = files[size_t(i)];
-            const QSize upright = UprightSizeOf(PictureFileOf(pathOf(i)));
-            remake[size_t(i)] = upright.isValid() && upright != QSize(e.picWidth, e.picHeight);
+            const PictureFile file = PictureFileOf(pathOf(i));
+            if (recheckSizes) {
+                const QSize upright = UprightSizeOf(file);
+                remake[size_t(i)] = upright.isValid() && upright != QSize(e.picWidth, e.picHeight);
+            }
+            if (recheckColours && !remake[size_t(i)])
+                remake[size_t(i)] = MayCarryColourProfile(file);
         });
         while (!reading.isFinished()) {
             if (!feedback.work.KeepGoing()) {
@@ -108,8 +115,10 @@ ThumbnailRunResult MakeCellThumbnails(const QString& catalogPath, const QString&
         if (wanted)
             todo.push_back(i);
     }
-    if (todo.empty())
+    if (todo.empty()) {
+        result.complete = true;
         return result;
+    }
 
     // The cell still shows the file the run decoded.
     const auto sameCell = [&](int i) {
@@ -151,7 +160,8 @@ ThumbnailRunResult MakeCellThumbnails(const QString& catalogPath, const QString&
     };
 
     const bool counted = pick == ThumbnailPick::MissingOrStale;
-    for (size_t k = 0; k < todo.size(); ++k) {
+    size_t k = 0;
+    for (; k < todo.size(); ++k) {
         if (!feedback.work.KeepGoing())
             break;
         const int i = todo[k];
@@ -219,5 +229,6 @@ ThumbnailRunResult MakeCellThumbnails(const QString& catalogPath, const QString&
     for (const Pending& p : pending)
         fail(pathOf(p.cell));
     store.onCommitted = nullptr;
+    result.complete = k == todo.size() && result.catalogError.isEmpty();
     return result;
 }

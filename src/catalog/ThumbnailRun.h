@@ -44,6 +44,8 @@ struct ThumbnailRunResult
     // The first failure to write the catalog; the run ended there. Empty
     // when every row was stored.
     QString catalogError;
+    // The run went through every file it was to make (not stopped).
+    bool complete = false;
 };
 
 // Makes and stores the thumbnails of the picked cells of listing (the files of
@@ -58,8 +60,10 @@ struct ThumbnailRunResult
 // recheckSizes (rows made before photographs were turned upright, or with the
 // other choice): a missing-or-stale run also makes again each cell whose
 // recorded picture size is not the size its file shows at now, as a picture
-// on its side has.
+// on its side has. recheckColours (rows made under the other colour choice):
+// it also makes again each cell whose file may carry a colour profile.
 ThumbnailRunResult MakeCellThumbnails(const QString& catalogPath, const QString& folder,
                                       FolderListing& listing, GridCells& cells, const ThumbnailCell& cell,
                                       ThumbnailPick pick, ThumbnailPipeline& pipeline,
-                                      const ThumbnailRunFeedback& feedback, bool recheckSizes = false);
+                                      const ThumbnailRunFeedback& feedback, bool recheckSizes = false,
+                                      bool recheckColours = false);

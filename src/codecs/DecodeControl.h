@@ -23,6 +23,9 @@ struct DecodeControl
     // are drawn over: a cell's back colour for a thumbnail. The classic
     // kinds are drawn on white, as on the surface they were always drawn on.
     QRgb background = 0xffffffff;
+    // The colours of a picture with a profile are converted to sRGB (a
+    // printed page) rather than to the screen's profile.
+    bool pageSrgb = false;
     // Called on the decoding thread each time the JPEG decoder is about to
     // look at cancelled, so that a test can cancel at a step of its choosing
     // rather than at a time.

@@ -1,5 +1,6 @@
 #include "codecs/Pictures.h"
 
+#include "codecs/ColourProfile.h"
 #include "codecs/DecodeParts.h"
 #include "codecs/FileKind.h"
 #include "codecs/HeifDecoder.h"
@@ -16,6 +17,7 @@
 #include "platform/PictureMemory.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -63,6 +65,11 @@ QByteArray ReaderFormat(Kind kind)
 }
 
 std::atomic<bool> orientationOn{true};
+
+ColourTarget TargetOf(const DecodeControl& control)
+{
+    return control.pageSrgb ? ColourTarget::Srgb : ColourTarget::Screen;
+}
 
 // A file whose reads fail once the decode is cancelled: Qt's readers pull
 // their data in pieces, so a cancel ends them at the next piece.
@@ -161,6 +168,7 @@ QImage DecodeWithQt(const QString& path, Kind kind, const JpegMinSize& minSizeFo
     QByteArray bytes;
     QBuffer buffer(&bytes);
     int orientation = 1;
+    QByteArray profile;
     if (ownOrientation) {
         if (file.size() > control.memoryBudget) {
             SetError(error,
@@ -174,6 +182,8 @@ QImage DecodeWithQt(const QString& path, Kind kind, const JpegMinSize& minSizeFo
         }
         if (orientationOn.load(std::memory_order_relaxed))
             orientation = ContainerOrientationOf(bytes);
+        if (ColourManagement())
+            profile = kind == Kind::Png ? PngColourProfile(bytes) : WebpColourProfile(bytes);
         if (kind == Kind::Png)
             bytes = PngPixelChunks(bytes);
         buffer.open(QIODevice::ReadOnly);
@@ -191,6 +201,7 @@ QImage DecodeWithQt(const QString& path, Kind kind, const JpegMinSize& minSizeFo
             return image;
         if (fullSize)
             *fullSize = UprightSize(stored, orientation);
+        ConvertColours(image, profile, TargetOf(control));
         image = OnBackground(Upright(image, orientation), control.background);
         if (image.isNull())
             SetError(error, QStringLiteral("画像を作るメモリが足りません。"));
@@ -253,6 +264,10 @@ QImage DecodeWithQt(const QString& path, Kind kind, const JpegMinSize& minSizeFo
     if (fullSize)
         *fullSize = UprightSize(stored, orientation);
     const bool classic = kind == Kind::Bmp || kind == Kind::Gif || kind == Kind::Ico;
+    // A TIFF's profile is read by Qt's reader.
+    if (kind == Kind::Tiff && ColourManagement() && image.colorSpace().isValid())
+        profile = image.colorSpace().iccProfile();
+    ConvertColours(image, profile, TargetOf(control));
     image = OnBackground(Upright(image, orientation), classic ? QRgb(0xffffffff) : control.background);
     if (image.isNull())
         SetError(error, QStringLiteral("画像を作るメモリが足りません。"));
@@ -319,6 +334,8 @@ QImage DecodeJpegFile(const QString& path, const JpegMinSize& minSizeFor, QSize*
     }
     if (fullSize)
         *fullSize = UprightSize(r.fullSize, orientation);
+    if (ColourManagement())
+        ConvertColours(r.image, JpegColourProfile(QByteArrayView(data, size)), TargetOf(control));
     if (orientation == 1)
         return std::move(r.image);
     QImage upright = Upright(r.image, orientation);
@@ -392,6 +409,10 @@ QImage Decode(const QString& path, Kind kind, const JpegMinSize& minSizeFor, QSi
         QImage image = kind == Kind::Heif  ? DecodeHeifFile(path, minSize, fullSize, error, control)
                        : kind == Kind::Jxl ? DecodeJxlFile(path, minSize, fullSize, error, control)
                                            : DecodeRawFile(path, minSize, fullSize, error, control);
+        // HEIF and JPEG XL pictures come with their profile as their colour
+        // space.
+        if (ColourManagement() && image.colorSpace().isValid())
+            ConvertColours(image, image.colorSpace().iccProfile(), TargetOf(control));
         return OnBackground(std::move(image), control.background);
     }
     case Kind::Jpg:
@@ -586,6 +607,26 @@ QSize UprightSizeOf(const PictureFile& file)
         return tiff.transformation().testFlag(QImageIOHandler::TransformationRotate90) ? stored.transposed()
                                                                                        : stored;
     return UprightSize(stored, orientation);
+}
+
+bool MayCarryColourProfile(const PictureFile& file)
+{
+    const Kind kind = file.format;
+    if (kind == Kind::Tiff || kind == Kind::Heif || kind == Kind::Jxl)
+        return true;
+    if (kind != Kind::Jpg && kind != Kind::Png && kind != Kind::Webp)
+        return false;
+    QFile f(file.path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    // JPEG and PNG keep their profiles before the picture; a WebP's EXIF
+    // block may be at its end.
+    const QByteArray head = kind == Kind::Webp && f.size() <= kKeptFileBytes ? f.readAll() : f.read(1 << 20);
+    if (kind == Kind::Jpg)
+        return !JpegColourProfile(head).isEmpty();
+    if (kind == Kind::Png)
+        return !PngColourProfile(head).isEmpty();
+    return !WebpColourProfile(head).isEmpty();
 }
 
 QImage DecodePicture(const QString& path, QString* error, const DecodeControl& control)

@@ -22,6 +22,12 @@ bool PictureOrientation();
 // other kinds or a header that cannot be read.
 QSize UprightSizeOf(const PictureFile& file);
 
+// Whether the picture's colours may be converted by its profile: JPEG, PNG
+// and WebP files by the profile they carry (as ColourProfile finds it), TIFF,
+// HEIF/AVIF and JPEG XL always (their profiles are known once decoded),
+// other kinds never.
+bool MayCarryColourProfile(const PictureFile& file);
+
 // Decodes a picture file by the last three characters of its name, case
 // blind: jpg through libjpeg (DecodeJpegAtLeast), bmp, gif, ico through
 // QImageReader, wmf through DecodeWmf. A picture with transparency comes back

@@ -171,6 +171,7 @@ void SetteiForm::ConnectPages()
             [this](bool on) { PictureKindsChosen(on, state_.Options().exifRotate); });
     connect(caption_.exifRotate, &QCheckBox::toggled, this,
             [this](bool on) { PictureKindsChosen(state_.Options().otherKinds, on); });
+    connect(caption_.applyProfile, &QCheckBox::toggled, this, &SetteiForm::ProfileChoiceChosen);
     connect(caption_.fitOnOpen, &QCheckBox::toggled, this,
             [this](bool on) { state_.Options().fitOnOpen = on; });
 }
@@ -220,6 +221,7 @@ void SetteiForm::ShowRecord()
     caption_.items[3]->setChecked(s.showPicSize);
     caption_.otherKinds->setChecked(s.otherKinds);
     caption_.exifRotate->setChecked(s.exifRotate);
+    caption_.applyProfile->setChecked(s.applyProfile);
     caption_.fitOnOpen->setChecked(s.fitOnOpen);
     showingRecord_ = false;
     thumbSize_.FitSample();

@@ -79,6 +79,9 @@ private:
     // The picture kinds and the orientation choice: taken at once, and the
     // current folder read again (unless long work runs on it).
     void PictureKindsChosen(bool otherKinds, bool exifRotate);
+    // The colour profile choice, taken as the two above are.
+    void ProfileChoiceChosen(bool on);
+    void ListAgainForKinds();
     void CaptionWidthStep(bool enlarge);
     void CaptionHeightStep(bool enlarge);
     void ApplyThumbSize();

@@ -96,6 +96,21 @@ void SetteiForm::PictureKindsChosen(bool otherKinds, bool exifRotate)
     s.otherKinds = otherKinds;
     s.exifRotate = exifRotate;
     ApplyPictureKinds(s);
+    ListAgainForKinds();
+}
+
+void SetteiForm::ProfileChoiceChosen(bool on)
+{
+    Settings& s = state_.Options();
+    if (s.applyProfile == on)
+        return;
+    s.applyProfile = on;
+    ApplyPictureKinds(s);
+    ListAgainForKinds();
+}
+
+void SetteiForm::ListAgainForKinds()
+{
     if (state_.CurrentFolder().isEmpty() || state_.LongOps().Running())
         return;
     try {

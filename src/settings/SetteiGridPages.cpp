@@ -173,6 +173,9 @@ CaptionPage::CaptionPage() : page(new QWidget)
                        QStringLiteral("ExifRotate"));
     kindsLayout->addWidget(otherKinds);
     kindsLayout->addWidget(exifRotate);
+    applyProfile = Named(new QCheckBox(QStringLiteral("カラープロファイルを適用する"), kinds),
+                         QStringLiteral("ApplyProfile"));
+    kindsLayout->addWidget(applyProfile);
     fitOnOpen = Named(new QCheckBox(QStringLiteral("画像をウィンドウに合わせて開く"), kinds),
                       QStringLiteral("FitOnOpen"));
     kindsLayout->addWidget(fitOnOpen);

@@ -141,5 +141,7 @@ struct CaptionPage
     QPushButton* heightStep[2] = {}; // Command12(0) enlarge, Command12(1) shrink
     QCheckBox* otherKinds = nullptr; // 他の画像形式も表示する
     QCheckBox* exifRotate = nullptr; // Exif の向きに従って回転する
-    QCheckBox* fitOnOpen = nullptr;  // 画像をウィンドウに合わせて開く
+    // カラープロファイルを適用する
+    QCheckBox* applyProfile = nullptr;
+    QCheckBox* fitOnOpen = nullptr; // 画像をウィンドウに合わせて開く
 };

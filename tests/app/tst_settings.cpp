@@ -47,6 +47,7 @@ const QStringList kKeysInOrder = {"FormTop",
                                   "GazouNameWakuBevel",
                                   "OtherKinds",
                                   "ExifRotate",
+                                  "ApplyProfile",
                                   "FitOnOpen"};
 
 Settings Changed()
@@ -73,6 +74,7 @@ Settings Changed()
     s.gazouNameWakuBevel = 2;
     s.otherKinds = true;
     s.exifRotate = false;
+    s.applyProfile = false;
     s.fitOnOpen = true;
     return s;
 }
@@ -94,7 +96,8 @@ bool SameSettings(const Settings& a, const Settings& b)
            a.gazouWakuBevel == b.gazouWakuBevel && a.startFunc == b.startFunc && a.startSize == b.startSize &&
            a.hyoujiJyun == b.hyoujiJyun && a.wallDispStyle == b.wallDispStyle &&
            a.gazouWakuSize == b.gazouWakuSize && a.gazouNameWakuBevel == b.gazouNameWakuBevel &&
-           a.otherKinds == b.otherKinds && a.exifRotate == b.exifRotate && a.fitOnOpen == b.fitOnOpen;
+           a.otherKinds == b.otherKinds && a.exifRotate == b.exifRotate && a.applyProfile == b.applyProfile &&
+           a.fitOnOpen == b.fitOnOpen;
 }
 
 } // namespace
@@ -250,17 +253,22 @@ private slots:
         QTest::addColumn<QString>("removed");
         QTest::addColumn<bool>("otherKinds");
         QTest::addColumn<bool>("exifRotate");
+        QTest::addColumn<bool>("applyProfile");
         QTest::addColumn<bool>("fitOnOpen");
-        QTest::newRow("all kept") << QString() << true << false << true;
-        QTest::newRow("a first-version file") << "OtherKinds,ExifRotate,FitOnOpen" << false << true << false;
-        QTest::newRow("fit not yet stored") << "FitOnOpen" << true << false << false;
-        QTest::newRow("fixed keys stopped early") << "FormTop" << true << false << true;
+        QTest::newRow("all kept") << QString() << true << false << false << true;
+        QTest::newRow("a first-version file")
+            << "OtherKinds,ExifRotate,ApplyProfile,FitOnOpen" << false << true << true << false;
+        QTest::newRow("a file from before the colour choice")
+            << "ApplyProfile" << true << false << true << true;
+        QTest::newRow("fit not yet stored") << "FitOnOpen" << true << false << false << false;
+        QTest::newRow("fixed keys stopped early") << "FormTop" << true << false << false << true;
     }
     void laterOptionsStandAlone()
     {
         QFETCH(QString, removed);
         QFETCH(bool, otherKinds);
         QFETCH(bool, exifRotate);
+        QFETCH(bool, applyProfile);
         QFETCH(bool, fitOnOpen);
         QTemporaryDir dir;
         const QString path = dir.filePath("Tarnivo.conf");
@@ -278,6 +286,7 @@ private slots:
         LoadSettings(store, s);
         QCOMPARE(s.otherKinds, otherKinds);
         QCOMPARE(s.exifRotate, exifRotate);
+        QCOMPARE(s.applyProfile, applyProfile);
         QCOMPARE(s.fitOnOpen, fitOnOpen);
     }
 

@@ -1,5 +1,5 @@
-#include "StateAnswers.h"
 #include "ProgramFixture.h"
+#include "StateAnswers.h"
 #include "app/CatalogCommands.h"
 #include "app/PanelBar.h"
 #include "app/ProgressWindow.h"
@@ -7,6 +7,7 @@
 #include "catalog/Thumbnailer.h"
 #include "platform/Prompter.h"
 
+#include "codecs/ColourProfile.h"
 #include "codecs/Pictures.h"
 #include "platform/SqliteDb.h"
 #include <QAction>
@@ -624,6 +625,86 @@ private slots:
         for (const CatalogRow& r : p.Rows(folder, false))
             QCOMPARE(QSize(r.width, r.height), r.fileName == "side.jpg" ? now : QSize(64, 32));
         // Once made again, the next run finds nothing to do.
+        Trigger(p, "ThumbSakusei");
+        QCOMPARE(p.commands->LastRunMade(), 0);
+    }
+
+    // Rows of a picture with a colour profile made under the other colour
+    // choice (before it came, or with it in the other state) are made again
+    // once, in the colours of the choice of now; rows of pictures without a
+    // profile stay. Turned the other way, the folder's rows are made again
+    // once more.
+    void rowsWithAProfileAreMadeAgainForTheColourChoice_data()
+    {
+        QTest::addColumn<int>("catalogRows"); // the catalog's user_version
+        QTest::addColumn<bool>("colour");     // the choice when the run makes them again
+        QTest::addColumn<bool>("remade");
+        QTest::newRow("rows before orientation, colour on")
+            << CatalogDb::kRowsBeforeOrientation << true << true;
+        QTest::newRow("rows upright before colour, colour on") << CatalogDb::kRowsUpright << true << true;
+        QTest::newRow("rows in colour, colour on") << CatalogDb::kRowsUprightInColour << true << false;
+        QTest::newRow("rows in colour, choice turned off")
+            << CatalogDb::kRowsUprightInColour << false << true;
+        QTest::newRow("rows before colour, choice off") << CatalogDb::kRowsUpright << false << false;
+    }
+    void rowsWithAProfileAreMadeAgainForTheColourChoice()
+    {
+        QFETCH(int, catalogRows);
+        QFETCH(bool, colour);
+        QFETCH(bool, remade);
+        TestEnv env;
+        Program p;
+        const auto restore = qScopeGuard([] { SetColourManagement(true); });
+        QFile icc(QStringLiteral("/usr/share/color/icc/colord/ProPhotoRGB.icc"));
+        QVERIFY2(icc.open(QIODevice::ReadOnly), "colord-data's profiles are needed (scripts/setup)");
+        const QString folder = env.Work("colours") + "/";
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(QColor(180, 70, 30));
+        QByteArray jpeg = TestPictures::JpegWithOrientation(picture, 1);
+        QVERIFY(TestPictures::WriteFile(folder + "plain.jpg", jpeg));
+        const QByteArray profile = icc.readAll();
+        QByteArray segment("\xFF\xE2", 2);
+        segment.append(char((profile.size() + 16) >> 8)).append(char((profile.size() + 16) & 0xFF));
+        segment.append("ICC_PROFILE\0\x01\x01", 14).append(profile);
+        QVERIFY(TestPictures::WriteFile(folder + "profiled.jpg", jpeg.insert(2, segment)));
+        const auto centre = [&](const char* name) {
+            for (const CatalogRow& r : p.Rows(folder))
+                if (r.fileName == QLatin1String(name)) {
+                    const QImage t = DecodeThumbnail(r.picture);
+                    return t.pixel(t.width() / 2, t.height() / 2);
+                }
+            return QRgb(0);
+        };
+        const auto shown = [&](const char* name) {
+            const QImage d = DecodePicture(folder + name);
+            return d.pixel(d.width() / 2, d.height() / 2);
+        };
+        // The rows as the catalog's version says they were made.
+        SetColourManagement(catalogRows == CatalogDb::kRowsUprightInColour);
+        QVERIFY(p.Open(folder));
+        Trigger(p, "ThumbSakusei");
+        QCOMPARE(p.commands->LastRunMade(), 2);
+        const QRgb before = centre("profiled.jpg");
+        {
+            SqliteDb db(p.paths.catalogPath, SqliteDb::Mode::OpenExisting);
+            db.Exec(("PRAGMA user_version = " + std::to_string(catalogRows)).c_str());
+        }
+
+        SetColourManagement(colour);
+        QVERIFY(p.Open(folder));
+        Trigger(p, "ThumbSakusei");
+        QCOMPARE(p.commands->LastRunMade(), remade ? 1 : 0);
+        QCOMPARE(centre("profiled.jpg"), remade ? shown("profiled.jpg") : before);
+        QCOMPARE(centre("plain.jpg"), shown("plain.jpg"));
+        Trigger(p, "ThumbSakusei");
+        QCOMPARE(p.commands->LastRunMade(), 0);
+
+        // The other way: the folder's own record now holds.
+        SetColourManagement(!colour);
+        QVERIFY(p.Open(folder));
+        Trigger(p, "ThumbSakusei");
+        QCOMPARE(p.commands->LastRunMade(), 1);
+        QCOMPARE(centre("profiled.jpg"), shown("profiled.jpg"));
         Trigger(p, "ThumbSakusei");
         QCOMPARE(p.commands->LastRunMade(), 0);
     }

@@ -5,6 +5,7 @@
 #include "app/CatalogCommands.h"
 #include "app/FileSelect.h"
 #include "browse/ThumbnailGrid.h"
+#include "codecs/ColourProfile.h"
 #include "codecs/FileKind.h"
 #include "platform/SettingsStore.h"
 #include "settings/SelectDir.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QtTest>
@@ -684,6 +686,26 @@ private slots:
         QVERIFY(!d.Options().otherKinds);
         QCOMPARE(d.Window().State().Listing().Count(), 3);
         QCOMPARE(PictureKindOf(QStringLiteral("e.JPEG")), 0);
+    }
+
+    // The colour profile choice sits beside the orientation's, on at first;
+    // unticked it reaches the decoders and the record at once.
+    void profileChoiceReachesTheDecoders()
+    {
+        Dialog d;
+        const auto restore = qScopeGuard([] { SetColourManagement(true); });
+        d.Open();
+        QCheckBox* apply = d.C<QCheckBox>("ApplyProfile");
+        QCOMPARE(apply->text(), QStringLiteral("カラープロファイルを適用する"));
+        QCOMPARE(apply->parentWidget(), d.C<QCheckBox>("ExifRotate")->parentWidget());
+        QVERIFY(apply->isChecked());
+        QVERIFY(ColourManagement());
+        apply->click();
+        QVERIFY(!d.Options().applyProfile);
+        QVERIFY(!ColourManagement());
+        apply->click();
+        QVERIFY(d.Options().applyProfile);
+        QVERIFY(ColourManagement());
     }
 
     // Off by default; the box shows and sets the option the viewer reads.
