@@ -51,6 +51,9 @@ public:
     // when folder is current): what was kept for the old cells is let go
     // first. Throws TarnivoError; the folder is current all the same.
     void ListFolder(const QString& folder);
+    // fresh, a new reading of the current folder, becomes the listing in the
+    // current sort (fresh is left empty).
+    void TakeListing(FolderListing& fresh);
     // No folder is current any more (it was deleted): the listing is empty
     // and the current folder "".
     void LeaveFolder();
