@@ -87,6 +87,9 @@ signals:
     void listingChanged();
     // The grid shows the listing anew; the catalog load follows.
     void listingRebuilt();
+    // The listing was read again for changes made outside the program and
+    // shown: what points into it by position finds its file again.
+    void listingFollowed();
     // Nothing read from the old catalog may be shown again.
     void catalogReplaced();
     void pictureActivated(int cell, PictureFormat format);

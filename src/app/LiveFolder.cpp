@@ -297,6 +297,7 @@ bool LiveFolder::ApplyFiles()
         }
     }
     anchorScroll_ = grid->ScrollValue();
+    emit state_.listingFollowed();
     ++gridUpdates_;
     lastUpdateEnd_ = clock_.elapsed();
     lastApplyMs_ = lastUpdateEnd_ - started;

@@ -6,6 +6,7 @@
 #include "browse/ThumbnailGrid.h"
 #include "catalog/CatalogDb.h"
 #include "platform/FolderWatch.h"
+#include "viewer/ViewerCommands.h"
 
 #include <QDir>
 #include <QFile>
@@ -133,6 +134,20 @@ private slots:
         QVERIFY(t.GridMatches());
         QCOMPARE(t.Selected(), selected);
         QCOMPARE(t.Current(), current);
+    }
+
+    // The viewer's next picture is the one after the shown file, however
+    // the listing moved under it.
+    void viewerKeepsItsPlace()
+    {
+        Live t({"b.bmp", "d.bmp", "f.bmp"});
+        ViewerCommands viewer(t.State(), t.fixture.Window());
+        viewer.OpenPicture(1);
+        QCOMPARE(viewer.DisplayedPicture().path, t.folder + "d.bmp");
+        WritePictureFile(t.folder + "a.bmp");
+        QTRY_COMPARE(t.Names(), (QStringList{"a.bmp", "b.bmp", "d.bmp", "f.bmp"}));
+        viewer.StepPicture(1);
+        QCOMPARE(viewer.DisplayedPicture().path, t.folder + "f.bmp");
     }
 
     // A file still being written is not listed until it is closed; then it
