@@ -187,11 +187,11 @@ int RunProgram(int argc, char** argv)
                              window.showNormal();
                          window.raise();
                          window.activateWindow();
-                         OpenPaths(window, given);
+                         OpenPathsWhenIdle(window, given);
                      });
     RunStartUp(window, store, [&showCommands](int startFunc) { showCommands.StartFunction(startFunc); });
     window.show();
-    OpenPaths(window, paths);
+    OpenPathsWhenIdle(window, paths);
     catalogCommands.CheckCatalogInBackground();
     const int rc = app.exec();
     SetPrompter(nullptr);

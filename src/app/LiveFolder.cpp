@@ -47,7 +47,14 @@ LiveFolder::LiveFolder(BrowserState& state, MainWindowParts& parts, QObject* par
         Rewatch();
     });
     if (FolderTree* tree = parts_.Tree()) {
-        connect(tree, &QTreeWidget::itemExpanded, this, &LiveFolder::Rewatch);
+        connect(tree, &QTreeWidget::itemExpanded, this, [this, tree](QTreeWidgetItem* item) {
+            Rewatch();
+            // Children read before the node was folded may be out of date.
+            if (item->childCount() > 0) {
+                treeDirty_.insert(tree->FolderOf(item));
+                Schedule();
+            }
+        });
         connect(tree, &QTreeWidget::itemCollapsed, this, &LiveFolder::Rewatch);
     }
     if (state_.HasLongOperations()) {

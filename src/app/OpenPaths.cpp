@@ -1,6 +1,7 @@
 #include "app/OpenPaths.h"
 
 #include "app/FileSelect.h"
+#include "app/LongOperation.h"
 #include "browse/FolderTree.h"
 #include "browse/ThumbnailGrid.h"
 #include "codecs/FileKind.h"
@@ -127,4 +128,18 @@ void OpenPaths(FileSelect& window, const QStringList& paths)
         grid->SetScrollValue(current / rows);
     if (files == 1 && PictureFormatOf(listing[current].fileName) != PictureFormat::None)
         window.OpenCell(current);
+}
+
+void OpenPathsWhenIdle(FileSelect& window, const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return;
+    LongOperations& operations = window.State().LongOps();
+    if (!operations.Running()) {
+        OpenPaths(window, paths);
+        return;
+    }
+    QObject::connect(
+        &operations, &LongOperations::finished, &window,
+        [&window, paths] { OpenPathsWhenIdle(window, paths); }, Qt::SingleShotConnection);
 }

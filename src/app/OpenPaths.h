@@ -21,3 +21,6 @@ QTreeWidgetItem* RevealFolder(FileSelect& window, const QString& folder);
 // viewer. A path that names nothing gets the folder message. Nothing is done
 // for an empty list.
 void OpenPaths(FileSelect& window, const QStringList& paths);
+
+// The same once no long operation runs: none changes the listing under one.
+void OpenPathsWhenIdle(FileSelect& window, const QStringList& paths);

@@ -280,9 +280,13 @@ private slots:
         QVERIFY(one->isExpanded());
         QCOMPARE(tree->currentItem()->text(0), QStringLiteral("inner"));
 
-        // A collapsed node is no longer watched.
+        // A collapsed node is no longer watched; expanded again, it shows
+        // what changed meanwhile.
         one->setExpanded(false);
         QTRY_VERIFY(!t.live->Watch().IsWatched(t.folder + "one/"));
+        QVERIFY(QDir(t.folder + "one").rmdir("alpha"));
+        one->setExpanded(true);
+        QTRY_COMPARE(children(one), QStringList{"inner"});
     }
 
     // At the limit of watches the program goes on: the current folder is

@@ -1,5 +1,6 @@
 #include "MainWindowFixture.h"
 #include "app/FileSelect.h"
+#include "app/LongOperation.h"
 #include "app/OpenPaths.h"
 #include "browse/FolderTree.h"
 #include "browse/ThumbnailGrid.h"
@@ -88,6 +89,24 @@ private slots:
         QCOMPARE(activated.count(), viewer ? 1 : 0);
         if (viewer)
             QCOMPARE(activated.first().first().toInt(), cur);
+    }
+
+    // Handed over while a long operation runs: opened when it has ended.
+    void waitsForALongOperation()
+    {
+        MainWindowFixture f;
+        const QString base = f.Env().Work(QStringLiteral("root")) + QLatin1Char('/');
+        WritePictureFile(base + "trip/a.bmp");
+        f.UseSingleVolume(base);
+        FileSelect& w = f.Window();
+        {
+            LongOperation op(w.State().LongOps(), {});
+            QVERIFY(op.Started());
+            OpenPathsWhenIdle(w, {base + "trip"});
+            QCOMPARE(w.State().CurrentFolder(), QString());
+        }
+        QCOMPARE(w.State().CurrentFolder(), base + "trip/");
+        QCOMPARE(w.State().Listing().Count(), 1);
     }
 
     // The running program's end of the channel: what a second start sends
