@@ -153,6 +153,11 @@ int RunProgram(int argc, char** argv)
             std::fprintf(stderr, "tarnivo: the running program did not take the paths\n");
         return 0;
     }
+    // Listening from here on: a start while this one builds its window is
+    // answered once the window is there.
+    InstanceChannel channel;
+    if (!channel.Listen())
+        std::fprintf(stderr, "tarnivo: a second start cannot hand this program its paths\n");
     SetUpFontsAndIcons();
     LoadQtTranslations();
     // Every window without its own icon, dialogs included, takes this one.
@@ -178,9 +183,6 @@ int RunProgram(int argc, char** argv)
         app.quit();
     });
     LiveFolder liveFolder(window.State(), window);
-    InstanceChannel channel;
-    if (!channel.Listen())
-        std::fprintf(stderr, "tarnivo: a second start cannot hand this program its paths\n");
     QObject::connect(&channel, &InstanceChannel::argumentsReceived, &window,
                      [&window](const QStringList& given) {
                          if (window.isMinimized())

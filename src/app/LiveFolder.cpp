@@ -44,22 +44,24 @@ LiveFolder::LiveFolder(BrowserState& state, MainWindowParts& parts, QObject* par
         renamed_.clear();
         anchor_.clear();
         filesDirty_ = false;
-        Rewatch();
+        RewatchSoon();
     });
     if (FolderTree* tree = parts_.Tree()) {
         connect(tree, &QTreeWidget::itemExpanded, this, [this, tree](QTreeWidgetItem* item) {
-            Rewatch();
+            RewatchSoon();
             // Children read before the node was folded may be out of date.
-            if (item->childCount() > 0) {
+            if (item->childCount() > 0 && !Busy()) {
                 treeDirty_.insert(tree->FolderOf(item));
                 Schedule();
             }
         });
-        connect(tree, &QTreeWidget::itemCollapsed, this, &LiveFolder::Rewatch);
+        connect(tree, &QTreeWidget::itemCollapsed, this, &LiveFolder::RewatchSoon);
     }
     if (state_.HasLongOperations()) {
         // Nothing is changed under a running operation; it is caught up after.
         connect(&state_.LongOps(), &LongOperations::finished, this, [this] {
+            if (std::exchange(rewatchPending_, false))
+                Rewatch();
             if (filesDirty_ || !treeDirty_.isEmpty())
                 Schedule();
         });
@@ -92,6 +94,20 @@ QList<QTreeWidgetItem*> LiveFolder::ExpandedNodes() const
             pending.append(item->child(i));
     }
     return out;
+}
+
+bool LiveFolder::Busy() const
+{
+    return state_.HasLongOperations() && state_.LongOps().Running();
+}
+
+void LiveFolder::RewatchSoon()
+{
+    // A walk opens folder after folder: the watches follow once, at its end.
+    if (Busy())
+        rewatchPending_ = true;
+    else
+        Rewatch();
 }
 
 void LiveFolder::Rewatch()
@@ -173,11 +189,23 @@ void LiveFolder::Schedule()
 
 void LiveFolder::Apply()
 {
-    if (state_.HasLongOperations() && state_.LongOps().Running())
-        return; // caught up when the operation has finished
+    if (Busy()) {
+        emit settled(); // caught up when the operation has finished
+        return;
+    }
     const QSet<QString> tree = std::exchange(treeDirty_, {});
-    for (const QString& folder : tree)
-        ApplyTree(folder);
+    if (!tree.isEmpty() && parts_.Tree()) {
+        QHash<QString, QList<QTreeWidgetItem*>> nodes;
+        for (QTreeWidgetItem* item : ExpandedNodes()) {
+            if (const QString f = parts_.Tree()->FolderOf(item); tree.contains(f))
+                nodes[f].append(item);
+        }
+        bool changed = false;
+        for (auto it = nodes.cbegin(); it != nodes.cend(); ++it)
+            changed = ApplyTree(it.key(), it.value()) || changed;
+        if (changed)
+            emit treeUpdated();
+    }
     if (!tree.isEmpty())
         Rewatch();
     if (filesDirty_) {
@@ -312,22 +340,18 @@ bool LiveFolder::ApplyFiles()
     return !waiting;
 }
 
-void LiveFolder::ApplyTree(const QString& folder)
+bool LiveFolder::ApplyTree(const QString& folder, const QList<QTreeWidgetItem*>& items)
 {
     FolderTree* tree = parts_.Tree();
-    if (!tree)
-        return;
+    QStringList names;
+    try {
+        names = SubfolderNames(folder);
+    } catch (const TarnivoError&) {
+        return false; // the folder went: its parent's change removes the node
+    }
+    const QSet<QString> wanted(names.begin(), names.end());
     bool changed = false;
-    for (QTreeWidgetItem* item : ExpandedNodes()) {
-        if (tree->FolderOf(item) != folder)
-            continue;
-        QStringList names;
-        try {
-            names = SubfolderNames(folder);
-        } catch (const TarnivoError&) {
-            continue; // the folder went: its parent's change removes the node
-        }
-        const QSet<QString> wanted(names.begin(), names.end());
+    for (QTreeWidgetItem* item : items) {
         QSet<QString> present;
         for (int i = item->childCount() - 1; i >= 0; --i) {
             QTreeWidgetItem* child = item->child(i);
@@ -353,6 +377,5 @@ void LiveFolder::ApplyTree(const QString& folder)
                                           ? QTreeWidgetItem::ShowIndicator
                                           : QTreeWidgetItem::DontShowIndicatorWhenChildless);
     }
-    if (changed)
-        emit treeUpdated();
+    return changed;
 }

@@ -39,17 +39,21 @@ signals:
     void gridUpdated();
     // A node's subfolders were brought up to date.
     void treeUpdated();
-    // Gathered changes were looked at (whether or not anything changed).
+    // Gathered changes were looked at (whether or not anything changed, or
+    // they wait for a long operation's end).
     void settled();
 
 private:
+    bool Busy() const;
     void Rewatch();
+    void RewatchSoon();
     void OnChanges(const QList<FolderChange>& changes);
     void Schedule();
     void Apply();
     // False when files still being written hold the update back.
     bool ApplyFiles();
-    void ApplyTree(const QString& folder);
+    // The expanded nodes of folder brought up to date; true when any changed.
+    bool ApplyTree(const QString& folder, const QList<QTreeWidgetItem*>& items);
     QList<QTreeWidgetItem*> ExpandedNodes() const;
 
     BrowserState& state_;
@@ -59,6 +63,7 @@ private:
     QElapsedTimer clock_;
 
     bool filesDirty_ = false;
+    bool rewatchPending_ = false;
     QSet<QString> treeDirty_;
     QHash<QString, qint64> writing_;   // name → when last written, not yet closed
     QHash<quint32, QString> movedOut_; // rename cookie → old name

@@ -80,31 +80,33 @@ void FolderWatch::ReportLimit(const QString& folder)
         return;
     limitReported_ = true;
     std::fprintf(stderr,
-                 "tarnivo: the system's limit of folder watches is reached (fs.inotify.max_user_watches); "
-                 "%s and further folders are not followed\n",
-                 QFile::encodeName(folder).constData());
+                 "tarnivo: the limit of folder watches is reached (fs.inotify.max_user_watches or the "
+                 "program's own %d); %s and further folders are not followed\n",
+                 maxWatches_, QFile::encodeName(folder).constData());
 }
 
 bool FolderWatch::Add(const QString& folder)
 {
     if (fd_ < 0)
         return false;
-    if (!GivesChangeNotices(folder))
-        return false;
-    if (maxWatches_ >= 0 && watches_.size() >= maxWatches_) {
+    if (watches_.size() >= maxWatches_) {
         ReportLimit(folder);
         return false;
     }
+    if (!GivesChangeNotices(folder))
+        return false;
     const int wd = inotify_add_watch(fd_, QFile::encodeName(folder).constData(), kMask);
     if (wd < 0) {
-        if (errno == ENOSPC)
+        if (errno == ENOSPC) {
             ReportLimit(folder);
+        }
         return false;
     }
     // Two paths of one folder (a link) share a descriptor: the first names it.
     if (!watches_.contains(wd))
         watches_.insert(wd, folder);
     descriptors_.insert(folder, wd);
+    ++uses_[wd];
     return true;
 }
 
@@ -117,18 +119,22 @@ void FolderWatch::SetFolders(const QStringList& folders)
             continue;
         }
         const int wd = it.value();
+        const QString gone = it.key();
         it = descriptors_.erase(it);
-        bool shared = false;
-        for (const int other : std::as_const(descriptors_))
-            shared = shared || other == wd;
-        if (!shared) {
+        if (--uses_[wd] == 0) {
             inotify_rm_watch(fd_, wd);
             watches_.remove(wd);
-        } else if (watches_.value(wd) != descriptors_.key(wd)) {
+            uses_.remove(wd);
+        } else if (watches_.value(wd) == gone) {
+            // Another path of the same folder names it from now on.
             watches_.insert(wd, descriptors_.key(wd));
         }
     }
     for (const QString& f : folders) {
+        if (watches_.size() >= maxWatches_) {
+            ReportLimit(f);
+            break;
+        }
         if (!descriptors_.contains(f))
             Add(f);
     }
@@ -169,6 +175,7 @@ void FolderWatch::ReadEvents()
                 for (auto d = descriptors_.begin(); d != descriptors_.end();)
                     d = d.value() == e->wd ? descriptors_.erase(d) : std::next(d);
                 watches_.remove(e->wd);
+                uses_.remove(e->wd);
                 continue;
             } else if (e->mask & IN_CREATE) {
                 c.kind = FolderChange::Created;

@@ -33,7 +33,7 @@ struct FolderChange
 
 // The folders whose changes the program follows, through inotify. Only the
 // folders asked for are watched. When the system's limit of watches is
-// reached (or maxWatches, when set), the rest go unwatched: one line on
+// reached (or the program's own bound, 4096 unless set), the rest go unwatched: one line on
 // standard error, and the program goes on. A folder on a file system that
 // gives no change notices (network and virtual file systems) is not watched.
 class FolderWatch : public QObject
@@ -70,7 +70,10 @@ private:
     QSocketNotifier* notifier_ = nullptr;
     QHash<int, QString> watches_;     // descriptor → folder
     QHash<QString, int> descriptors_; // folder → descriptor
-    int maxWatches_ = -1;
+    QHash<int, int> uses_;            // descriptor → folders it serves
+    // Each watch costs the kernel's memory: a walk that opened thousands of
+    // nodes does not take thousands more.
+    int maxWatches_ = 4096;
     bool limitReported_ = false;
 };
 Q_DECLARE_METATYPE(FolderChange)

@@ -2,10 +2,12 @@
 
 #include <QDataStream>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QThread>
 #include <QtEndian>
 
 #include <sys/socket.h>
@@ -118,9 +120,17 @@ void InstanceChannel::Read(QLocalSocket* socket)
 bool InstanceChannel::Send(const QStringList& arguments, int timeoutMs)
 {
     QLocalSocket socket;
-    socket.connectToServer(SocketPath());
-    if (!socket.waitForConnected(timeoutMs))
-        return false;
+    // The running program holds the lock a moment before it listens.
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        socket.connectToServer(SocketPath());
+        if (socket.waitForConnected(timeoutMs))
+            break;
+        if (waited.elapsed() >= timeoutMs)
+            return false;
+        QThread::msleep(50);
+    }
     // Only to a program of this user.
     if (!SameUser(socket))
         return false;

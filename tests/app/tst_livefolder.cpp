@@ -1,6 +1,7 @@
 #include "MainWindowFixture.h"
 #include "SmallWindow.h"
 #include "app/LiveFolder.h"
+#include "app/LongOperation.h"
 #include "app/ThumbnailCommands.h"
 #include "browse/FolderTree.h"
 #include "browse/ThumbnailGrid.h"
@@ -287,6 +288,31 @@ private slots:
         QVERIFY(QDir(t.folder + "one").rmdir("alpha"));
         one->setExpanded(true);
         QTRY_COMPARE(children(one), QStringList{"inner"});
+    }
+
+    // While a long operation opens node after node (a walk), the watches
+    // and the listing wait for its end, then follow at once.
+    void longOperationDefersTheWatches()
+    {
+        Live t({"b.bmp"});
+        QVERIFY(QDir(t.folder).mkpath("one"));
+        FolderTree* tree = t.fixture.Window().Tree();
+        QTreeWidgetItem* root = tree->topLevelItem(0);
+        root->takeChildren();
+        tree->ReadChildrenOnce(root);
+        {
+            LongOperation op(t.State().LongOps(), {});
+            QVERIFY(op.Started());
+            root->setExpanded(true);
+            root->child(0)->setExpanded(true);
+            WritePictureFile(t.folder + "a.bmp");
+            QVERIFY(!t.live->Watch().IsWatched(t.folder + "one/"));
+            QSignalSpy settled(t.live.get(), &LiveFolder::settled);
+            QVERIFY(settled.wait(10000));
+            QCOMPARE(t.Names(), QStringList{"b.bmp"});
+        }
+        QVERIFY(t.live->Watch().IsWatched(t.folder + "one/"));
+        QTRY_COMPARE(t.Names(), (QStringList{"a.bmp", "b.bmp"}));
     }
 
     // At the limit of watches the program goes on: the current folder is

@@ -49,9 +49,13 @@ if panel is not None:
     check(found is not None, "the copied file got no cell")
     if found is not None:
         print("the copied file's cell showed after %.2f s" % (time.time() - started))
+    count = by_description(app, "StatusBar2.Panel4")
+    # a.jpg, b.bmp, c.gif and the copy
+    check(wait_for(lambda: count.name == "4" or None) is not None, "the count shows %r, not 4" % count.name)
     os.remove(os.path.join(HOME, "b.bmp"))
     check(wait_for(lambda: cell(grid, "b.bmp") is None, timeout=20) is not None,
           "the deleted file's cell stayed")
+    check(wait_for(lambda: count.name == "3" or None) is not None, "the count shows %r, not 3" % count.name)
 
     # A second start with a picture.
     picture = os.path.join(HOME, "handed.bmp")
