@@ -6,7 +6,10 @@
 //  - the processor time the watch costs over a quiet span (default 60 s).
 //
 //   cmake --build build --target bench_livefolder
-//   QT_QPA_PLATFORM=offscreen build/bench/bench_livefolder [files] [rounds] [quiet seconds]
+//   QT_QPA_PLATFORM=offscreen build/bench/bench_livefolder [files] [rounds] [quiet seconds] [picture side]
+//
+// A larger picture side makes cp take longer, so the burst spans more of the
+// gathering spans.
 
 #include "MainWindowFixture.h"
 #include "SmallWindow.h"
@@ -39,13 +42,14 @@ int main(int argc, char** argv)
     const int files = argc > 1 ? QString(argv[1]).toInt() : 10000;
     const int rounds = argc > 2 ? QString(argv[2]).toInt() : 3;
     const int quietSeconds = argc > 3 ? QString(argv[3]).toInt() : 60;
+    const int side = argc > 4 ? QString(argv[4]).toInt() : 16;
 
     for (int round = 0; round < rounds; ++round) {
         SmallWindowFixture fixture;
         const QString staging = fixture.Env().Work(QStringLiteral("staging")) + QLatin1Char('/');
         const QString folder = fixture.Env().Work(QStringLiteral("open")) + QLatin1Char('/');
         for (int i = 0; i < files; ++i)
-            WritePictureFile(staging + QStringLiteral("p%1.bmp").arg(i, 6, 10, QLatin1Char('0')), 16);
+            WritePictureFile(staging + QStringLiteral("p%1.bmp").arg(i, 6, 10, QLatin1Char('0')), side);
         WritePictureFile(folder + QStringLiteral("already.bmp"), 16);
         SmallWindow& w = fixture.Window();
         w.show();

@@ -17,7 +17,9 @@ constexpr uint32_t kMask = IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | 
                            IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
 
 // File systems whose changes inotify does not see (made on another machine,
-// or made up by the kernel as they are read).
+// or made up by the kernel as they are read). FUSE is watched: a local drive
+// (ntfs-3g, exFAT) tells what goes through it, and a remote one (sshfs) only
+// stays quiet.
 bool WithoutNotices(__fsword_t type)
 {
     switch (static_cast<unsigned long>(type)) {
@@ -29,7 +31,6 @@ bool WithoutNotices(__fsword_t type)
     case AFS_SUPER_MAGIC:
     case 0x6B414653UL: // AFS (kAFS)
     case V9FS_MAGIC:
-    case 0x65735546UL: // FUSE (sshfs and the like)
     case 0x47504653UL: // GPFS
     case 0x013111A8UL: // IBRIX
     case CEPH_SUPER_MAGIC:

@@ -11,7 +11,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QtTest>
 
 // The current folder and the tree follow what other programs do to the
@@ -339,6 +342,55 @@ private slots:
         Touch(folders[2] + "x.bmp");
         QVERIFY(spy.wait(10000));
         QCOMPARE(spy.first().first().value<QList<FolderChange>>().first().name, QStringLiteral("x.bmp"));
+    }
+
+    // A file system whose changes are made where this machine does not see
+    // them (a FUSE bind of another folder, as a network mount is): nothing
+    // arrives, nothing fails, and opening the folder again shows the change.
+    void changesMadeUnderAMountAreNotSeen()
+    {
+        if (QStandardPaths::findExecutable("bindfs").isEmpty())
+            QSKIP("bindfs is not installed (scripts/setup installs it)");
+        SmallWindowFixture fixture;
+        const QString under = fixture.Env().Work(QStringLiteral("under")) + QLatin1Char('/');
+        const QString mount = fixture.Env().Work(QStringLiteral("mount")) + QLatin1Char('/');
+        const QString other = fixture.Env().Work(QStringLiteral("other")) + QLatin1Char('/');
+        WritePictureFile(under + "b.bmp");
+        if (QProcess::execute("bindfs", {under, mount}) != 0)
+            QSKIP("bindfs cannot mount here (no /dev/fuse?)");
+        const auto unmount = qScopeGuard([&] {
+            if (QProcess::execute("fusermount", {"-u", mount}) != 0)
+                QProcess::execute("umount", {mount});
+        });
+        SmallWindow& w = fixture.Window();
+        Volume v;
+        v.mountPath = mount;
+        w.Tree()->FillDrives({v});
+        LiveFolder live(w.State(), w);
+        w.NodeClick(w.Tree()->topLevelItem(0));
+        QCOMPARE(w.State().Listing().Count(), 1);
+        live.Watch().SetFolders({mount, other});
+        QSignalSpy spy(&live.Watch(), &FolderWatch::changed);
+
+        WritePictureFile(under + "a.bmp");
+        // Made after the file under the mount: once it is told, anything
+        // the mount had to tell was told before it.
+        WritePictureFile(other + "marker.bmp");
+        const auto told = [&spy](const QString& folder) {
+            for (const QList<QVariant>& call : std::as_const(spy)) {
+                for (const FolderChange& c : call.first().value<QList<FolderChange>>()) {
+                    if (c.folder == folder)
+                        return true;
+                }
+            }
+            return false;
+        };
+        QTRY_VERIFY(told(other));
+        QVERIFY(!told(mount));
+        QCOMPARE(w.State().Listing().Count(), 1);
+        QCOMPARE(fixture.Prompts().Texts(), QStringList{});
+        w.NodeClick(w.Tree()->topLevelItem(0));
+        QCOMPARE(w.State().Listing().Count(), 2);
     }
 
     // A file system that gives no change notices is not followed; the

@@ -8,9 +8,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QtConcurrent>
 #include <QtTest>
+#include <unistd.h>
 
 // What the desktop hands the program: folders and files on its command line
 // or from a second start, opened in the real main window.
@@ -130,6 +133,57 @@ private slots:
         QCOMPARE(received.first().first().toStringList(), many);
         QTRY_VERIFY(sent.isFinished());
         QVERIFY(sent.result());
+    }
+
+    // A program of another user that reaches the socket (here the folder is
+    // opened to it on purpose) is refused before anything it sent is read.
+    void anotherUsersPeerIsRefused()
+    {
+        if (getuid() != 0 || QStandardPaths::findExecutable("setpriv").isEmpty() ||
+            !QFile::exists("/usr/bin/python3"))
+            QSKIP("needs root and setpriv to run a peer as another user");
+        TestEnv env;
+        InstanceChannel channel;
+        QVERIFY(channel.Listen());
+        const QString path = InstanceChannel::SocketPath();
+        QVERIFY(QFile::setPermissions(QFileInfo(path).absolutePath(), QFile::Permissions(0x7777)));
+        QVERIFY(QFile::setPermissions(path, QFile::Permissions(0x7777)));
+        for (QString up = QFileInfo(path).absolutePath(); up != "/"; up = QFileInfo(up).absolutePath())
+            QFile::setPermissions(up, QFile::permissions(up) | QFile::ExeOther);
+        QSignalSpy received(&channel, &InstanceChannel::argumentsReceived);
+        // A well-formed request: the magic, then one path. Exit 0: refused
+        // (the socket closed unanswered), 1: taken.
+        const QString client = QStringLiteral(R"(
+import socket, struct, sys
+def qstr(s):
+    b = s.encode("utf-16-be")
+    return struct.pack(">I", len(b)) + b
+magic = b"TARNIVO-OPEN-1"
+body = struct.pack(">I", len(magic)) + magic + struct.pack(">I", 1) + qstr("/x.bmp")
+s = socket.socket(socket.AF_UNIX)
+s.connect(sys.argv[1])
+try:
+    s.sendall(struct.pack(">I", len(body)) + body)
+    sys.exit(1 if s.recv(1) == b"1" else 0)
+except OSError:
+    sys.exit(0)
+)");
+        QProcess peer;
+        peer.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/python3", "-c",
+                               client, path});
+        QVERIFY(peer.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(peer.state() == QProcess::NotRunning, 20000);
+        QCOMPARE(peer.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(peer.exitCode(), 0);
+        QCOMPARE(received.count(), 0);
+
+        // The same request from this user is taken.
+        QProcess own;
+        own.start("/usr/bin/python3", {"-c", client, path});
+        QVERIFY(received.wait(20000));
+        QCOMPARE(received.first().first().toStringList(), QStringList{"/x.bmp"});
+        QTRY_VERIFY_WITH_TIMEOUT(own.state() == QProcess::NotRunning, 20000);
+        QCOMPARE(own.exitCode(), 1);
     }
 
     void sendWithoutARunningProgramFails()
