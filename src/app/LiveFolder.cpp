@@ -149,7 +149,10 @@ void LiveFolder::OnChanges(const QList<FolderChange>& changes)
         }
         if (c.folder != current || PictureKindOf(c.name) == 0)
             continue;
-        filesDirty_ = true;
+        // More writes to a file already being written change nothing shown:
+        // the look after the quiet span is due anyway.
+        if (c.kind != FolderChange::Written || !writing_.contains(c.name))
+            filesDirty_ = true;
         switch (c.kind) {
         case FolderChange::Created:
         case FolderChange::Written:
