@@ -44,6 +44,24 @@ int main(int argc, char** argv)
     const int quietSeconds = argc > 3 ? QString(argv[3]).toInt() : 60;
     const int side = argc > 4 ? QString(argv[4]).toInt() : 16;
 
+    if (quietSeconds > 0) {
+        // The same window on the same kind of folder, not watched: what the
+        // program costs idle anyway, beside which the watch's cost is read.
+        SmallWindowFixture fixture;
+        const QString folder = fixture.Env().Work(QStringLiteral("open")) + QLatin1Char('/');
+        WritePictureFile(folder + QStringLiteral("already.bmp"), 16);
+        SmallWindow& w = fixture.Window();
+        w.show();
+        Volume v;
+        v.mountPath = folder;
+        w.Tree()->FillDrives({v});
+        w.NodeClick(w.Tree()->topLevelItem(0));
+        const double before = CpuSeconds();
+        QTimer::singleShot(quietSeconds * 1000, &app, &QApplication::quit);
+        app.exec();
+        std::printf("quiet %d s, not watched: %.3f ms of processor time\n", quietSeconds,
+                    (CpuSeconds() - before) * 1000);
+    }
     for (int round = 0; round < rounds; ++round) {
         SmallWindowFixture fixture;
         const QString staging = fixture.Env().Work(QStringLiteral("staging")) + QLatin1Char('/');
