@@ -5,6 +5,8 @@
 
 #include "app/CatalogCommands.h"
 #include "app/FileSelect.h"
+#include "app/LiveFolder.h"
+#include "app/OpenPaths.h"
 #include "app/RegisteredList.h"
 #include "app/RegisteredPanel.h"
 #include "app/ThumbnailCommands.h"
@@ -13,6 +15,7 @@
 #include "fileops/FileCommands.h"
 #include "fileops/FolderCommands.h"
 #include "platform/Environment.h"
+#include "platform/InstanceChannel.h"
 #include "platform/NumberText.h"
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
@@ -25,6 +28,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QIcon>
 #include <QLabel>
@@ -32,6 +36,8 @@
 #include <QRandomGenerator>
 #include <QTimer>
 #include <QTranslator>
+
+#include <cstdio>
 
 namespace {
 
@@ -144,9 +150,19 @@ int RunProgram(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarnivo"));
     QApplication::setOrganizationName(QStringLiteral("Tarnivo"));
+    const QStringList paths = AbsolutePaths(QCoreApplication::arguments().mid(1), QDir::currentPath());
     SingleInstance instance;
-    if (!instance.TryAcquire())
+    if (!instance.TryAcquire()) {
+        // The running program opens them; this one ends at once either way.
+        if (!paths.isEmpty() && !InstanceChannel::Send(paths))
+            std::fprintf(stderr, "tarnivo: the running program did not take the paths\n");
         return 0;
+    }
+    // Listening from here on: a start while this one builds its window is
+    // answered once the window is there.
+    InstanceChannel channel;
+    if (!channel.Listen())
+        std::fprintf(stderr, "tarnivo: a second start cannot hand this program its paths\n");
     SetUpFontsAndIcons();
     LoadQtTranslations();
     // Every window without its own icon, dialogs included, takes this one.
@@ -171,8 +187,18 @@ int RunProgram(int argc, char** argv)
         QApplication::closeAllWindows();
         app.quit();
     });
+    LiveFolder liveFolder(window.State(), window);
+    QObject::connect(&channel, &InstanceChannel::argumentsReceived, &window,
+                     [&window](const QStringList& given) {
+                         if (window.isMinimized())
+                             window.showNormal();
+                         window.raise();
+                         window.activateWindow();
+                         OpenPathsWhenIdle(window, given);
+                     });
     RunStartUp(window, store, [&showCommands](int startFunc) { showCommands.StartFunction(startFunc); });
     window.show();
+    OpenPathsWhenIdle(window, paths);
     catalogCommands.CheckCatalogInBackground();
     const int rc = app.exec();
     SetPrompter(nullptr);

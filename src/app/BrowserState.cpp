@@ -40,6 +40,16 @@ void BrowserState::ListFolder(const QString& folder)
     emit listingChanged();
 }
 
+void BrowserState::TakeListing(FolderListing& fresh)
+{
+    ReleaseListing();
+    fresh.folder = navigation_.CurrentFolder();
+    navigation_.Listing() = std::move(fresh);
+    fresh.Clear();
+    SortListing();
+    emit listingChanged();
+}
+
 void BrowserState::LeaveFolder()
 {
     ReleaseListing();

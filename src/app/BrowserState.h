@@ -51,6 +51,9 @@ public:
     // when folder is current): what was kept for the old cells is let go
     // first. Throws TarnivoError; the folder is current all the same.
     void ListFolder(const QString& folder);
+    // fresh, a new reading of the current folder, becomes the listing in the
+    // current sort (fresh is left empty).
+    void TakeListing(FolderListing& fresh);
     // No folder is current any more (it was deleted): the listing is empty
     // and the current folder "".
     void LeaveFolder();
@@ -84,6 +87,9 @@ signals:
     void listingChanged();
     // The grid shows the listing anew; the catalog load follows.
     void listingRebuilt();
+    // The listing was read again for changes made outside the program and
+    // shown: what points into it by position finds its file again.
+    void listingFollowed();
     // Nothing read from the old catalog may be shown again.
     void catalogReplaced();
     void pictureActivated(int cell, PictureFormat format);

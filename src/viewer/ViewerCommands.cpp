@@ -88,6 +88,18 @@ ViewerCommands::ViewerCommands(BrowserState& state, MainWindowParts& parts)
             [this](int cell, PictureFormat format) { OpenPicture(cell, format); });
     // The rebuilt listing starts the viewer's index again at 0.
     connect(&state_, &BrowserState::listingRebuilt, this, [this] { view_.index = 0; });
+    // A listing that follows other programs' changes keeps the shown file's place.
+    connect(&state_, &BrowserState::listingFollowed, this, [this] {
+        if (view_.source != 1)
+            return;
+        const FolderListing& listing = state_.Listing();
+        for (int i = 0; i < listing.Count(); ++i) {
+            if (listing.FullPath(i) == view_.shown.path) {
+                view_.index = i;
+                return;
+            }
+        }
+    });
 }
 
 ViewerCommands::~ViewerCommands()
