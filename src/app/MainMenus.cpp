@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QIcon>
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -85,14 +86,17 @@ MainMenus BuildMainMenus(QMainWindow* window)
     b.Add(db, QStringLiteral("DBCount"), QStringLiteral("登録ｻﾑﾈｲﾙ数"));
     b.Add(db, QStringLiteral("DBClear"), QStringLiteral("ﾃﾞｰﾀﾍﾞｰｽ　ｸﾘｱ"));
     file->addSeparator();
-    b.Add(file, QStringLiteral("Owari"), QStringLiteral("終了(&X)"));
+    b.Add(file, QStringLiteral("Owari"), QStringLiteral("終了(&X)"))
+        // Qt's own quit key is Ctrl+Q on X11, but not on every platform theme.
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     QMenu* thumb = bar->addMenu(QStringLiteral("ｻﾑﾈｲﾙ(&S)"));
     thumb->setObjectName(QStringLiteral("MenuThumb"));
     b.Add(thumb, QStringLiteral("ThumbSakusei"), QStringLiteral("ｻﾑﾈｲﾙ作成 (現ﾌｫﾙﾀﾞ)"));
     b.Add(thumb, QStringLiteral("ThumbSakuseiRenzoku"), QStringLiteral("ｻﾑﾈｲﾙ作成 (連続)"));
     thumb->addSeparator();
-    b.Add(thumb, QStringLiteral("ThumbAllSelect"), QStringLiteral("ｻﾑﾈｲﾙ全選択"));
+    b.Add(thumb, QStringLiteral("ThumbAllSelect"), QStringLiteral("ｻﾑﾈｲﾙ全選択"))
+        ->setShortcut(QKeySequence::SelectAll);
     thumb->addSeparator();
     b.Add(thumb, QStringLiteral("ThumbDelete"), QStringLiteral("独立ｻﾑﾈｲﾙ削除 (現ﾌｫﾙﾀﾞ)"));
     b.Add(thumb, QStringLiteral("ThumbDeleteRenzoku"), QStringLiteral("独立ｻﾑﾈｲﾙ削除 (連続)"));
@@ -156,6 +160,17 @@ MainMenus BuildMainMenus(QMainWindow* window)
     b.Add(m2, QStringLiteral("PrtStyleSet"), QStringLiteral("印刷"));
     m2->addSeparator();
     b.Add(m2, QStringLiteral("ChangeFont"), QStringLiteral("フォント変更"));
+    // The cell menu shows the keys the focused grid answers; they act only
+    // there (and in the open menu), never from the tree.
+    const auto showKey = [&m](const char* name, const QKeySequence& key) {
+        QAction* a = m.Action(QLatin1String(name));
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WidgetShortcut);
+    };
+    showKey("GazouHyouji", QKeySequence(Qt::Key_Enter));
+    showKey("ThumbAllSelect2", QKeySequence(QKeySequence::SelectAll));
+    showKey("FileSakujyo", QKeySequence(QKeySequence::Delete));
+    showKey("FileNameHenkou", QKeySequence(Qt::Key_F2));
 
     m.menu3 = new QMenu(window);
     m.menu3->setObjectName(QStringLiteral("Menu3"));
