@@ -95,7 +95,11 @@ if found:
     key("Down")
     check(status_is(app, LISTING[1]) or status_is(app, LISTING[0]), "Down in the grid: status %r" % status_name(app))
     key("Home")
-    check(status_is(app, LISTING[0]), "Home: status %r" % status_name(app))
+    if not check(status_is(app, LISTING[0]), "Home: status %r" % status_name(app)):
+        # The grid does not answer its keys: the rest would only time out.
+        for f in failures:
+            print("FAIL: " + f)
+        sys.exit(1)
     key("Down", "Down")
     check(status_is(app, LISTING[2]), "Down twice: status %r" % status_name(app))
     key("End")
