@@ -1,5 +1,5 @@
-#include "StateAnswers.h"
 #include "MainWindowFixture.h"
+#include "StateAnswers.h"
 #include "app/FileSelect.h"
 #include "browse/CellDrag.h"
 #include "browse/FolderTree.h"
