@@ -95,8 +95,7 @@ MainMenus BuildMainMenus(QMainWindow* window)
     b.Add(thumb, QStringLiteral("ThumbSakusei"), QStringLiteral("ｻﾑﾈｲﾙ作成 (現ﾌｫﾙﾀﾞ)"));
     b.Add(thumb, QStringLiteral("ThumbSakuseiRenzoku"), QStringLiteral("ｻﾑﾈｲﾙ作成 (連続)"));
     thumb->addSeparator();
-    b.Add(thumb, QStringLiteral("ThumbAllSelect"), QStringLiteral("ｻﾑﾈｲﾙ全選択"))
-        ->setShortcut(QKeySequence::SelectAll);
+    b.Add(thumb, QStringLiteral("ThumbAllSelect"), QStringLiteral("ｻﾑﾈｲﾙ全選択"));
     thumb->addSeparator();
     b.Add(thumb, QStringLiteral("ThumbDelete"), QStringLiteral("独立ｻﾑﾈｲﾙ削除 (現ﾌｫﾙﾀﾞ)"));
     b.Add(thumb, QStringLiteral("ThumbDeleteRenzoku"), QStringLiteral("独立ｻﾑﾈｲﾙ削除 (連続)"));
@@ -160,13 +159,15 @@ MainMenus BuildMainMenus(QMainWindow* window)
     b.Add(m2, QStringLiteral("PrtStyleSet"), QStringLiteral("印刷"));
     m2->addSeparator();
     b.Add(m2, QStringLiteral("ChangeFont"), QStringLiteral("フォント変更"));
-    // The cell menu shows the keys the focused grid answers; they act only
-    // there (and in the open menu), never from the tree.
+    // The cell menu and "ｻﾑﾈｲﾙ全選択" show the keys the focused grid answers;
+    // they act only there (and in the open menu), never from the tree or the
+    // registered files list, whose Ctrl+A selects its own entries.
     const auto showKey = [&m](const char* name, const QKeySequence& key) {
         QAction* a = m.Action(QLatin1String(name));
         a->setShortcut(key);
         a->setShortcutContext(Qt::WidgetShortcut);
     };
+    showKey("ThumbAllSelect", QKeySequence(QKeySequence::SelectAll));
     showKey("GazouHyouji", QKeySequence(Qt::Key_Enter));
     showKey("ThumbAllSelect2", QKeySequence(QKeySequence::SelectAll));
     showKey("FileSakujyo", QKeySequence(QKeySequence::Delete));

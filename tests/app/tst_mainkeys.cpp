@@ -66,9 +66,9 @@ private slots:
         QCOMPARE(a->shortcut(), key);
         // The caption the bus finds the entry by stays as it was.
         QVERIFY(!a->text().contains('\t'));
-        // The cell menu's keys act in the grid only, never from the tree.
-        if (f.Window().Menus().menu2->actions().contains(a))
-            QCOMPARE(a->shortcutContext(), Qt::WidgetShortcut);
+        // The grid's keys act in the grid only, never from the tree; the
+        // exit key from anywhere in the window.
+        QCOMPARE(a->shortcutContext(), action == "Owari" ? Qt::WindowShortcut : Qt::WidgetShortcut);
     }
 
     void ctrlQIsTheExitCommand()
@@ -150,6 +150,10 @@ private slots:
         QCOMPARE(s.w.Grid()->CurrentCell(), 0);
         QCOMPARE(s.w.Grid()->Cells().SelectedIndices(), QList<int>({0}));
         s.w.Grid()->Cells().Select(0, false);
+        // Ctrl+A belongs to the grid: from the tree it selects no cell.
+        s.Tree()->setFocus();
+        QTest::keyClick(s.Tree(), Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(s.w.Grid()->Cells().SelectedIndices(), QList<int>());
         QTest::keyClick(area, Qt::Key_A, Qt::ControlModifier);
         QCOMPARE(s.w.Grid()->Cells().SelectedIndices(), QList<int>({0}));
     }
