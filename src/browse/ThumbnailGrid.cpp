@@ -452,6 +452,13 @@ void ThumbnailGrid::KeyMoveTo(int i, int shiftState)
     if (listing_ && i < listing_->Count())
         emit statusTextChanged(CellStatusText((*listing_)[i]));
     NotifySelection();
+    // A screen reader follows the focus frame.
+    if (QAccessible::isActive() && view_->hasFocus()) {
+        if (QAccessibleInterface* cell = view_->CellInterface(i)) {
+            QAccessibleEvent focused(cell, QAccessible::Focus);
+            QAccessible::updateAccessibility(&focused);
+        }
+    }
 }
 
 bool ThumbnailGrid::TypeAhead(const QString& text)

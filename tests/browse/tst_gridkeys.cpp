@@ -3,6 +3,7 @@
 #include "browse/GridKeys.h"
 #include "browse/ThumbnailGrid.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDrag>
 #include <QFile>
@@ -98,6 +99,7 @@ private slots:
     void typedLettersFindNextName();
     void focusFrameOnCurrentCell();
     void clickAndTabGiveFocus();
+    void accessibleFocusFollowsKeys();
 
     void elision_data();
     void elision();
@@ -396,6 +398,23 @@ void TestGridKeys::clickAndTabGiveFocus()
     Click(1);
     QVERIFY(Area()->hasFocus());
     grid_->setParent(nullptr);
+}
+
+void TestGridKeys::accessibleFocusFollowsKeys()
+{
+    Show(6, QSize(800, 400));
+    Click(1);
+    QTest::keyClick(Area(), Qt::Key_Down);
+    QAccessibleInterface* sheet = QAccessible::queryAccessibleInterface(Area());
+    QVERIFY(sheet);
+    QList<int> focused;
+    for (int k = 0; k < sheet->childCount(); ++k)
+        if (QAccessibleInterface* cell = sheet->child(k); cell && cell->state().focused)
+            focused.append(k + grid_->FirstVisibleCell());
+    QCOMPARE(focused, QList<int>{2});
+    Area()->clearFocus();
+    QTRY_VERIFY(!Area()->hasFocus());
+    QVERIFY(!sheet->child(2 - grid_->FirstVisibleCell())->state().focused);
 }
 
 void TestGridKeys::elision_data()
