@@ -13,7 +13,7 @@ import time
 
 import pyatspi
 
-from check_atspi_common import by_description, check, failures, find_app, wait_for
+from check_atspi_common import act, by_description, by_name, check, failures, find_app, wait_for
 
 HOME = sys.argv[1]
 PID = int(sys.argv[2])
@@ -89,6 +89,22 @@ if found:
     opened = wait_for(lambda: panel2.name == HOME + "/" or None, timeout=15)
     check(opened is not None, "Enter on the tree's home node did not open it (panel 2: %r)" % panel2.name)
 
+    shot = os.environ.get("TARNIVO_SHOT")
+    if shot:
+        # For the picture only: thumbnails in the frames. The check itself
+        # opens a cell whose thumbnail is not made.
+        make = by_name(app, "ｻﾑﾈｲﾙ作成 (現ﾌｫﾙﾀﾞ)")
+        if make is not None:
+            act(make)
+            time.sleep(4)
+            # The progress window lists the two files that are no pictures.
+            close = by_name(app, "閉じる", "push button")
+            if close is not None:
+                act(close)
+                time.sleep(1)
+        xdo("windowactivate", "--sync", main_id)
+        if not wait_for(lambda: focused(tree) or None, timeout=3):
+            tree.queryComponent().grabFocus()
     key("Tab")
     grid = by_description(app, "SSPanel2")
     # The first key press on the grid takes the first cell.
@@ -114,7 +130,6 @@ if found:
     key("End")
     check(status_is(app, LISTING[-1]), "End after typing: status %r" % status_name(app))
 
-    shot = os.environ.get("TARNIVO_SHOT")
     if shot:
         time.sleep(0.5)
         subprocess.run(["import", "-window", "root", shot], timeout=60)
