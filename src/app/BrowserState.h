@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -77,6 +78,11 @@ public:
     {
         emit cellsDropped(CurrentFolder(), destinationFolder, copy);
     }
+    // Files of another program were dropped on destinationFolder.
+    void DropFiles(const QStringList& files, const QString& destinationFolder)
+    {
+        emit filesDropped(files, destinationFolder);
+    }
 
 signals:
     // The current folder is another one, or was read again.
@@ -94,6 +100,7 @@ signals:
     void catalogReplaced();
     void pictureActivated(int cell, PictureFormat format);
     void cellsDropped(const QString& sourceFolder, const QString& destinationFolder, bool copy);
+    void filesDropped(const QStringList& files, const QString& destinationFolder);
     // A status text for the lower status bar ("" clears it).
     void statusChanged(const QString& text);
 

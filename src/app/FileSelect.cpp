@@ -16,6 +16,7 @@
 #include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
@@ -165,6 +166,17 @@ void FileSelect::BuildWidgets()
     connect(grid_, &ThumbnailGrid::cellMenuRequested, this,
             [this](int, const QPoint& pos) { menus_.menu2->popup(pos); });
     connect(grid_, &ThumbnailGrid::cellActivated, this, &FileSelect::OpenCell);
+    connect(grid_, &ThumbnailGrid::deleteRequested, this,
+            [this] { TriggerIfEnabled(QStringLiteral("FileSakujyo")); });
+    connect(grid_, &ThumbnailGrid::renameRequested, this,
+            [this] { TriggerIfEnabled(QStringLiteral("FileNameHenkou")); });
+    connect(tree_, &FolderTree::nodeChosenByKey, this, [this](QTreeWidgetItem* item) {
+        if (!state_->LongOps().Running())
+            ShowNodeFolder(item);
+    });
+    connect(tree_, &FolderTree::filesDropped, this, &FileSelect::OnFilesDropped, Qt::QueuedConnection);
+    // The tree, then the grid, for Tab.
+    setTabOrder(tree_, grid_->VisibleArea());
 }
 
 void FileSelect::ListenToState()
@@ -199,6 +211,12 @@ void FileSelect::WireCommands()
     Connect(QStringLiteral("ThumbAllSelect2"), [this] { SelectAllCommand(); });
     Connect(QStringLiteral("ChangeFont"), [this] { ChangeFontCommand(); });
     Connect(QStringLiteral("ProgramJikkou"), [this] { ProgramJikkou(); });
+    // F5 has no menu entry: the window itself holds it.
+    auto* refresh = new QAction(this);
+    refresh->setObjectName(QStringLiteral("Refresh"));
+    refresh->setShortcuts(QKeySequence::Refresh);
+    addAction(refresh);
+    connect(refresh, &QAction::triggered, this, [this] { RefreshCommand(); });
     // Every button goes through the key dispatch. A button that runs a menu
     // command is available exactly when that command is.
     for (const ToolbarButton& b : kToolbarButtons) {
@@ -515,6 +533,49 @@ void FileSelect::NodeClick(QTreeWidgetItem* item)
     }
 }
 
+void FileSelect::ShowNodeFolder(QTreeWidgetItem* item)
+{
+    if (!item)
+        return;
+    SetBusyCursor(Qt::WaitCursor);
+    try {
+        const QString path = tree_->FolderOf(item);
+        statusBar1_->SetText(2, QStringLiteral("ファイル名取得中．．．"));
+        state_->ListFolder(path);
+        tree_->ReadChildrenOnce(item);
+        RestoreCursor();
+        statusBar1_->SetText(2, QString());
+        ShowListingInGrid();
+    } catch (const TarnivoError& e) {
+        RestoreCursor();
+        Prompt().Message(QStringLiteral("TreeView1  ") + e.Description());
+    }
+}
+
+void FileSelect::RefreshCommand()
+{
+    const QString folder = state_->CurrentFolder();
+    if (folder.isEmpty() || state_->LongOps().Running() || !isEnabled())
+        return;
+    SetBusyCursor(Qt::WaitCursor);
+    try {
+        statusBar1_->SetText(2, QStringLiteral("ファイル名取得中．．．"));
+        state_->ListFolder(folder);
+        RestoreCursor();
+        statusBar1_->SetText(2, QString());
+        ShowListingInGrid();
+    } catch (const TarnivoError& e) {
+        RestoreCursor();
+        Prompt().Message(QStringLiteral("TreeView1  ") + e.Description());
+    }
+}
+
+void FileSelect::TriggerIfEnabled(const QString& name)
+{
+    if (QAction* a = menus_.Action(name); a && a->isEnabled())
+        a->trigger();
+}
+
 void FileSelect::ExitCommand()
 {
     timer1_->stop();
@@ -650,5 +711,16 @@ void FileSelect::OnCellsDropped(QTreeWidgetItem* item, bool copy)
 {
     const QString destination = tree_->FolderOf(item);
     state_->DropCells(destination, copy);
+    tree_->SetDropHighlight(nullptr);
+}
+
+void FileSelect::OnFilesDropped(QTreeWidgetItem* item, const QStringList& files)
+{
+    if (state_->LongOps().Running() || !item) {
+        tree_->SetDropHighlight(nullptr);
+        return;
+    }
+    const QString destination = tree_->FolderOf(item);
+    state_->DropFiles(files, destination);
     tree_->SetDropHighlight(nullptr);
 }

@@ -71,6 +71,11 @@ public:
     void NodeClick(QTreeWidgetItem* item) override;
     // The grid's cells, layout and the catalog load for the current listing.
     void ShowListingInGrid() override;
+    // A node the keys chose: its folder listed and shown, its subfolders
+    // read once; unlike a click it neither opens nor folds the node.
+    void ShowNodeFolder(QTreeWidgetItem* item);
+    // F5: the current folder read again.
+    void RefreshCommand();
 
     // Commands.
     void ExitCommand();
@@ -123,6 +128,9 @@ private:
     void ShowCurrentFolder();
     void ListenToState();
     void OnCellsDropped(QTreeWidgetItem* item, bool copy);
+    void OnFilesDropped(QTreeWidgetItem* item, const QStringList& files);
+    // A key of the grid that runs a menu command, when it is available.
+    void TriggerIfEnabled(const QString& name);
     void SetBusyCursor(Qt::CursorShape shape);
     void RestoreCursor();
 

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QIcon>
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -85,7 +86,9 @@ MainMenus BuildMainMenus(QMainWindow* window)
     b.Add(db, QStringLiteral("DBCount"), QStringLiteral("登録ｻﾑﾈｲﾙ数"));
     b.Add(db, QStringLiteral("DBClear"), QStringLiteral("ﾃﾞｰﾀﾍﾞｰｽ　ｸﾘｱ"));
     file->addSeparator();
-    b.Add(file, QStringLiteral("Owari"), QStringLiteral("終了(&X)"));
+    b.Add(file, QStringLiteral("Owari"), QStringLiteral("終了(&X)"))
+        // Qt's own quit key is Ctrl+Q on X11, but not on every platform theme.
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     QMenu* thumb = bar->addMenu(QStringLiteral("ｻﾑﾈｲﾙ(&S)"));
     thumb->setObjectName(QStringLiteral("MenuThumb"));
@@ -156,6 +159,19 @@ MainMenus BuildMainMenus(QMainWindow* window)
     b.Add(m2, QStringLiteral("PrtStyleSet"), QStringLiteral("印刷"));
     m2->addSeparator();
     b.Add(m2, QStringLiteral("ChangeFont"), QStringLiteral("フォント変更"));
+    // The cell menu and "ｻﾑﾈｲﾙ全選択" show the keys the focused grid answers;
+    // they act only there (and in the open menu), never from the tree or the
+    // registered files list, whose Ctrl+A selects its own entries.
+    const auto showKey = [&m](const char* name, const QKeySequence& key) {
+        QAction* a = m.Action(QLatin1String(name));
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WidgetShortcut);
+    };
+    showKey("ThumbAllSelect", QKeySequence(QKeySequence::SelectAll));
+    showKey("GazouHyouji", QKeySequence(Qt::Key_Enter));
+    showKey("ThumbAllSelect2", QKeySequence(QKeySequence::SelectAll));
+    showKey("FileSakujyo", QKeySequence(QKeySequence::Delete));
+    showKey("FileNameHenkou", QKeySequence(Qt::Key_F2));
 
     m.menu3 = new QMenu(window);
     m.menu3->setObjectName(QStringLiteral("Menu3"));

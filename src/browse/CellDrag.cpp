@@ -1,10 +1,14 @@
 #include "browse/CellDrag.h"
 
+#include "platform/Error.h"
+#include "platform/FileCopy.h"
+
 #include <QDataStream>
 #include <QIODevice>
 #include <QMimeData>
 #include <QPainter>
 #include <QPolygon>
+#include <QUrl>
 
 namespace {
 
@@ -44,6 +48,17 @@ QMimeData* MakeCellDragMimeData(const CellDragData& data)
     out << kFormatVersion << data.sourceFolder << qint32(data.draggedCell) << data.selectedCells;
     auto* mime = new QMimeData;
     mime->setData(QString::fromLatin1(CellDragMimeType), bytes);
+    if (!data.filePaths.isEmpty()) {
+        QList<QUrl> urls;
+        QByteArray copied("copy");
+        for (const QString& path : data.filePaths) {
+            const QUrl url = QUrl::fromLocalFile(path);
+            urls.append(url);
+            copied += '\n' + url.toEncoded();
+        }
+        mime->setUrls(urls);
+        mime->setData(QString::fromLatin1(GnomeCopiedFilesMimeType), copied);
+    }
     return mime;
 }
 
@@ -62,6 +77,27 @@ bool ReadCellDragMimeData(const QMimeData* mime, CellDragData& data)
     read.draggedCell = dragged;
     data = read;
     return true;
+}
+
+QStringList DroppedLocalFiles(const QMimeData* mime)
+{
+    QStringList files;
+    if (!mime || !mime->hasUrls())
+        return files;
+    for (const QUrl& url : mime->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        const QString path = url.toLocalFile();
+        if (!path.startsWith(QLatin1Char('/')) || files.contains(path))
+            continue;
+        try {
+            if (KindAtPath(path) == PathKind::File)
+                files.append(path);
+        } catch (const TarnivoError&) {
+            // Not to be looked at: not to be copied either.
+        }
+    }
+    return files;
 }
 
 QPixmap MoveDragPicture()

@@ -1,5 +1,6 @@
 #include "browse/FolderTree.h"
 
+#include "browse/CellDrag.h"
 #include "platform/AccessibleName.h"
 #include "platform/Error.h"
 #include "platform/FolderReader.h"
@@ -11,6 +12,8 @@
 #include <QHeaderView>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QUrl>
+#include <algorithm>
 
 namespace {
 
@@ -93,8 +96,16 @@ FolderTree::FolderTree(QWidget* parent) : QTreeWidget(parent)
     setDragDropMode(QAbstractItemView::DropOnly);
     setExpandsOnDoubleClick(false);
     setItemsExpandable(true);
-    connect(this, &QTreeWidget::itemClicked, this,
-            [this](QTreeWidgetItem* item, int) { emit nodeClicked(item); });
+    connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) {
+        keyPause_.stop();
+        emit nodeClicked(item);
+    });
+    keyPause_.setSingleShot(true);
+    keyPause_.setInterval(kKeyPauseMs);
+    connect(&keyPause_, &QTimer::timeout, this, [this] {
+        if (QTreeWidgetItem* item = currentItem())
+            emit nodeChosenByKey(item);
+    });
     // The open-folder picture is the selected node's alone.
     connect(this, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current, QTreeWidgetItem* previous) {
@@ -351,10 +362,37 @@ static Qt::KeyboardModifiers ModifiersAfter(const QKeyEvent* event)
     return mods;
 }
 
+bool FolderTree::ReadChildrenShown(QTreeWidgetItem* item)
+{
+    try {
+        ReadChildrenOnce(item);
+        return true;
+    } catch (const TarnivoError& e) {
+        Prompt().Message(QStringLiteral("TreeView1  ") + e.Description());
+        return false;
+    }
+}
+
 void FolderTree::keyPressEvent(QKeyEvent* event)
 {
     UpdateDragMode(ModifiersAfter(event));
+    QTreeWidgetItem* before = currentItem();
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && before) {
+        keyPause_.stop();
+        event->accept();
+        emit nodeChosenByKey(before);
+        return;
+    }
+    // Right opens a node whose subfolders were never read, as a click would.
+    if (event->key() == Qt::Key_Right && before && !before->isExpanded() && before->childCount() == 0) {
+        event->accept();
+        if (ReadChildrenShown(before) && before->childCount() > 0)
+            before->setExpanded(true);
+        return;
+    }
     QTreeWidget::keyPressEvent(event);
+    if (currentItem() && currentItem() != before)
+        keyPause_.start();
 }
 
 void FolderTree::keyReleaseEvent(QKeyEvent* event)
@@ -363,8 +401,29 @@ void FolderTree::keyReleaseEvent(QKeyEvent* event)
     QTreeWidget::keyReleaseEvent(event);
 }
 
+namespace {
+
+// Files of another program, which are copied whatever the keys say.
+bool IsOutsideFileDrag(const QDropEvent* event)
+{
+    const QMimeData* mime = event->mimeData();
+    if (mime->hasFormat(QLatin1String(kCellsMime)) || !mime->hasUrls() ||
+        !(event->possibleActions() & Qt::CopyAction))
+        return false;
+    // Asked at every move of the drag: the files are looked at on the drop.
+    const QList<QUrl> urls = mime->urls();
+    return std::any_of(urls.begin(), urls.end(), [](const QUrl& u) { return u.isLocalFile(); });
+}
+
+} // namespace
+
 void FolderTree::dragEnterEvent(QDragEnterEvent* event)
 {
+    if (IsOutsideFileDrag(event)) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        return;
+    }
     if (!event->mimeData()->hasFormat(QLatin1String(kCellsMime))) {
         event->ignore();
         return;
@@ -376,6 +435,17 @@ void FolderTree::dragEnterEvent(QDragEnterEvent* event)
 
 void FolderTree::dragMoveEvent(QDragMoveEvent* event)
 {
+    if (IsOutsideFileDrag(event)) {
+        QTreeWidgetItem* item = itemAt(event->position().toPoint());
+        SetDropHighlight(item);
+        if (!item) {
+            event->ignore();
+            return;
+        }
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        return;
+    }
     if (!event->mimeData()->hasFormat(QLatin1String(kCellsMime))) {
         event->ignore();
         return;
@@ -399,6 +469,24 @@ void FolderTree::dragLeaveEvent(QDragLeaveEvent* event)
 
 void FolderTree::dropEvent(QDropEvent* event)
 {
+    if (IsOutsideFileDrag(event)) {
+        QTreeWidgetItem* item = itemAt(event->position().toPoint());
+        SetDropHighlight(item);
+        if (!item) {
+            event->ignore();
+            return;
+        }
+        const QStringList files = DroppedLocalFiles(event->mimeData());
+        if (files.isEmpty()) {
+            SetDropHighlight(nullptr);
+            event->ignore();
+            return;
+        }
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        emit filesDropped(item, files);
+        return;
+    }
     QTreeWidgetItem* item = dropHighlight_;
     if (!item || !event->mimeData()->hasFormat(QLatin1String(kCellsMime))) {
         SetDropHighlight(nullptr);

@@ -4,6 +4,7 @@
 #include "platform/WalkBounds.h"
 
 #include <QStringList>
+#include <QTimer>
 #include <QTreeWidget>
 #include <functional>
 
@@ -77,6 +78,12 @@ signals:
     void folderMenuRequested(QPoint globalPos);
     // Cells dropped on the highlighted node.
     void cellsDropped(QTreeWidgetItem* item, bool copy);
+    // Files of another program dropped on a node: copied there.
+    void filesDropped(QTreeWidgetItem* item, const QStringList& files);
+    // The keys made item the current node and it is to be shown: after a
+    // short pause (so that stepping through the tree reads no folder on the
+    // way), or at once with Enter.
+    void nodeChosenByKey(QTreeWidgetItem* item);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -90,15 +97,22 @@ protected:
 private:
     QIcon IconFor(int picture) const;
     void UpdateDragMode(Qt::KeyboardModifiers mods);
+    // The node's subfolders, read once as a click reads them ("TreeView1  "
+    // and the description when they cannot be).
+    bool ReadChildrenShown(QTreeWidgetItem* item);
 
     QList<::Volume> volumes_;
     QStringList driveLetters_;
     QStringList driveLabels_;
     QTreeWidgetItem* dropHighlight_ = nullptr;
     bool dragCopyMode_ = false;
+    QTimer keyPause_;
 
 public:
     bool DragCopyMode() const { return dragCopyMode_; }
+    // The pause between a key's move and the folder shown, in milliseconds.
+    static constexpr int kKeyPauseMs = 400;
+    bool KeyPausePending() const { return keyPause_.isActive(); }
 };
 
 // The volume label as the tree shows it: first character as read, the rest

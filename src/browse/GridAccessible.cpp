@@ -121,6 +121,8 @@ QAccessible::State GridCellAccessible::state() const
     s.selectable = true;
     s.selected = grid->Cells().IsSelected(cell_);
     s.active = grid->Label25() == cell_ + 1;
+    s.focusable = true;
+    s.focused = s.active && view_->hasFocus();
     const QRect visible = view_->rect();
     if (!view_->isVisible() || !rect().isValid() ||
         !visible.intersects(grid->FrameRect(cell_).united(grid->CaptionRect(cell_))))

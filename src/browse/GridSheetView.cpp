@@ -2,15 +2,20 @@
 
 #include "browse/CellDrag.h"
 #include "browse/GridAccessible.h"
+#include "browse/GridKeys.h"
 #include "platform/AccessibleName.h"
 #include "platform/DevicePixels.h"
 
 #include <QDrag>
+#include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
+#include <QUrl>
 #include <QWheelEvent>
 
 namespace {
@@ -54,6 +59,8 @@ GridSheetView::GridSheetView(ThumbnailGrid* grid) : QWidget(grid), grid_(grid)
 {
     NameForBus(this, QStringLiteral("SSPanel2"));
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // A click on a cell or Tab from the tree brings the keys here.
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 GridSheetView::~GridSheetView()
@@ -76,6 +83,9 @@ void GridSheetView::paintEvent(QPaintEvent* event)
         if (frame.intersects(area) || caption.intersects(area))
             PaintCell(painter, i);
     }
+    const int current = grid_->CurrentCell();
+    if (hasFocus() && current >= grid_->firstVisible_ && current <= grid_->lastVisible_)
+        PaintFocusFrame(painter, current);
 }
 
 void GridSheetView::PaintCell(QPainter& painter, int i)
@@ -112,9 +122,26 @@ void GridSheetView::PaintCell(QPainter& painter, int i)
         if (y >= inner.bottom() + 1)
             break;
         const QRect lineRect = QRect(inner.x(), y, inner.width(), lineHeight).intersected(inner);
-        painter.drawText(lineRect, Qt::AlignHCenter | Qt::AlignTop, line.toString());
+        painter.drawText(lineRect, Qt::AlignHCenter | Qt::AlignTop,
+                         ElideCaptionLine(line.toString(), painter.fontMetrics(), inner.width()));
         y += lineHeight;
     }
+}
+
+void GridSheetView::PaintFocusFrame(QPainter& painter, int i)
+{
+    const GridStyle& style = grid_->style_;
+    const int inset = style.frameBevel == Bevel::None ? 1 : style.bevelWidth + 1;
+    const QRect r = grid_->FrameRect(i).adjusted(inset, inset, -inset - 1, -inset - 1);
+    if (r.width() <= 0 || r.height() <= 0)
+        return;
+    painter.save();
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter.drawRect(r.adjusted(1, 1, 0, 0));
+    painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    painter.drawRect(r);
+    painter.restore();
 }
 
 void GridSheetView::mousePressEvent(QMouseEvent* event)
@@ -177,17 +204,62 @@ void GridSheetView::wheelEvent(QWheelEvent* event)
     event->accept();
 }
 
+void GridSheetView::keyPressEvent(QKeyEvent* event)
+{
+    if (grid_->KeyPress(event))
+        event->accept();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+void GridSheetView::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void GridSheetView::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+bool GridSheetView::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const ThumbnailGrid::Hit hit = grid_->HitTest(help->pos());
+        const QString text = hit.cell >= 0 ? grid_->ToolTipText(hit.cell) : QString();
+        if (text.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            const QRect cell = grid_->FrameRect(hit.cell).united(grid_->CaptionRect(hit.cell));
+            QToolTip::showText(help->globalPos(), text, this, cell);
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void GridSheetView::StartDrag(int cell)
 {
     CellDragData data;
-    data.sourceFolder = grid_->listing_ ? grid_->listing_->folder : QString();
+    const FolderListing* listing = grid_->listing_;
+    data.sourceFolder = listing ? listing->folder : QString();
     data.draggedCell = cell;
     data.selectedCells = grid_->Cells().SelectedIndices();
+    if (listing)
+        for (const int i : std::as_const(data.selectedCells))
+            if (i < listing->Count())
+                data.filePaths.append(listing->FullPath(i));
     auto* drag = new QDrag(this);
     drag->setMimeData(MakeCellDragMimeData(data));
     drag->setDragCursor(MoveDragPicture(), Qt::MoveAction);
     drag->setDragCursor(CopyDragPicture(), Qt::CopyAction);
-    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+    // Other programs are offered a copy: a move there would leave the
+    // catalog behind. The tree decides between move and copy itself.
+    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::CopyAction);
 }
 
 void GridSheetView::PressCell(int cell)

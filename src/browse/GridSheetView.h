@@ -34,9 +34,14 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void PaintCell(class QPainter& painter, int i);
+    void PaintFocusFrame(class QPainter& painter, int i);
     void StartDrag(int cell);
 
     ThumbnailGrid* grid_;

@@ -3,11 +3,14 @@
 #include "browse/CellCaption.h"
 #include "browse/CellPictureSource.h"
 #include "browse/GridAccessible.h"
+#include "browse/GridKeys.h"
 #include "browse/GridSheetView.h"
 #include "platform/AccessibleName.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <algorithm>
@@ -331,6 +334,9 @@ void ThumbnailGrid::SelectAll()
 
 void ThumbnailGrid::NotifySelection()
 {
+    // The focus frame follows the current cell.
+    if (view_->hasFocus())
+        view_->update();
     if (QAccessible::isActive()) {
         QAccessibleEvent changed(view_, QAccessible::SelectionWithin);
         QAccessible::updateAccessibility(&changed);
@@ -342,6 +348,7 @@ void ThumbnailGrid::CellMouseDown(int i, Qt::MouseButton button, int shiftState,
 {
     if (!Valid(i))
         return;
+    typeAhead_.clear();
     if (listing_ && i < listing_->Count())
         emit statusTextChanged(CellStatusText((*listing_)[i]));
 
@@ -360,6 +367,7 @@ void ThumbnailGrid::CellMouseDown(int i, Qt::MouseButton button, int shiftState,
         cells_.SetSelectedQuietly(i, true);
         label25_ = i + 1;
         label26_ = i + 1;
+        keyAnchor_ = i;
     } else if (shiftState == 1) {
         label26_ = i + 1;
         if (label25_ <= 0)
@@ -374,6 +382,7 @@ void ThumbnailGrid::CellMouseDown(int i, Qt::MouseButton button, int shiftState,
             SelectOnly(i);
         label25_ = i + 1;
         label26_ = 0;
+        keyAnchor_ = i;
     }
     NotifySelection();
 }
@@ -385,5 +394,145 @@ void ThumbnailGrid::CellMouseUp(int i, int shiftState)
     SelectOnly(i);
     label25_ = i + 1;
     label26_ = 0;
+    keyAnchor_ = i;
     NotifySelection();
+}
+
+int ThumbnailGrid::PageColumns() const
+{
+    const double pitch = style_.frameWidth + style_.cellGapX;
+    if (pitch <= 0)
+        return 1;
+    const double areaWidth = view_->width() * style_.twipsPerPixelX;
+    return std::max(1, int(std::floor((areaWidth + style_.cellGapX) / pitch)));
+}
+
+void ThumbnailGrid::ScrollToCell(int i)
+{
+    if (!Valid(i) || layout_.rows <= 0 || !scroll_->isVisible())
+        return;
+    const int column = i / layout_.rows;
+    const int first = scroll_->value();
+    const int shown = PageColumns();
+    if (column < first)
+        scroll_->setValue(column);
+    else if (column >= first + shown)
+        scroll_->setValue(column - shown + 1);
+}
+
+QString ThumbnailGrid::ToolTipText(int i) const
+{
+    QString text = CaptionText(i);
+    text.replace(QChar(13), QChar(10));
+    return text;
+}
+
+void ThumbnailGrid::KeyMoveTo(int i, int shiftState)
+{
+    if (!Valid(i))
+        return;
+    if (shiftState == 1) {
+        // The anchor may be left over from a longer listing.
+        int anchor = Valid(keyAnchor_) ? keyAnchor_ : CurrentCell();
+        if (anchor < 0)
+            anchor = i;
+        keyAnchor_ = anchor;
+        for (int k = 0; k < Count(); ++k)
+            cells_.SetSelectedQuietly(k, k >= std::min(anchor, i) && k <= std::max(anchor, i));
+        label26_ = i + 1;
+    } else if (shiftState == 2) {
+        // The focus moves alone; the selection stays as it is.
+    } else {
+        SelectOnly(i);
+        label26_ = 0;
+        keyAnchor_ = i;
+    }
+    label25_ = i + 1;
+    ScrollToCell(i);
+    if (listing_ && i < listing_->Count())
+        emit statusTextChanged(CellStatusText((*listing_)[i]));
+    NotifySelection();
+    // A screen reader follows the focus frame.
+    if (QAccessible::isActive() && view_->hasFocus()) {
+        if (QAccessibleInterface* cell = view_->CellInterface(i)) {
+            QAccessibleEvent focused(cell, QAccessible::Focus);
+            QAccessible::updateAccessibility(&focused);
+        }
+    }
+}
+
+bool ThumbnailGrid::TypeAhead(const QString& text)
+{
+    if (!listing_ || Count() == 0)
+        return false;
+    if (!typeAheadClock_.isValid() || typeAheadClock_.elapsed() > QApplication::keyboardInputInterval())
+        typeAhead_.clear();
+    typeAheadClock_.start();
+    typeAhead_ += text;
+    const int n = std::min(Count(), listing_->Count());
+    if (n == 0)
+        return true;
+    const int current = CurrentCell();
+    // A first letter looks from the next cell on, a longer prefix from the
+    // current one, which may still match.
+    const int start = current < 0 ? 0 : (typeAhead_.size() == text.size() ? current + 1 : current);
+    for (int k = 0; k < n; ++k) {
+        const int i = (start + k) % n;
+        if ((*listing_)[i].fileName.startsWith(typeAhead_, Qt::CaseInsensitive)) {
+            if (i != current || !cells_.IsSelected(i))
+                KeyMoveTo(i, 0);
+            return true;
+        }
+    }
+    return true;
+}
+
+bool ThumbnailGrid::KeyPress(QKeyEvent* event)
+{
+    const int shiftState = ShiftStateOf(event->modifiers() & ~Qt::KeypadModifier);
+    const int current = CurrentCell();
+    const GridMove move = GridMoveOfKey(event->key());
+    if (move != GridMove::None && (shiftState == 0 || shiftState == 1 || shiftState == 2)) {
+        typeAhead_.clear();
+        const int target = GridMoveTarget(move, current, Count(), layout_.rows, PageColumns());
+        if (target >= 0)
+            KeyMoveTo(target, shiftState);
+        return true;
+    }
+    if (event->key() == Qt::Key_Space && shiftState == 2) {
+        if (current >= 0) {
+            cells_.SetSelectedQuietly(current, !cells_.IsSelected(current));
+            keyAnchor_ = current;
+            label26_ = current + 1;
+            NotifySelection();
+        }
+        return true;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && shiftState == 0) {
+        if (current >= 0)
+            emit cellActivated(current);
+        return true;
+    }
+    if (event->matches(QKeySequence::Open)) {
+        if (current >= 0)
+            emit cellActivated(current);
+        return true;
+    }
+    if (event->matches(QKeySequence::Delete)) {
+        emit deleteRequested();
+        return true;
+    }
+    if (event->key() == Qt::Key_F2 && shiftState == 0) {
+        emit renameRequested();
+        return true;
+    }
+    if (event->matches(QKeySequence::SelectAll)) {
+        SelectAll();
+        return true;
+    }
+    const QString text = event->text();
+    if ((shiftState & 6) == 0 && !text.isEmpty() && text.at(0).isPrint() &&
+        (!text.at(0).isSpace() || !typeAhead_.isEmpty()))
+        return TypeAhead(text);
+    return false;
 }

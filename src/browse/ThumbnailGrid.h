@@ -5,6 +5,7 @@
 #include "browse/GridLayout.h"
 #include "browse/GridStyle.h"
 
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QImage>
 #include <QList>
@@ -13,6 +14,7 @@
 
 class CellPictureSource;
 class GridSheetView;
+class QKeyEvent;
 class QScrollBar;
 
 // The grid panel SSPanel4: the visible area SSPanel2, which paints the cells
@@ -88,6 +90,20 @@ public:
     int Label26() const { return label26_; }
     void SetLabel25(int value) { label25_ = value; }
     void SetLabel26(int value) { label26_ = value; }
+    // The cell of Label25, -1 when there is none in the listing.
+    int CurrentCell() const { return Valid(label25_ - 1) ? label25_ - 1 : -1; }
+
+    // The keys of the focused grid: moves of the current cell (alone, Shift
+    // extends from the anchor, Ctrl moves the focus only), Ctrl+Space,
+    // Enter, Delete, F2, select all and typed first letters of a name. False
+    // for a key it has no use for.
+    bool KeyPress(QKeyEvent* event);
+    // Whole columns the visible area shows, at least 1.
+    int PageColumns() const;
+    // Pages the sheet so that cell i's column is in view.
+    void ScrollToCell(int i);
+    // The whole caption of cell i, one line per CR part.
+    QString ToolTipText(int i) const;
 
     // Paging: the scroll bar's value is the first column shown.
     int ScrollValue() const;
@@ -118,6 +134,9 @@ signals:
     // that a picture source can decode them first.
     void visibleRangeChanged(int first, int last);
     void selectionChanged();
+    // Delete and F2 on the focused grid: the delete and rename commands.
+    void deleteRequested();
+    void renameRequested();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -140,6 +159,9 @@ private:
     void CellMouseDown(int i, Qt::MouseButton button, int shiftState, const QPoint& globalPos);
     void CellMouseUp(int i, int shiftState);
     void SelectOnly(int i);
+    // The current cell moved to i by a key with this shift state.
+    void KeyMoveTo(int i, int shiftState);
+    bool TypeAhead(const QString& text);
     void NotifySelection();
     QImage PictureForPaint(int i) const;
 
@@ -148,6 +170,10 @@ private:
     CellPictureSource* source_ = nullptr;
     int label25_ = 0;
     int label26_ = 0;
+    // Where Shift with a key extends from: the last cell chosen without Shift.
+    int keyAnchor_ = -1;
+    QString typeAhead_;
+    QElapsedTimer typeAheadClock_;
 
     // Captions are not kept: each is made from the listing when painted or
     // asked for, so 100,000 cells format only the visible ones.

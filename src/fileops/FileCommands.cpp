@@ -30,6 +30,7 @@ FileCommands::FileCommands(BrowserState& state, MainWindowParts& parts)
             chooser->hide();
     };
     connect(&state_, &BrowserState::cellsDropped, this, &FileCommands::DropCells);
+    connect(&state_, &BrowserState::filesDropped, this, &FileCommands::DropFiles);
 }
 
 FileCommands::~FileCommands() = default;
@@ -84,6 +85,12 @@ void FileCommands::DropCells(const QString& sourceFolder, const QString& destina
     // The window stays disabled until the report window is closed.
     transfer_.Run(copy ? FileTransfer::Mode::Copy : FileTransfer::Mode::Move, sourceFolder,
                   destinationFolder);
+}
+
+void FileCommands::DropFiles(const QStringList& files, const QString& destinationFolder)
+{
+    // As a drop of cells: the window stays disabled until the report closes.
+    transfer_.CopyOutsideFiles(files, destinationFolder);
 }
 
 void FileCommands::FileSakujyo()

@@ -32,6 +32,9 @@ public:
     // disabled until the report window is closed.
     void DropCells(const QString& sourceFolder, const QString& destinationFolder, bool copy);
 
+    // Files of another program dropped on a tree folder: copied there.
+    void DropFiles(const QStringList& files, const QString& destinationFolder);
+
     FileTransfer& Transfer() { return transfer_; }
 
 private:

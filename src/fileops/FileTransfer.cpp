@@ -50,12 +50,6 @@ void OffThread(const std::function<void()>& work)
         throw TarnivoError(*failure);
 }
 
-struct WorkItem
-{
-    QString fileName;
-    int cell = 0;
-};
-
 } // namespace
 
 FileTransfer::FileTransfer(BrowserState& state, MainWindowParts& parts, QObject* parent)
@@ -123,6 +117,45 @@ bool FileTransfer::DropReplacedRows(const QString& folder, const QString& fileNa
 
 bool FileTransfer::Run(Mode mode, const QString& sourceFolder, const QString& destinationFolder)
 {
+    ThumbnailGrid* grid = parts_.Grid();
+    const FolderListing& listing = state_.Listing();
+    std::vector<WorkItem> work;
+    const int count = qMin(listing.Count(), grid->ShownCellCount());
+    for (int i = 0; i < count; ++i)
+        if (grid->Cells().IsSelected(i))
+            work.push_back({sourceFolder + listing[i].fileName, listing[i].fileName, i});
+    return Transfer(mode, sourceFolder, destinationFolder, work);
+}
+
+bool FileTransfer::CopyOutsideFiles(const QStringList& files, const QString& destinationFolder)
+{
+    std::vector<WorkItem> work;
+    for (const QString& path : files) {
+        const int slash = int(path.lastIndexOf(QLatin1Char('/')));
+        if (slash < 0 || slash == path.size() - 1)
+            continue;
+        work.push_back({path, path.mid(slash + 1), -1});
+    }
+    if (work.empty())
+        return true;
+    const QString& first = work.front().sourcePath;
+    const QString sourceFolder = first.left(first.lastIndexOf(QLatin1Char('/')) + 1);
+    const bool completed = Transfer(Mode::Copy, sourceFolder, destinationFolder, work);
+    // The copies belong in the grid when they went into the folder it shows.
+    if (destinationFolder == state_.CurrentFolder()) {
+        try {
+            state_.ListFolder(destinationFolder);
+            parts_.ShowListingInGrid();
+        } catch (const TarnivoError& e) {
+            Prompt().Message(QStringLiteral("ﾌｧｲﾙｺﾋﾟｰ  ") + e.Description());
+        }
+    }
+    return completed;
+}
+
+bool FileTransfer::Transfer(Mode mode, const QString& sourceFolder, const QString& destinationFolder,
+                            const std::vector<WorkItem>& work)
+{
     const bool move = mode == Mode::Move;
     const QString label = move ? QStringLiteral("ﾌｧｲﾙ移動  ") : QStringLiteral("ﾌｧｲﾙｺﾋﾟｰ  ");
     const QString clash = move ? QStringLiteral("が移動先ディレクトリに存在します。")
@@ -140,16 +173,9 @@ bool FileTransfer::Run(Mode mode, const QString& sourceFolder, const QString& de
 
     ThumbnailGrid* grid = parts_.Grid();
     const FolderListing& listing = state_.Listing();
-    std::vector<WorkItem> work;
-    const int count = qMin(listing.Count(), grid->ShownCellCount());
-    for (int i = 0; i < count; ++i) {
-        if (!grid->Cells().IsSelected(i))
-            continue;
-        work.push_back({listing[i].fileName, i});
-        report->List1()->addItem(listing[i].fileName);
-    }
+    for (const WorkItem& item : work)
+        report->List1()->addItem(item.fileName);
     report->List1()->repaint();
-
     const QString catalogPath = state_.Paths().catalogPath;
     // The copies' rows go through one writer for the run, committed in
     // batches: a commit per file would wait for the disk each time. The
@@ -183,11 +209,12 @@ bool FileTransfer::Run(Mode mode, const QString& sourceFolder, const QString& de
     bool completed = true;
     for (size_t k = 0; k < work.size(); ++k) {
         const WorkItem& item = work[k];
-        const ListingEntry entry = listing[item.cell];
+        const bool fromGrid = item.cell >= 0;
+        const ListingEntry entry = fromGrid ? listing[item.cell] : ListingEntry();
         report->List1()->setCurrentRow(int(k));
-        const QString sourcePath = sourceFolder + item.fileName;
+        const QString& sourcePath = item.sourcePath;
         const QString targetPath = destinationFolder + item.fileName;
-        const bool hasThumbnail = grid->Cells().HasPicture(item.cell);
+        const bool hasThumbnail = fromGrid && grid->Cells().HasPicture(item.cell);
         bool replacing = false;
         QImage thumbnail;
         try {
@@ -220,6 +247,25 @@ bool FileTransfer::Run(Mode mode, const QString& sourceFolder, const QString& de
             report->MarkMoved(int(k));
         report->AddDone(item.fileName);
         report->repaint();
+        if (!fromGrid) {
+            // A file of another program keeps the row its own folder has, as
+            // a copied cell does; a file without one leaves no row of the
+            // file it replaced.
+            commitCopies();
+            if (registering) {
+                const QString fromFolder = sourcePath.left(sourcePath.size() - item.fileName.size());
+                try {
+                    if (CatalogUpkeep::CarryFileRows(
+                            catalogPath, {{fromFolder, destinationFolder, item.fileName, true}}) == 0 &&
+                        replacing && !DropReplacedRows(destinationFolder, item.fileName))
+                        registering = false;
+                } catch (const TarnivoError& e) {
+                    registering = false;
+                    Prompt().Message(RegisterErrorText(e.Description()));
+                }
+            }
+            continue;
+        }
         if (!hasThumbnail)
             continue;
         parts_.Window()->setCursor(Qt::WaitCursor);

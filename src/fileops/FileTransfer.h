@@ -6,7 +6,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <vector>
 
 class BrowserState;
 class MainWindowParts;
@@ -48,12 +50,26 @@ public:
         return Run(Mode::Move, sourceFolder, destinationFolder);
     }
 
+    // Files of another program dropped on a folder: copied there one by one
+    // as cells are, with the same report and question; each keeps the
+    // catalog row its own folder has. The grid shows the folder again when
+    // it is the destination.
+    bool CopyOutsideFiles(const QStringList& files, const QString& destinationFolder);
+
     // The report window, made on first use; null after it was closed.
     MsgForm* Report() const { return report_; }
     // Runs when "閉じる" of the report window is pressed.
     std::function<void()> onReportCommand1;
 
 private:
+    struct WorkItem
+    {
+        QString sourcePath;
+        QString fileName;
+        int cell = -1; // -1: not a cell of the grid
+    };
+    bool Transfer(Mode mode, const QString& sourceFolder, const QString& destinationFolder,
+                  const std::vector<WorkItem>& work);
     MsgForm* ShowReport(Mode mode);
     // The thumbnail cell i shows, from the grid or else from its row under folder.
     QImage ThumbnailOf(int cell, const QString& folder) const;

@@ -1,5 +1,5 @@
-#include "StateAnswers.h"
 #include "MainWindowFixture.h"
+#include "StateAnswers.h"
 #include "app/FileSelect.h"
 #include "browse/CellDrag.h"
 #include "browse/FolderTree.h"
@@ -26,6 +26,8 @@ class TestTreeDrop : public QObject
         data.sourceFolder = "/src/";
         data.draggedCell = 0;
         data.selectedCells = {0, 1};
+        // The files ride along for other programs; the tree goes by the cells.
+        data.filePaths = {QDir::homePath() + "/a.jpg"};
         QMimeData* mime = MakeCellDragMimeData(data);
         const QPoint pos = target ? tree->visualItemRect(target).center() : fallback;
         QDragEnterEvent enter(pos, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, mods);
