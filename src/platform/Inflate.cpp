@@ -2,13 +2,12 @@
 
 #include <zlib.h>
 
-std::optional<QByteArray> Gunzip(QByteArrayView data, qint64 limit)
+namespace {
+
+std::optional<QByteArray> Inflated(QByteArrayView data, qint64 limit, int windowBits)
 {
-    if (data.size() < 2 || uchar(data[0]) != 0x1f || uchar(data[1]) != 0x8b)
-        return std::nullopt;
     z_stream z{};
-    // 16 + the window size: a gzip wrapper, not a bare zlib stream.
-    if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK)
+    if (inflateInit2(&z, windowBits) != Z_OK)
         return std::nullopt;
     QByteArray out;
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
@@ -37,4 +36,21 @@ std::optional<QByteArray> Gunzip(QByteArrayView data, qint64 limit)
     }
     inflateEnd(&z);
     return out;
+}
+
+} // namespace
+
+std::optional<QByteArray> Gunzip(QByteArrayView data, qint64 limit)
+{
+    if (data.size() < 2 || uchar(data[0]) != 0x1f || uchar(data[1]) != 0x8b)
+        return std::nullopt;
+    // 16 + the window size: a gzip wrapper, not a bare zlib stream.
+    return Inflated(data, limit, 16 + MAX_WBITS);
+}
+
+std::optional<QByteArray> InflateZlib(QByteArrayView data, qint64 limit)
+{
+    if (data.size() < 2)
+        return std::nullopt;
+    return Inflated(data, limit, MAX_WBITS);
 }
