@@ -191,7 +191,7 @@ void FileSelect::WireCommands()
     Connect(QStringLiteral("Owari"), [this] { ExitCommand(); });
     Connect(QStringLiteral("VerInfo"), [this] { VersionInfo(); });
     Connect(QStringLiteral("Gazou_Ichiran"), [this] { ShowGridPanel(); });
-    for (int k = 0; k < 3; ++k)
+    for (int k = 0; k < 4; ++k)
         Connect(QStringLiteral("SortJikkou(%1)").arg(k), [this, k] { SortCommand(k); });
     for (int k = 0; k < 2; ++k)
         Connect(QStringLiteral("SortJyun(%1)").arg(k), [this, k] { SortOrderCommand(k); });
@@ -570,7 +570,7 @@ void FileSelect::VersionInfo()
 
 void FileSelect::UpdateSortChecks()
 {
-    for (int k = 0; k < 3; ++k)
+    for (int k = 0; k < 4; ++k)
         menus_.Action(QStringLiteral("SortJikkou(%1)").arg(k))
             ->setChecked(int(state_->Navigation().Key()) == k);
     for (int k = 0; k < 2; ++k)
@@ -587,7 +587,7 @@ void FileSelect::UpdateSortChecks()
 
 void FileSelect::SortCommand(int key)
 {
-    state_->Navigation().SetSort(SortKey(qBound(0, key, 2)), state_->Navigation().Order());
+    state_->Navigation().SetSort(SortKey(qBound(0, key, 3)), state_->Navigation().Order());
     UpdateSortChecks();
     state_->SortListing();
     GridCells& cells = grid_->Cells();

@@ -33,7 +33,7 @@ const QStringList& LongOperations::BlockedCommands()
         QStringLiteral("FolderSakusei"),      QStringLiteral("FolderSakujyo"),
         QStringLiteral("FolderIdou"),         QStringLiteral("FolderCopyTo"),
         QStringLiteral("FolderNameHenkou"),   QStringLiteral("Slideshow(0)"),
-        QStringLiteral("KabegamiChange(0)")};
+        QStringLiteral("KabegamiChange(0)"),  QStringLiteral("SortJikkou(3)")};
     return names;
 }
 

@@ -71,6 +71,7 @@ bool LoadSettings(const SettingsStore& st, Settings& s)
     // Missing or unreadable: the default stays.
     ReadTruth(st, "OtherKinds", s.otherKinds);
     ReadTruth(st, "ExifRotate", s.exifRotate);
+    ReadTruth(st, "ShowTakenDate", s.showTakenDate);
 
     if (!ReadReal(st, "FormTop", s.formTop, false) || !ReadReal(st, "FormLeft", s.formLeft, false) ||
         !ReadReal(st, "FormHeight", s.formHeight, true) || !ReadReal(st, "FormWidth", s.formWidth, true))
@@ -168,6 +169,7 @@ void SaveSettings(SettingsStore& st, const Settings& s, int windowState)
     option("GazouNameWakuBevel", s.gazouNameWakuBevel);
     truth("OtherKinds", s.otherKinds);
     truth("ExifRotate", s.exifRotate);
+    truth("ShowTakenDate", s.showTakenDate);
     st.Flush();
 }
 

@@ -58,8 +58,9 @@ struct Settings
 
     // Later options, each read on its own: a settings file without them
     // keeps these defaults.
-    bool otherKinds = false; // 他の画像形式も表示する
-    bool exifRotate = true;  // Exif の向きに従って回転する
+    bool otherKinds = false;    // 他の画像形式も表示する
+    bool exifRotate = true;     // Exif の向きに従って回転する
+    bool showTakenDate = false; // caption item 撮影日
 };
 
 // Minutes fields: a text that is no number becomes "0".

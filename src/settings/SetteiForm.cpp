@@ -162,6 +162,7 @@ void SetteiForm::ConnectPages()
 
     for (QCheckBox* item : caption_.items)
         connect(item, &QCheckBox::clicked, this, &SetteiForm::CaptionItemClicked);
+    connect(caption_.takenDate, &QCheckBox::clicked, this, &SetteiForm::CaptionItemClicked);
     connect(caption_.bevel, &QButtonGroup::idClicked, this, &SetteiForm::CaptionBevelChosen);
     connect(caption_.widthStep[0], &QPushButton::clicked, this, [this] { CaptionWidthStep(true); });
     connect(caption_.widthStep[1], &QPushButton::clicked, this, [this] { CaptionWidthStep(false); });
@@ -216,6 +217,7 @@ void SetteiForm::ShowRecord()
     caption_.items[1]->setChecked(s.showFileDate);
     caption_.items[2]->setChecked(s.showFileSize);
     caption_.items[3]->setChecked(s.showPicSize);
+    caption_.takenDate->setChecked(s.showTakenDate);
     caption_.otherKinds->setChecked(s.otherKinds);
     caption_.exifRotate->setChecked(s.exifRotate);
     showingRecord_ = false;

@@ -142,6 +142,8 @@ CaptionPage::CaptionPage() : page(new QWidget)
         items[i] = Named(new QCheckBox(captions[i], itemFrame), Indexed("SSCheck1", i));
         itemsLayout->addWidget(items[i]);
     }
+    takenDate = Named(new QCheckBox(QStringLiteral("撮影日"), itemFrame), QStringLiteral("TakenDate"));
+    itemsLayout->addWidget(takenDate);
     grid->addWidget(itemFrame, 0, 0, 2, 1);
     grid->addWidget(
         OptionFrame(QStringLiteral("SSFrame8"), QStringLiteral("表示枠形態"), "SSOption7",

@@ -141,4 +141,5 @@ struct CaptionPage
     QPushButton* heightStep[2] = {}; // Command12(0) enlarge, Command12(1) shrink
     QCheckBox* otherKinds = nullptr; // 他の画像形式も表示する
     QCheckBox* exifRotate = nullptr; // Exif の向きに従って回転する
+    QCheckBox* takenDate = nullptr;  // 撮影日, below the four items
 };

@@ -46,7 +46,8 @@ const QStringList kKeysInOrder = {"FormTop",
                                   "GazouWakuSize",
                                   "GazouNameWakuBevel",
                                   "OtherKinds",
-                                  "ExifRotate"};
+                                  "ExifRotate",
+                                  "ShowTakenDate"};
 
 Settings Changed()
 {
@@ -72,6 +73,7 @@ Settings Changed()
     s.gazouNameWakuBevel = 2;
     s.otherKinds = true;
     s.exifRotate = false;
+    s.showTakenDate = true;
     return s;
 }
 
@@ -92,7 +94,7 @@ bool SameSettings(const Settings& a, const Settings& b)
            a.gazouWakuBevel == b.gazouWakuBevel && a.startFunc == b.startFunc && a.startSize == b.startSize &&
            a.hyoujiJyun == b.hyoujiJyun && a.wallDispStyle == b.wallDispStyle &&
            a.gazouWakuSize == b.gazouWakuSize && a.gazouNameWakuBevel == b.gazouNameWakuBevel &&
-           a.otherKinds == b.otherKinds && a.exifRotate == b.exifRotate;
+           a.otherKinds == b.otherKinds && a.exifRotate == b.exifRotate && a.showTakenDate == b.showTakenDate;
 }
 
 } // namespace
@@ -248,15 +250,19 @@ private slots:
         QTest::addColumn<QString>("removed");
         QTest::addColumn<bool>("otherKinds");
         QTest::addColumn<bool>("exifRotate");
-        QTest::newRow("both kept") << QString() << true << false;
-        QTest::newRow("a first-version file") << "OtherKinds,ExifRotate" << false << true;
-        QTest::newRow("fixed keys stopped early") << "FormTop" << true << false;
+        QTest::addColumn<bool>("takenDate");
+        QTest::newRow("all kept") << QString() << true << false << true;
+        QTest::newRow("a first-version file")
+            << "OtherKinds,ExifRotate,ShowTakenDate" << false << true << false;
+        QTest::newRow("the caption item missing") << "ShowTakenDate" << true << false << false;
+        QTest::newRow("fixed keys stopped early") << "FormTop" << true << false << true;
     }
     void laterOptionsStandAlone()
     {
         QFETCH(QString, removed);
         QFETCH(bool, otherKinds);
         QFETCH(bool, exifRotate);
+        QFETCH(bool, takenDate);
         QTemporaryDir dir;
         const QString path = dir.filePath("Tarnivo.conf");
         {
@@ -273,6 +279,7 @@ private slots:
         LoadSettings(store, s);
         QCOMPARE(s.otherKinds, otherKinds);
         QCOMPARE(s.exifRotate, exifRotate);
+        QCOMPARE(s.showTakenDate, takenDate);
     }
 
     void intervalFieldsAreCorrected_data()
