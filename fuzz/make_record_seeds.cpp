@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImageWriter>
-#include <QProcess>
 
 #include <cstdio>
 
@@ -34,14 +33,7 @@ int main(int argc, char** argv)
     const QString jpeg = out.filePath(QStringLiteral("full.jpg"));
     check(TestCameraRecord::WriteFullJpeg(jpeg));
     // The same record copied into the other kinds that carry EXIF.
-    const auto copyRecord = [&](const QString& path) {
-        QProcess p;
-        p.start(QStringLiteral("exiftool"),
-                {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-TagsFromFile"),
-                 jpeg, QStringLiteral("-all:all"), path});
-        return p.waitForFinished(60000) && p.exitCode() == 0 ? QString()
-                                                             : QStringLiteral("exiftool on ") + path;
-    };
+    const auto copyRecord = [&](const QString& path) { return TestCameraRecord::CopyRecord(jpeg, path); };
     QImage image = Pattern({24, 16});
     image.setText(QStringLiteral("Title"), QStringLiteral("Harbour"));
     image.setText(QStringLiteral("Author"), QStringLiteral("山田 太郎"));

@@ -1,4 +1,5 @@
 #include "TestCameraRecord.h"
+#include "TestModernFiles.h"
 #include "TestPictures.h"
 #include "codecs/CameraRecord.h"
 #include "codecs/ProfileName.h"
@@ -192,6 +193,37 @@ private slots:
         }
         for (const auto& line : r.lines)
             QVERIFY2(!line.heading.isEmpty() && !line.value.isEmpty(), qPrintable(Lines(r)));
+    }
+
+    // The same record where each kind keeps it.
+    void otherKinds_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("PNG eXIf") << "png";
+        QTest::newRow("WebP EXIF") << "webp";
+        QTest::newRow("TIFF") << "tif";
+        QTest::newRow("HEIF Exif item") << "heic";
+    }
+    void otherKinds()
+    {
+        QFETCH(QString, suffix);
+        const QString path = dir_.filePath(QStringLiteral("other.") + suffix);
+        const QImage picture = TestPictures::Pattern({24, 16});
+        if (suffix == QLatin1String("heic")) {
+            const QString error = TestModernFiles::WriteHeif(picture, path, {});
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+        } else {
+            QVERIFY(QImageWriter(path, suffix.toLatin1()).write(picture));
+        }
+        const QString error = TestCameraRecord::CopyRecord(full_, path);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const CameraRecord r = CameraRecordOfFile(path);
+        QVERIFY2(r.Value(QStringLiteral("機種")) == QStringLiteral("EOS R5"), qPrintable(Lines(r)));
+        QCOMPARE(r.Value(QStringLiteral("絞り値")), QStringLiteral("F5.6"));
+        QCOMPARE(r.Value(QStringLiteral("経度")), QStringLiteral("139° 44′ 43.56″ W (-139.745433)"));
+        QVERIFY(r.taken);
+        QCOMPARE(r.taken->toUTC(), QDateTime(QDate(2026, 5, 1), QTime(3, 34, 56), Qt::UTC));
+        QCOMPARE(DateTakenOfFile(path), r.taken);
     }
 
     void pngText()

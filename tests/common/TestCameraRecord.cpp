@@ -76,18 +76,32 @@ QByteArray ProfileNamedV4(const QList<std::pair<QByteArray, QString>>& names)
     return ProfileWith(e + texts, 0x04300000);
 }
 
-QString RunExiftool(const QString& path, const QStringList& assignments)
+namespace {
+
+QString Exiftool(const QStringList& args)
 {
     QProcess p;
-    QStringList args{QStringLiteral("-q"), QStringLiteral("-overwrite_original")};
-    for (const QString& a : assignments)
-        args << QLatin1Char('-') + a;
-    args << path;
     p.start(QStringLiteral("exiftool"), args);
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return QStringLiteral("exiftool failed: ") + p.errorString() + QLatin1Char(' ') +
                QString::fromLocal8Bit(p.readAllStandardError());
     return {};
+}
+
+} // namespace
+
+QString RunExiftool(const QString& path, const QStringList& assignments)
+{
+    QStringList args{QStringLiteral("-q"), QStringLiteral("-overwrite_original")};
+    for (const QString& a : assignments)
+        args << QLatin1Char('-') + a;
+    return Exiftool(args << path);
+}
+
+QString CopyRecord(const QString& from, const QString& to)
+{
+    return Exiftool({QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                     QStringLiteral("-TagsFromFile"), from, QStringLiteral("-all:all"), to});
 }
 
 QString WriteFullJpeg(const QString& path)

@@ -20,6 +20,10 @@ QString WriteFullJpeg(const QString& path);
 // exiftool's arguments (tag=value) on a copy of a picture; empty on success.
 QString RunExiftool(const QString& path, const QStringList& assignments);
 
+// Copies every tag exiftool can write from one picture to another (the
+// kinds' own homes of EXIF: PNG eXIf, WebP EXIF, TIFF, HEIF's Exif item).
+QString CopyRecord(const QString& from, const QString& to);
+
 // The taken date written by WriteFullJpeg.
 inline constexpr const char* kTaken = "2026:05:01 12:34:56";
 
