@@ -71,6 +71,10 @@ public:
     void NodeClick(QTreeWidgetItem* item) override;
     // The grid's cells, layout and the catalog load for the current listing.
     void ShowListingInGrid() override;
+    // Expands the tree down to folder (ending in '/') and opens it as a
+    // click on its node does; false when the tree has no node for it (gone,
+    // or on no volume of the tree).
+    bool OpenFolderInTree(const QString& folder);
 
     // Commands.
     void ExitCommand();
@@ -125,6 +129,7 @@ private:
     void OnCellsDropped(QTreeWidgetItem* item, bool copy);
     void SetBusyCursor(Qt::CursorShape shape);
     void RestoreCursor();
+    bool TreeHolds(const QTreeWidgetItem* item) const;
 
     SettingsStore* store_;
     // Outlives the widgets, which show its listing and list.
@@ -141,6 +146,8 @@ private:
     SplitterBar* splitter_ = nullptr;
     QTimer* timer1_ = nullptr;
     QTimer* timer2_ = nullptr;
+    // A node clicked while a run that gives way stops.
+    QTreeWidgetItem* pendingNode_ = nullptr;
 
     double tpx_ = 15;
     double tpy_ = 15;

@@ -72,6 +72,10 @@ bool LoadSettings(const SettingsStore& st, Settings& s)
     ReadTruth(st, "OtherKinds", s.otherKinds);
     ReadTruth(st, "ExifRotate", s.exifRotate);
     ReadTruth(st, "ShowTakenDate", s.showTakenDate);
+    ReadTruth(st, "ThumbsOnOpen", s.thumbsOnOpen);
+    ReadTruth(st, "StartInLastFolder", s.startInLastFolder);
+    if (st.Contains(QStringLiteral("LastFolder")))
+        s.lastFolder = st.Read(QStringLiteral("LastFolder"));
 
     if (!ReadReal(st, "FormTop", s.formTop, false) || !ReadReal(st, "FormLeft", s.formLeft, false) ||
         !ReadReal(st, "FormHeight", s.formHeight, true) || !ReadReal(st, "FormWidth", s.formWidth, true))
@@ -170,6 +174,15 @@ void SaveSettings(SettingsStore& st, const Settings& s, int windowState)
     truth("OtherKinds", s.otherKinds);
     truth("ExifRotate", s.exifRotate);
     truth("ShowTakenDate", s.showTakenDate);
+    truth("ThumbsOnOpen", s.thumbsOnOpen);
+    truth("StartInLastFolder", s.startInLastFolder);
+    st.Write(QStringLiteral("LastFolder"), s.lastFolder);
+    st.Flush();
+}
+
+void SaveLastFolder(SettingsStore& st, const QString& folder)
+{
+    st.Write(QStringLiteral("LastFolder"), folder);
     st.Flush();
 }
 

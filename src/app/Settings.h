@@ -58,9 +58,12 @@ struct Settings
 
     // Later options, each read on its own: a settings file without them
     // keeps these defaults.
-    bool otherKinds = false;    // 他の画像形式も表示する
-    bool exifRotate = true;     // Exif の向きに従って回転する
-    bool showTakenDate = false; // caption item 撮影日
+    bool otherKinds = false;        // 他の画像形式も表示する
+    bool exifRotate = true;         // Exif の向きに従って回転する
+    bool showTakenDate = false;     // caption item 撮影日
+    bool thumbsOnOpen = false;      // フォルダを開いたらサムネイルを作成する
+    bool startInLastFolder = false; // 前回のフォルダを開いて起動する
+    QString lastFolder;             // the current folder at the last exit ("" for none)
 };
 
 // Minutes fields: a text that is no number becomes "0".
@@ -77,6 +80,10 @@ bool LoadSettings(const SettingsStore& store, Settings& s);
 // Writes every key in its fixed order. windowState: 0 normal, 1 minimized,
 // 2 maximized.
 void SaveSettings(SettingsStore& store, const Settings& s, int windowState);
+
+// Writes only the folder current at exit (the close box keeps the options
+// as they were, but not where the user was).
+void SaveLastFolder(SettingsStore& store, const QString& folder);
 
 // Hands the picture kinds and the orientation choice to the decoders.
 void ApplyPictureKinds(const Settings& s);

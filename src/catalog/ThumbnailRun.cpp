@@ -70,6 +70,8 @@ ThumbnailRunResult MakeCellThumbnails(const QString& catalogPath, const QString&
     }
     if (todo.empty())
         return result;
+    if (feedback.first)
+        std::stable_partition(todo.begin(), todo.end(), feedback.first);
 
     // The cell still shows the file the run decoded.
     const auto sameCell = [&](int i) {
@@ -150,8 +152,12 @@ ThumbnailRunResult MakeCellThumbnails(const QString& catalogPath, const QString&
         }
         if (!made)
             fail(pathOf(i));
-        if (counted)
-            feedback.work.Progress(i + 1, n);
+        if (counted) {
+            if (feedback.first)
+                feedback.work.Progress(qint64(k) + 1, qint64(todo.size()));
+            else
+                feedback.work.Progress(i + 1, n);
+        }
         if (made) {
             ++result.made;
             try {

@@ -175,6 +175,16 @@ CaptionPage::CaptionPage() : page(new QWidget)
                        QStringLiteral("ExifRotate"));
     kindsLayout->addWidget(otherKinds);
     kindsLayout->addWidget(exifRotate);
-    grid->addWidget(kinds, 2, 0, 1, 3);
+    grid->addWidget(kinds, 2, 0, 1, 1);
+    // Beside the kinds, so that the page grows no taller.
+    auto* opening = Named(new QGroupBox(QStringLiteral("動作"), page), QStringLiteral("OpeningFrame"));
+    auto* openingLayout = new QVBoxLayout(opening);
+    thumbsOnOpen = Named(new QCheckBox(QStringLiteral("フォルダを開いたらサムネイルを作成する"), opening),
+                         QStringLiteral("ThumbsOnOpen"));
+    startInLastFolder = Named(new QCheckBox(QStringLiteral("前回のフォルダを開いて起動する"), opening),
+                              QStringLiteral("StartInLastFolder"));
+    openingLayout->addWidget(thumbsOnOpen);
+    openingLayout->addWidget(startInLastFolder);
+    grid->addWidget(opening, 2, 1, 1, 2);
     grid->setRowStretch(3, 1);
 }

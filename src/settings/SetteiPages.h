@@ -135,11 +135,13 @@ struct CaptionPage
     CaptionPage();
 
     QWidget* page = nullptr;
-    QCheckBox* items[4] = {};        // SSCheck1: name, date, file size, picture size
-    QButtonGroup* bevel = nullptr;   // SSOption7
-    QPushButton* widthStep[2] = {};  // Command11(0) enlarge, Command11(1) shrink
-    QPushButton* heightStep[2] = {}; // Command12(0) enlarge, Command12(1) shrink
-    QCheckBox* otherKinds = nullptr; // 他の画像形式も表示する
-    QCheckBox* exifRotate = nullptr; // Exif の向きに従って回転する
-    QCheckBox* takenDate = nullptr;  // 撮影日, below the four items
+    QCheckBox* items[4] = {};               // SSCheck1: name, date, file size, picture size
+    QButtonGroup* bevel = nullptr;          // SSOption7
+    QPushButton* widthStep[2] = {};         // Command11(0) enlarge, Command11(1) shrink
+    QPushButton* heightStep[2] = {};        // Command12(0) enlarge, Command12(1) shrink
+    QCheckBox* otherKinds = nullptr;        // 他の画像形式も表示する
+    QCheckBox* exifRotate = nullptr;        // Exif の向きに従って回転する
+    QCheckBox* takenDate = nullptr;         // 撮影日, below the four items
+    QCheckBox* thumbsOnOpen = nullptr;      // フォルダを開いたらサムネイルを作成する
+    QCheckBox* startInLastFolder = nullptr; // 前回のフォルダを開いて起動する
 };

@@ -47,7 +47,10 @@ const QStringList kKeysInOrder = {"FormTop",
                                   "GazouNameWakuBevel",
                                   "OtherKinds",
                                   "ExifRotate",
-                                  "ShowTakenDate"};
+                                  "ShowTakenDate",
+                                  "ThumbsOnOpen",
+                                  "StartInLastFolder",
+                                  "LastFolder"};
 
 Settings Changed()
 {
@@ -74,6 +77,9 @@ Settings Changed()
     s.otherKinds = true;
     s.exifRotate = false;
     s.showTakenDate = true;
+    s.thumbsOnOpen = true;
+    s.startInLastFolder = true;
+    s.lastFolder = "/data/写真/2026 夏/";
     return s;
 }
 
@@ -94,7 +100,9 @@ bool SameSettings(const Settings& a, const Settings& b)
            a.gazouWakuBevel == b.gazouWakuBevel && a.startFunc == b.startFunc && a.startSize == b.startSize &&
            a.hyoujiJyun == b.hyoujiJyun && a.wallDispStyle == b.wallDispStyle &&
            a.gazouWakuSize == b.gazouWakuSize && a.gazouNameWakuBevel == b.gazouNameWakuBevel &&
-           a.otherKinds == b.otherKinds && a.exifRotate == b.exifRotate && a.showTakenDate == b.showTakenDate;
+           a.otherKinds == b.otherKinds && a.exifRotate == b.exifRotate &&
+           a.showTakenDate == b.showTakenDate && a.thumbsOnOpen == b.thumbsOnOpen &&
+           a.startInLastFolder == b.startInLastFolder && a.lastFolder == b.lastFolder;
 }
 
 } // namespace
@@ -251,11 +259,15 @@ private slots:
         QTest::addColumn<bool>("otherKinds");
         QTest::addColumn<bool>("exifRotate");
         QTest::addColumn<bool>("takenDate");
-        QTest::newRow("all kept") << QString() << true << false << true;
+        QTest::addColumn<bool>("opening"); // ThumbsOnOpen, StartInLastFolder, LastFolder
+        QTest::newRow("all kept") << QString() << true << false << true << true;
         QTest::newRow("a first-version file")
-            << "OtherKinds,ExifRotate,ShowTakenDate" << false << true << false;
-        QTest::newRow("the caption item missing") << "ShowTakenDate" << true << false << false;
-        QTest::newRow("fixed keys stopped early") << "FormTop" << true << false << true;
+            << "OtherKinds,ExifRotate,ShowTakenDate,ThumbsOnOpen,StartInLastFolder,LastFolder" << false
+            << true << false << false;
+        QTest::newRow("the caption item missing") << "ShowTakenDate" << true << false << false << true;
+        QTest::newRow("the opening options missing")
+            << "ThumbsOnOpen,StartInLastFolder,LastFolder" << true << false << true << false;
+        QTest::newRow("fixed keys stopped early") << "FormTop" << true << false << true << true;
     }
     void laterOptionsStandAlone()
     {
@@ -263,6 +275,7 @@ private slots:
         QFETCH(bool, otherKinds);
         QFETCH(bool, exifRotate);
         QFETCH(bool, takenDate);
+        QFETCH(bool, opening);
         QTemporaryDir dir;
         const QString path = dir.filePath("Tarnivo.conf");
         {
@@ -280,6 +293,9 @@ private slots:
         QCOMPARE(s.otherKinds, otherKinds);
         QCOMPARE(s.exifRotate, exifRotate);
         QCOMPARE(s.showTakenDate, takenDate);
+        QCOMPARE(s.thumbsOnOpen, opening);
+        QCOMPARE(s.startInLastFolder, opening);
+        QCOMPARE(s.lastFolder, opening ? Changed().lastFolder : QString());
     }
 
     void intervalFieldsAreCorrected_data()

@@ -720,6 +720,33 @@ private slots:
         taken->click();
         QCOMPARE(d.Window().Grid()->CaptionText(0), QStringLiteral("a.jpg"));
     }
+
+    // The opening options: off at first, each ticked on its own.
+    void openingOptions_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("thumbnails on opening") << "ThumbsOnOpen"
+                                               << "フォルダを開いたらサムネイルを作成する";
+        QTest::newRow("start in the last folder") << "StartInLastFolder"
+                                                  << "前回のフォルダを開いて起動する";
+    }
+    void openingOptions()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        Dialog d;
+        d.Open();
+        QCheckBox* box = d.C<QCheckBox>(name);
+        QCOMPARE(box->text(), text);
+        QVERIFY(!box->isChecked());
+        box->click();
+        const Settings& s = d.Options();
+        QCOMPARE(s.thumbsOnOpen, name == QLatin1String("ThumbsOnOpen"));
+        QCOMPARE(s.startInLastFolder, name == QLatin1String("StartInLastFolder"));
+        box->click();
+        QVERIFY(!d.Options().thumbsOnOpen && !d.Options().startInLastFolder);
+    }
 };
 
 QTEST_MAIN(TestSetteiForm)
