@@ -417,7 +417,7 @@ void AddExif(QByteArrayView block, CameraRecord& r, QByteArrayView profile = {})
         QString text = QLocale().toString(taken->date(), QLocale::ShortFormat) + QLatin1Char(' ') +
                        taken->time().toString(QStringLiteral("HH:mm:ss"));
         if (!offset.isEmpty())
-            text += QStringLiteral(" (UTC") + offset + QLatin1Char(')');
+            text += QLatin1Char(' ') + offset;
         add("撮影日時", text);
     }
     auto width = exif.Whole(EXIF_IFD_EXIF, EXIF_TAG_PIXEL_X_DIMENSION);

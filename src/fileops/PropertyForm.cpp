@@ -95,6 +95,9 @@ PropertyForm::PropertyForm(double twipsPerPixelX, double twipsPerPixelY, QWidget
     record_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     record_->setSelectionBehavior(QAbstractItemView::SelectRows);
     record_->setWordWrap(false);
+    record_->setShowGrid(false);
+    record_->setAlternatingRowColors(true);
+    record_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     record_->setFixedHeight(kRecordHeight);
     grid->addWidget(record_, row++, 0, 1, 2);
     recordHeading_->hide();

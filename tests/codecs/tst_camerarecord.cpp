@@ -80,7 +80,7 @@ private slots:
         QTest::newRow("flash") << "フラッシュ"
                                << "発光 (自動)";
         QTest::newRow("taken") << "撮影日時"
-                               << "2026/05/01 12:34:56 (UTC+09:00)";
+                               << "2026/05/01 12:34:56 +09:00";
         QTest::newRow("size") << "画像サイズ"
                               << "64 x 48 ﾋﾟｸｾﾙ";
         QTest::newRow("orientation") << "向き"
