@@ -10,6 +10,8 @@
 #include <libheif/heif.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -83,7 +85,56 @@ QString Number(double v, int decimals)
     return s;
 }
 
-// One EXIF block, read with libexif.
+// What libexif may hold for the blocks read at once on one thread: a damaged
+// block whose entries all point at one large stretch would otherwise have
+// each of them copied.
+constexpr qint64 kExifMemoryBudget = 64LL * 1024 * 1024;
+thread_local qint64 exifBytesHeld = 0;
+
+// Each block keeps its size in front of it so that a free gives it back.
+constexpr size_t kExifHead = alignof(std::max_align_t);
+
+void* ExifAlloc(ExifLong size)
+{
+    if (qint64(size) > kExifMemoryBudget - exifBytesHeld)
+        return nullptr;
+    auto* base = static_cast<char*>(std::calloc(1, kExifHead + size));
+    if (!base)
+        return nullptr;
+    std::memcpy(base, &size, sizeof size);
+    exifBytesHeld += size;
+    return base + kExifHead;
+}
+
+void ExifFree(void* p)
+{
+    if (!p)
+        return;
+    char* base = static_cast<char*>(p) - kExifHead;
+    ExifLong size = 0;
+    std::memcpy(&size, base, sizeof size);
+    exifBytesHeld -= size;
+    std::free(base);
+}
+
+void* ExifRealloc(void* p, ExifLong size)
+{
+    if (!p)
+        return ExifAlloc(size);
+    char* base = static_cast<char*>(p) - kExifHead;
+    ExifLong old = 0;
+    std::memcpy(&old, base, sizeof old);
+    if (qint64(size) - qint64(old) > kExifMemoryBudget - exifBytesHeld)
+        return nullptr;
+    auto* moved = static_cast<char*>(std::realloc(base, kExifHead + size));
+    if (!moved)
+        return nullptr;
+    std::memcpy(moved, &size, sizeof size);
+    exifBytesHeld += qint64(size) - qint64(old);
+    return moved + kExifHead;
+}
+
+// One EXIF block, read with libexif within kExifMemoryBudget.
 class Exif
 {
 public:
@@ -98,7 +149,11 @@ public:
             marked = QByteArray("Exif\0\0", 6) + data.toByteArray();
             data = marked;
         }
-        ed_ = exif_data_new();
+        ExifMem* mem = exif_mem_new(ExifAlloc, ExifRealloc, ExifFree);
+        if (!mem)
+            return;
+        ed_ = exif_data_new_mem(mem);
+        exif_mem_unref(mem);
         if (!ed_)
             return;
         // As recorded: no tags made up to follow the standard, unknown ones
