@@ -127,6 +127,10 @@ StartUpPaths RunStartUp(FileSelect& w, SettingsStore& store,
         w.SetFormWindowState(2);
 
     w.State().Paths() = paths;
+    // Where the user was at the last exit, when asked; a folder gone since
+    // is passed over.
+    if (s.startInLastFolder && !s.lastFolder.isEmpty())
+        w.OpenFolderInTree(s.lastFolder);
     if (startFunction)
         startFunction(s.startFunc);
     w.PlaceSplitter();

@@ -25,6 +25,7 @@ void BrowserState::ListFolder(const QString& folder)
     // The last folder's entries and cells go first: the new listing then
     // takes their memory instead of fresh pages, which cost far more here.
     ReleaseListing();
+    navigation_.SetTakenDatesNeeded(settings_.showTakenDate);
     if (folder == navigation_.CurrentFolder()) {
         navigation_.Reread(status);
     } else {

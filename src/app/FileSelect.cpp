@@ -26,6 +26,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeWidgetItemIterator>
 #include <algorithm>
 #include <cmath>
 
@@ -156,9 +157,23 @@ void FileSelect::BuildWidgets()
     timer2_->setInterval(1000);
 
     connect(tree_, &FolderTree::nodeClicked, this, [this](QTreeWidgetItem* item) {
-        if (!state_->LongOps().Running())
+        LongOperations& ops = state_->LongOps();
+        if (!ops.Running()) {
             NodeClick(item);
+        } else if (ops.GivesWayToFolders()) {
+            // Opened once the run has stopped after the file in work.
+            pendingNode_ = item;
+            ops.SetRunFlag(false);
+        }
     });
+    connect(
+        &state_->LongOps(), &LongOperations::finished, this,
+        [this] {
+            QTreeWidgetItem* item = std::exchange(pendingNode_, nullptr);
+            if (item && !state_->LongOps().Running() && TreeHolds(item))
+                NodeClick(item);
+        },
+        Qt::QueuedConnection);
     connect(tree_, &FolderTree::folderMenuRequested, this, [this](QPoint pos) { menus_.menu3->exec(pos); });
     connect(tree_, &FolderTree::cellsDropped, this, &FileSelect::OnCellsDropped, Qt::QueuedConnection);
     connect(grid_, &ThumbnailGrid::statusTextChanged, this,
@@ -203,7 +218,7 @@ void FileSelect::WireCommands()
     Connect(QStringLiteral("Owari"), [this] { ExitCommand(); });
     Connect(QStringLiteral("VerInfo"), [this] { VersionInfo(); });
     Connect(QStringLiteral("Gazou_Ichiran"), [this] { ShowGridPanel(); });
-    for (int k = 0; k < 3; ++k)
+    for (int k = 0; k < 4; ++k)
         Connect(QStringLiteral("SortJikkou(%1)").arg(k), [this, k] { SortCommand(k); });
     for (int k = 0; k < 2; ++k)
         Connect(QStringLiteral("SortJyun(%1)").arg(k), [this, k] { SortOrderCommand(k); });
@@ -576,10 +591,56 @@ void FileSelect::TriggerIfEnabled(const QString& name)
         a->trigger();
 }
 
+bool FileSelect::TreeHolds(const QTreeWidgetItem* item) const
+{
+    for (QTreeWidgetItemIterator it(tree_); *it; ++it)
+        if (*it == item)
+            return true;
+    return false;
+}
+
+bool FileSelect::OpenFolderInTree(const QString& folder)
+{
+    const QString wanted = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    // The volume whose folder is the longest start of the path.
+    QTreeWidgetItem* item = nullptr;
+    qsizetype matched = -1;
+    for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* root = tree_->topLevelItem(i);
+        const QString rootFolder = tree_->FolderOf(root);
+        if (rootFolder.size() > matched && wanted.startsWith(rootFolder)) {
+            item = root;
+            matched = rootFolder.size();
+        }
+    }
+    if (!item)
+        return false;
+    const QStringList names = wanted.mid(matched).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    try {
+        for (const QString& name : names) {
+            tree_->ReadChildrenOnce(item);
+            QTreeWidgetItem* child = nullptr;
+            for (int i = 0; i < item->childCount() && !child; ++i)
+                if (item->child(i)->text(0) == name)
+                    child = item->child(i);
+            if (!child)
+                return false;
+            item->setExpanded(true);
+            item = child;
+        }
+    } catch (const TarnivoError&) {
+        return false;
+    }
+    tree_->scrollToItem(item);
+    NodeClick(item);
+    return state_->CurrentFolder() == wanted;
+}
+
 void FileSelect::ExitCommand()
 {
     timer1_->stop();
     timer2_->stop();
+    state_->Options().lastFolder = state_->CurrentFolder();
     TakeWindowIntoSettings(state_->Options(), FormGeometryTwips(), grid_->Style(), treeWidthTwips_);
     if (store_)
         SaveSettings(*store_, state_->Options(), FormWindowState());
@@ -595,6 +656,9 @@ void FileSelect::closeEvent(QCloseEvent* event)
     timer1_->stop();
     timer2_->stop();
     event->accept();
+    // The options stay as they were; only where the user was is kept.
+    if (store_ && state_->Options().startInLastFolder)
+        SaveLastFolder(*store_, state_->CurrentFolder());
     // Quitting waits for the event loop: a running long operation must stop
     // for it to get there.
     if (state_->LongOps().Running())
@@ -631,7 +695,7 @@ void FileSelect::VersionInfo()
 
 void FileSelect::UpdateSortChecks()
 {
-    for (int k = 0; k < 3; ++k)
+    for (int k = 0; k < 4; ++k)
         menus_.Action(QStringLiteral("SortJikkou(%1)").arg(k))
             ->setChecked(int(state_->Navigation().Key()) == k);
     for (int k = 0; k < 2; ++k)
@@ -648,7 +712,7 @@ void FileSelect::UpdateSortChecks()
 
 void FileSelect::SortCommand(int key)
 {
-    state_->Navigation().SetSort(SortKey(qBound(0, key, 2)), state_->Navigation().Order());
+    state_->Navigation().SetSort(SortKey(qBound(0, key, 3)), state_->Navigation().Order());
     UpdateSortChecks();
     state_->SortListing();
     GridCells& cells = grid_->Cells();

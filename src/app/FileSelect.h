@@ -76,6 +76,10 @@ public:
     void ShowNodeFolder(QTreeWidgetItem* item);
     // F5: the current folder read again.
     void RefreshCommand();
+    // Expands the tree down to folder (ending in '/') and opens it as a
+    // click on its node does; false when the tree has no node for it (gone,
+    // or on no volume of the tree).
+    bool OpenFolderInTree(const QString& folder);
 
     // Commands.
     void ExitCommand();
@@ -133,6 +137,7 @@ private:
     void TriggerIfEnabled(const QString& name);
     void SetBusyCursor(Qt::CursorShape shape);
     void RestoreCursor();
+    bool TreeHolds(const QTreeWidgetItem* item) const;
 
     SettingsStore* store_;
     // Outlives the widgets, which show its listing and list.
@@ -149,6 +154,8 @@ private:
     SplitterBar* splitter_ = nullptr;
     QTimer* timer1_ = nullptr;
     QTimer* timer2_ = nullptr;
+    // A node clicked while a run that gives way stops.
+    QTreeWidgetItem* pendingNode_ = nullptr;
 
     double tpx_ = 15;
     double tpy_ = 15;

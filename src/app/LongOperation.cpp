@@ -33,7 +33,7 @@ const QStringList& LongOperations::BlockedCommands()
         QStringLiteral("FolderSakusei"),      QStringLiteral("FolderSakujyo"),
         QStringLiteral("FolderIdou"),         QStringLiteral("FolderCopyTo"),
         QStringLiteral("FolderNameHenkou"),   QStringLiteral("Slideshow(0)"),
-        QStringLiteral("KabegamiChange(0)")};
+        QStringLiteral("KabegamiChange(0)"),  QStringLiteral("SortJikkou(3)")};
     return names;
 }
 
@@ -106,6 +106,7 @@ void LongOperations::End()
     if (dropTarget_)
         dropTarget_->setAcceptDrops(true);
     running_ = false;
+    givesWay_ = false;
     emit finished();
     if (quit_) {
         const auto quit = std::move(quit_);
@@ -119,6 +120,7 @@ LongOperation::LongOperation(LongOperations& operations, const Shape& shape) : o
     started_ = ops_.Begin();
     if (!started_)
         return;
+    ops_.givesWay_ = shape_.givesWayToFolders;
     QWidget* w = ops_.window_;
     if (shape_.cursor)
         w->setCursor(*shape_.cursor);

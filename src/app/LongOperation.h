@@ -28,6 +28,9 @@ public:
     ~LongOperations() override;
 
     bool Running() const { return running_; }
+    // The operation running gives way to a folder the user opens: it stops,
+    // and the folder opens when it has ended.
+    bool GivesWayToFolders() const { return running_ && givesWay_; }
 
     // RunFlag: True while a long operation may go on.
     bool RunFlag() const { return runFlag_; }
@@ -70,6 +73,7 @@ private:
     QPointer<ProgressWindow> progress_;
     std::function<void()> quit_;
     bool running_ = false;
+    bool givesWay_ = false;
     bool runFlag_ = false;
     QList<QPair<QAction*, bool>> blocked_;
 };
@@ -93,6 +97,9 @@ public:
         // button of its own (Stop) that no other stop button reaches.
         bool runFlag = false;
         bool disableWindow = false;
+        // Work begun on its own (thumbnails made on opening a folder): a
+        // folder opened meanwhile stops it instead of waiting for it.
+        bool givesWayToFolders = false;
     };
 
     LongOperation(LongOperations& operations, const Shape& shape);

@@ -109,6 +109,9 @@ MainMenus BuildMainMenus(QMainWindow* window)
     sort->addSeparator();
     b.Add(sort, QStringLiteral("SortJyun(0)"), QStringLiteral("昇順"))->setCheckable(true);
     b.Add(sort, QStringLiteral("SortJyun(1)"), QStringLiteral("降順"))->setCheckable(true);
+    // The date taken, after every item of old so that none of them moves.
+    sort->addSeparator();
+    b.Add(sort, QStringLiteral("SortJikkou(3)"), QStringLiteral("撮影日"))->setCheckable(true);
     m.Action(QStringLiteral("SortJikkou(0)"))->setChecked(true);
     m.Action(QStringLiteral("SortJyun(0)"))->setChecked(true);
 

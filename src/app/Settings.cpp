@@ -74,6 +74,11 @@ bool LoadSettings(const SettingsStore& st, Settings& s)
     ReadTruth(st, "ExifRotate", s.exifRotate);
     ReadTruth(st, "ApplyProfile", s.applyProfile);
     ReadTruth(st, "FitOnOpen", s.fitOnOpen);
+    ReadTruth(st, "ShowTakenDate", s.showTakenDate);
+    ReadTruth(st, "ThumbsOnOpen", s.thumbsOnOpen);
+    ReadTruth(st, "StartInLastFolder", s.startInLastFolder);
+    if (st.Contains(QStringLiteral("LastFolder")))
+        s.lastFolder = st.Read(QStringLiteral("LastFolder"));
 
     if (!ReadReal(st, "FormTop", s.formTop, false) || !ReadReal(st, "FormLeft", s.formLeft, false) ||
         !ReadReal(st, "FormHeight", s.formHeight, true) || !ReadReal(st, "FormWidth", s.formWidth, true))
@@ -173,6 +178,16 @@ void SaveSettings(SettingsStore& st, const Settings& s, int windowState)
     truth("ExifRotate", s.exifRotate);
     truth("ApplyProfile", s.applyProfile);
     truth("FitOnOpen", s.fitOnOpen);
+    truth("ShowTakenDate", s.showTakenDate);
+    truth("ThumbsOnOpen", s.thumbsOnOpen);
+    truth("StartInLastFolder", s.startInLastFolder);
+    st.Write(QStringLiteral("LastFolder"), s.lastFolder);
+    st.Flush();
+}
+
+void SaveLastFolder(SettingsStore& st, const QString& folder)
+{
+    st.Write(QStringLiteral("LastFolder"), folder);
     st.Flush();
 }
 

@@ -62,7 +62,11 @@ struct Settings
     bool exifRotate = true;  // Exif の向きに従って回転する
     // カラープロファイルを適用する
     bool applyProfile = true;
-    bool fitOnOpen = false; // 画像をウィンドウに合わせて開く
+    bool fitOnOpen = false;         // 画像をウィンドウに合わせて開く
+    bool showTakenDate = false;     // caption item 撮影日
+    bool thumbsOnOpen = false;      // フォルダを開いたらサムネイルを作成する
+    bool startInLastFolder = false; // 前回のフォルダを開いて起動する
+    QString lastFolder;             // the current folder at the last exit ("" for none)
 };
 
 // Minutes fields: a text that is no number becomes "0".
@@ -79,6 +83,10 @@ bool LoadSettings(const SettingsStore& store, Settings& s);
 // Writes every key in its fixed order. windowState: 0 normal, 1 minimized,
 // 2 maximized.
 void SaveSettings(SettingsStore& store, const Settings& s, int windowState);
+
+// Writes only the folder current at exit (the close box keeps the options
+// as they were, but not where the user was).
+void SaveLastFolder(SettingsStore& store, const QString& folder);
 
 // Hands the picture kinds, the orientation and the colour profile choices to
 // the decoders.

@@ -40,6 +40,7 @@ GridStyle GridStyleFromSettings(const Settings& s, const GridStyle& current, dou
     style.captionItems.fileDate = s.showFileDate;
     style.captionItems.fileSize = s.showFileSize;
     style.captionItems.picSize = s.showPicSize;
+    style.captionItems.takenDate = s.showTakenDate;
     return style;
 }
 

@@ -18,6 +18,9 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -40,7 +43,14 @@ ThumbnailCommands::ThumbnailCommands(BrowserState& state, MainWindowParts& parts
     wire("ThumbSakuseiRenzoku", &ThumbnailCommands::ThumbSakuseiRenzoku);
     wire("ThumbSakuseiKobetu", &ThumbnailCommands::ThumbSakuseiKobetu);
     state_.SetCatalogLoad([this] { LoadThumbnailsFromCatalog(); });
-    connect(&state_, &BrowserState::listingAboutToChange, this, [this] { stored_.Forget(); });
+    connect(&state_, &BrowserState::listingAboutToChange, this, [this] {
+        stored_.Forget();
+        // The files it was making are no longer shown.
+        if (onOpen_)
+            onOpen_->Stop();
+    });
+    connect(&state_, &BrowserState::listingChanged, this,
+            [this] { runDue_ = state_.Options().thumbsOnOpen; });
     connect(&state_, &BrowserState::catalogReplaced, this, &ThumbnailCommands::CatalogReplaced);
 }
 
@@ -68,6 +78,27 @@ void ThumbnailCommands::LoadThumbnailsFromCatalog()
     feedback.progress = ProgressOnBar(parts_.ProgressBar1());
     feedback.status = [this](const QString& t) { Status(t); };
     stored_.Load(state_.Paths().catalogPath, state_.CurrentFolder(), state_.Listing(), CellSize(), feedback);
+    if (std::exchange(runDue_, false))
+        // Begun from the event loop, once whatever opened the folder is done.
+        QTimer::singleShot(0, this, &ThumbnailCommands::RunOnOpen);
+}
+
+void ThumbnailCommands::RunOnOpen()
+{
+    if (!state_.Options().thumbsOnOpen || state_.Listing().IsEmpty() || state_.LongOps().Running()) {
+        emit runOnOpenEnded();
+        return;
+    }
+    // The pointer stays as it is: the user goes on browsing meanwhile.
+    LongOperation op(state_.LongOps(),
+                     {std::nullopt, QStringLiteral("サムネイル作成中．．．"), true, true, false, true});
+    if (op.Started()) {
+        onOpen_ = &op;
+        MakeCells(ThumbnailPick::MissingOrStale, &op, true);
+        onOpen_ = nullptr;
+    }
+    op.Finish();
+    emit runOnOpenEnded();
 }
 
 void ThumbnailCommands::CatalogReplaced()
@@ -154,7 +185,7 @@ void ThumbnailCommands::ThumbSakuseiKobetu()
     MakeCells(ThumbnailPick::Selected, nullptr);
 }
 
-bool ThumbnailCommands::MakeCells(ThumbnailPick pick, const LongOperation* operation)
+bool ThumbnailCommands::MakeCells(ThumbnailPick pick, const LongOperation* operation, bool quiet)
 {
     lastMade_ = 0;
     if (parts_.Grid()->ShownCellCount() != state_.Listing().Count())
@@ -167,17 +198,27 @@ bool ThumbnailCommands::MakeCells(ThumbnailPick pick, const LongOperation* opera
         feedback.work = operation->Hooks();
     else
         feedback.work.keepGoing = [&ops] { return !ops.QuitPending(); };
-    feedback.fileStarted = [progress](const ListingEntry& file) {
-        // Painted with the rest of the window while the run waits for the next
-        // picture, not once more for every file.
-        progress->Label1()->setText(file.fileName);
-    };
-    feedback.work.progress = [this, progress](qint64 done, qint64 count) {
+    if (!quiet) {
+        feedback.fileStarted = [progress](const ListingEntry& file) {
+            // Painted with the rest of the window while the run waits for the next
+            // picture, not once more for every file.
+            progress->Label1()->setText(file.fileName);
+        };
+        feedback.failed = [progress](const QString& path) { progress->AddFailedFile(path); };
+    } else {
+        ThumbnailGrid* grid = parts_.Grid();
+        const int firstShown = grid->FirstVisibleCell();
+        const int lastShown = grid->LastVisibleCell();
+        feedback.first = [firstShown, lastShown](int cell) {
+            return cell >= firstShown && cell <= lastShown;
+        };
+    }
+    feedback.work.progress = [this, progress, quiet](qint64 done, qint64 count) {
         Status(QStringLiteral("サムネイル作成中．．．  %1 / %2").arg(done).arg(count));
-        progress->SetPercent1(double(done) / double(count) * 100.0);
+        if (!quiet)
+            progress->SetPercent1(double(done) / double(count) * 100.0);
         emit fileDone(int(done), int(count));
     };
-    feedback.failed = [progress](const QString& path) { progress->AddFailedFile(path); };
     feedback.committed = [this](int cell, qint64 fileId, const QImage& picture) {
         stored_.Adopt(cell, fileId, picture);
     };

@@ -52,7 +52,16 @@ public:
     // Files made by the last run (for the benchmark's and tests' figures).
     int LastRunMade() const { return lastMade_; }
 
+    // The run a folder's opening starts when the option asks for it: the
+    // missing and stale cells, those in view first, without the progress
+    // window; the stop button ends it, and a folder opened or the listing
+    // changed meanwhile stops it after the file in work.
+    void RunOnOpen();
+    bool RunningOnOpen() const { return onOpen_ != nullptr; }
+
 signals:
+    // A run begun on opening a folder has ended (made, stopped or refused).
+    void runOnOpenEnded();
     // A counted run finished a file (made or failed): cell cellDone - 1 of
     // count. Sent from inside the run, so a stop asked for here ends it after
     // this file.
@@ -61,7 +70,9 @@ signals:
 private:
     // The current folder's cells of the pick; false when the run must end
     // (the catalog cannot be written).
-    bool MakeCells(ThumbnailPick pick, const LongOperation* operation);
+    // quiet: no progress window and no list of failures (a run on opening),
+    // the cells in view made first.
+    bool MakeCells(ThumbnailPick pick, const LongOperation* operation, bool quiet = false);
     // The current folder's missing and stale cells, while the run goes on.
     bool BuildThumbnails(const LongOperation& operation);
     void Status(const QString& text);
@@ -72,4 +83,7 @@ private:
     ThumbnailPipeline pipeline_;
     CatalogThumbnails stored_;
     int lastMade_ = 0;
+    // The listing changed with the option on: a run is due after the load.
+    bool runDue_ = false;
+    LongOperation* onOpen_ = nullptr;
 };

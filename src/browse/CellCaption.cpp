@@ -30,6 +30,8 @@ QString CellCaption(const ListingEntry& entry, const CaptionItems& items)
         AppendLine(s, FormatGrouped(entry.size, true) + QStringLiteral(" ﾊﾞｲﾄ"));
     if (items.picSize)
         AppendLine(s, PictureSizeText(entry));
+    if (items.takenDate)
+        AppendLine(s, FormatDateTime(entry.Taken()));
     return s;
 }
 

@@ -11,10 +11,11 @@ struct CaptionItems
     bool fileDate = false;
     bool fileSize = false;
     bool picSize = false;
+    bool takenDate = false; // 撮影日, after the others
 };
 
 // The caption of a cell: the ticked items in the order name, date, size,
-// picture size, joined by CR (character 13) alone. Empty with nothing ticked.
+// picture size, date taken, joined by CR (character 13) alone. Empty with nothing ticked.
 QString CellCaption(const ListingEntry& entry, const CaptionItems& items);
 
 // The status line of a mouse-down on a cell:

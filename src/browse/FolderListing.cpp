@@ -1,11 +1,14 @@
 #include "browse/FolderListing.h"
 
+#include "codecs/CameraRecord.h"
+
 #include "platform/FolderReader.h"
 #include "platform/KeyOrder.h"
 #include "platform/LocalTime.h"
 #include "platform/TextCompare.h"
 
 #include <QFile>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 
@@ -79,6 +82,7 @@ struct EntryFacts
     QStringView Name(size_t i) const { return e[i].fileName; }
     qint64 Size(size_t i) const { return e[i].size; }
     qint64 DateSecs(size_t i) const { return e[i].dateSecs; }
+    qint64 TakenSecs(size_t i) const { return e[i].takenSecs; }
 };
 
 // The positions 0 to n - 1 of facts in display order, ties in their given
@@ -93,6 +97,11 @@ std::vector<int> DisplayOrder(size_t n, SortKey key, SortOrder order, const Fact
     if (key == SortKey::Size)
         return StableOrderByValue(
             n, [&facts](size_t i) { return facts.Size(i); }, descending);
+    if constexpr (requires { facts.TakenSecs(0); }) {
+        if (key == SortKey::Taken)
+            return StableOrderByValue(
+                n, [&facts](size_t i) { return facts.TakenSecs(i); }, descending);
+    }
     return StableOrderByValue(
         n, [&facts](size_t i) { return facts.DateSecs(i); }, descending);
 }
@@ -158,6 +167,12 @@ void ListFolderFiles(FolderListing& listing, const QString& folder)
 
 void SortListing(FolderListing& listing, SortKey key, SortOrder order)
 {
+    if (key == SortKey::Taken) {
+        // The dates come from the files: the entries are made first.
+        if (!listing.readFiles.IsEmpty())
+            TakeReadFiles(listing, {});
+        ReadTakenDates(listing);
+    }
     const ReadFiles& read = listing.readFiles;
     if (!read.IsEmpty()) {
         const size_t n = read.Count();
@@ -168,4 +183,24 @@ void SortListing(FolderListing& listing, SortKey key, SortOrder order)
     if (e.size() < 2)
         return;
     PermuteEntries(listing, DisplayOrder(e.size(), key, order, EntryFacts{e}));
+}
+
+void ReadTakenDates(FolderListing& listing)
+{
+    std::vector<int> unread;
+    for (int i = 0; i < listing.Count(); ++i)
+        if (listing[i].takenSecs == ListingEntry::kTakenUnread)
+            unread.push_back(i);
+    if (unread.empty())
+        return;
+    QtConcurrent::blockingMap(unread, [&listing](int i) {
+        ListingEntry& e = listing[i];
+        if (const auto taken = DateTakenOfFile(listing.folder + e.fileName)) {
+            e.takenSecs = taken->toSecsSinceEpoch();
+            e.takenOffset = taken->offsetFromUtc();
+        } else {
+            e.takenSecs = e.dateSecs;
+            e.takenOffset = e.dateOffset;
+        }
+    });
 }

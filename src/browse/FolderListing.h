@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringView>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 // One file of the current folder; entry i is shown by grid cell i.
@@ -18,10 +19,21 @@ struct ListingEntry
     qint32 dateOffset = 0; // the local offset from UTC at that instant, seconds
     int picWidth = 0;      // pixels; 0 until a thumbnail is made or read from the catalog
     int picHeight = 0;
-    qint64 size = 0; // bytes
+    qint32 takenOffset = 0; // with takenSecs
+    qint64 size = 0;        // bytes
+    // When the picture was taken (the modification when it records none),
+    // seconds since the epoch; kTakenUnread until ReadTakenDates reads it.
+    static constexpr qint64 kTakenUnread = std::numeric_limits<qint64>::min();
+    qint64 takenSecs = kTakenUnread;
 
     // The modification as local wall-clock time with its offset.
     QDateTime Date() const { return QDateTime::fromSecsSinceEpoch(dateSecs, Qt::OffsetFromUTC, dateOffset); }
+    QDateTime Taken() const
+    {
+        return takenSecs == kTakenUnread
+                   ? Date()
+                   : QDateTime::fromSecsSinceEpoch(takenSecs, Qt::OffsetFromUTC, takenOffset);
+    }
     // Whole seconds, rounded down (also before 1970), as a listing has them.
     void SetDate(const QDateTime& date)
     {
@@ -134,7 +146,8 @@ enum class SortKey
 {
     Name,
     Size,
-    Date
+    Date,
+    Taken // 撮影日: the date taken, the modification when none is recorded
 };
 enum class SortOrder
 {
@@ -146,4 +159,9 @@ enum class SortOrder
 // strictly smaller (ascending) or greater (descending), so ties keep the
 // listing order. Names compare case-blind with the program's one comparison.
 // Files still in readFiles are made the entries, in the new order.
+// By Taken, the dates are read first (ReadTakenDates).
 void SortListing(FolderListing& listing, SortKey key, SortOrder order);
+
+// Reads the date taken of every entry not yet read, files side by side on
+// the pool's threads; a file that records none takes its modification.
+void ReadTakenDates(FolderListing& listing);

@@ -30,6 +30,8 @@ void FolderNavigation::Sort(const std::function<void(const QString&)>& status)
     if (status)
         status(QStringLiteral("ファイルの並べ替え中．．．"));
     SortListing(listing_, key_, order_);
+    if (takenNeeded_)
+        ReadTakenDates(listing_);
     if (status)
         status(QString());
 }

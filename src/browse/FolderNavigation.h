@@ -19,6 +19,9 @@ public:
     SortKey Key() const { return key_; }
     SortOrder Order() const { return order_; }
     void SetSort(SortKey key, SortOrder order);
+    // Whether every listing reads its files' dates taken (for the captions)
+    // whatever the sort key; only the Taken key reads them otherwise.
+    void SetTakenDatesNeeded(bool needed) { takenNeeded_ = needed; }
 
     // The folder becomes the current one, and its files are listed and sorted.
     // status gets "ファイルの並べ替え中．．．" while sorting, "" after it.
@@ -36,4 +39,5 @@ private:
     FolderListing listing_;
     SortKey key_ = SortKey::Name;
     SortOrder order_ = SortOrder::Ascending;
+    bool takenNeeded_ = false;
 };

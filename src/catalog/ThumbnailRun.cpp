@@ -119,6 +119,8 @@ ThumbnailRunResult MakeCellThumbnails(const QString& catalogPath, const QString&
         result.complete = true;
         return result;
     }
+    if (feedback.first)
+        std::stable_partition(todo.begin(), todo.end(), feedback.first);
 
     // The cell still shows the file the run decoded.
     const auto sameCell = [&](int i) {
@@ -200,8 +202,12 @@ ThumbnailRunResult MakeCellThumbnails(const QString& catalogPath, const QString&
         }
         if (!made)
             fail(pathOf(i));
-        if (counted)
-            feedback.work.Progress(i + 1, n);
+        if (counted) {
+            if (feedback.first)
+                feedback.work.Progress(qint64(k) + 1, qint64(todo.size()));
+            else
+                feedback.work.Progress(i + 1, n);
+        }
         if (made) {
             ++result.made;
             try {

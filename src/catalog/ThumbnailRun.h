@@ -36,6 +36,10 @@ struct ThumbnailRunFeedback
     std::function<void(int cell, qint64 fileId, const QImage& picture)> committed;
     // After each file, so the window stays responsive.
     std::function<void()> yield;
+    // The cells to make before the others (those in view); the others follow
+    // in listing order. A counted run's progress then counts files done of
+    // the files to make.
+    std::function<bool(int cell)> first;
 };
 
 struct ThumbnailRunResult

@@ -276,7 +276,7 @@ QByteArray PngColourProfile(QByteArrayView file)
             const qsizetype nameLength = static_cast<const char*>(end) - body;
             if (nameLength + 2 > qsizetype(length) || body[nameLength + 1] != 0)
                 return QByteArray();
-            const auto icc = Inflate(
+            const auto icc = InflateZlib(
                 QByteArrayView(body + nameLength + 2, qsizetype(length) - nameLength - 2), kMaxProfileBytes);
             return icc ? *icc : QByteArray();
         }

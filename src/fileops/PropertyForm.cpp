@@ -11,9 +11,11 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QTableWidget>
 #include <cmath>
 
 namespace {
@@ -27,6 +29,9 @@ QFrame* Separator(QWidget* parent, const QString& name)
 }
 
 const QString kFailure = QStringLiteral("プロパティ  ");
+// The record's part: its table and the heading above it, pixels.
+constexpr int kRecordHeight = 220;
+constexpr int kRecordPart = kRecordHeight + 30;
 
 } // namespace
 
@@ -80,6 +85,24 @@ PropertyForm::PropertyForm(double twipsPerPixelX, double twipsPerPixelY, QWidget
     }
     grid->addLayout(boxes, row++, 1);
 
+    recordHeading_ = Named(new QLabel(QStringLiteral("撮影情報"), this), QStringLiteral("RecordHeading"));
+    grid->addWidget(recordHeading_, row++, 0, 1, 2);
+    record_ = Named(new QTableWidget(0, 2, this), QStringLiteral("CameraRecord"), QStringLiteral("撮影情報"));
+    record_->horizontalHeader()->hide();
+    record_->verticalHeader()->hide();
+    record_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    record_->horizontalHeader()->setStretchLastSection(true);
+    record_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    record_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    record_->setWordWrap(false);
+    record_->setShowGrid(false);
+    record_->setAlternatingRowColors(true);
+    record_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    record_->setFixedHeight(kRecordHeight);
+    grid->addWidget(record_, row++, 0, 1, 2);
+    recordHeading_->hide();
+    record_->hide();
+
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     ok_ = Named(new QPushButton(QStringLiteral("OK"), this), QStringLiteral("Command1"));
@@ -89,12 +112,13 @@ PropertyForm::PropertyForm(double twipsPerPixelX, double twipsPerPixelY, QWidget
     buttons->addWidget(cancel_);
     grid->addLayout(buttons, row, 0, 1, 2);
     grid->setColumnStretch(1, 1);
-    grid->setRowStretch(row - 1, 1);
+    grid->setRowStretch(row - 3, 1);
 
     connect(ok_, &QPushButton::clicked, this, &PropertyForm::Ok);
     connect(cancel_, &QPushButton::clicked, this, &QWidget::close);
 
     const QSize size(int(std::lround(kWidth / twipsPerPixelX)), int(std::lround(kHeight / twipsPerPixelY)));
+    baseSize_ = size;
     setFixedSize(size);
     if (const QScreen* s = QGuiApplication::primaryScreen())
         move(PlaceOn(s->geometry().size(), size));
@@ -157,9 +181,33 @@ bool PropertyForm::ShowFile(const ListingEntry& entry, const QString& folder, co
         checks_[n]->setEnabled(false);
     Label("Label13")->setText(facts.created ? FormatDateTime(*facts.created) : QStringLiteral("不明"));
     Label("Label14")->setText(FormatDateTime(facts.accessed));
+    ShowRecord(CameraRecordOfFile(path));
     show();
     raise();
     return true;
+}
+
+void PropertyForm::ShowRecord(const CameraRecord& record)
+{
+    record_->setRowCount(int(record.lines.size()));
+    int row = 0;
+    for (const CameraRecord::Line& line : record.lines) {
+        auto* heading = new QTableWidgetItem(line.heading);
+        auto* value = new QTableWidgetItem(line.value);
+        value->setToolTip(line.value);
+        record_->setItem(row, 0, heading);
+        record_->setItem(row, 1, value);
+        ++row;
+    }
+    const bool shown = !record.IsEmpty();
+    recordHeading_->setVisible(shown);
+    record_->setVisible(shown);
+    const QSize size = shown ? baseSize_ + QSize(0, kRecordPart) : baseSize_;
+    if (size == this->size())
+        return;
+    setFixedSize(size);
+    if (const QScreen* s = QGuiApplication::primaryScreen())
+        move(PlaceOn(s->geometry().size(), size));
 }
 
 void PropertyForm::Ok()

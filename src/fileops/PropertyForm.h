@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browse/FolderListing.h"
+#include "codecs/CameraRecord.h"
 
 #include <QDialog>
 #include <QImage>
@@ -8,13 +9,15 @@
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class QTableWidget;
 
 // The properties window of one file: its thumbnail, name, place, size,
 // times, picture size and attribute boxes. Stays on top; destroyed when
 // closed. "OK" writes what these file systems hold of the attributes: the
 // read-only box (the owner's write permission). Hidden is a fact of the name
 // and shows greyed; archive and system do not exist here and show greyed,
-// not ticked.
+// not ticked. Below the file facts, a picture that records how it was taken
+// shows that record; the window grows by the part's height only then.
 class PropertyForm : public QDialog
 {
     Q_OBJECT
@@ -38,6 +41,12 @@ public:
     QCheckBox* Check(int n) const { return checks_[n - 1]; }
     QPushButton* Command1() const { return ok_; }
     QPushButton* Command2() const { return cancel_; }
+    // The camera's record, one row a line: heading, value. Hidden when the
+    // file records none.
+    QTableWidget* Record() const { return record_; }
+
+    // Shows record below the file facts; an empty one hides the part.
+    void ShowRecord(const CameraRecord& record);
 
     // Size text "###,###" + " ﾊﾞｲﾄ", picture size "w w x h h ﾋﾟｸｾﾙ".
     static QString SizeText(qint64 bytes);
@@ -50,4 +59,7 @@ private:
     QCheckBox* checks_[4] = {};
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;
+    QLabel* recordHeading_ = nullptr;
+    QTableWidget* record_ = nullptr;
+    QSize baseSize_;
 };

@@ -4,7 +4,7 @@
 
 namespace {
 
-std::optional<QByteArray> Unpack(QByteArrayView data, qint64 limit, int windowBits)
+std::optional<QByteArray> Inflated(QByteArrayView data, qint64 limit, int windowBits)
 {
     z_stream z{};
     if (inflateInit2(&z, windowBits) != Z_OK)
@@ -45,12 +45,12 @@ std::optional<QByteArray> Gunzip(QByteArrayView data, qint64 limit)
     if (data.size() < 2 || uchar(data[0]) != 0x1f || uchar(data[1]) != 0x8b)
         return std::nullopt;
     // 16 + the window size: a gzip wrapper, not a bare zlib stream.
-    return Unpack(data, limit, 16 + MAX_WBITS);
+    return Inflated(data, limit, 16 + MAX_WBITS);
 }
 
-std::optional<QByteArray> Inflate(QByteArrayView data, qint64 limit)
+std::optional<QByteArray> InflateZlib(QByteArrayView data, qint64 limit)
 {
     if (data.size() < 2)
         return std::nullopt;
-    return Unpack(data, limit, MAX_WBITS);
+    return Inflated(data, limit, MAX_WBITS);
 }

@@ -162,6 +162,11 @@ void SetteiForm::ConnectPages()
 
     for (QCheckBox* item : caption_.items)
         connect(item, &QCheckBox::clicked, this, &SetteiForm::CaptionItemClicked);
+    connect(caption_.takenDate, &QCheckBox::clicked, this, &SetteiForm::CaptionItemClicked);
+    connect(caption_.thumbsOnOpen, &QCheckBox::toggled, this,
+            [this](bool on) { state_.Options().thumbsOnOpen = on; });
+    connect(caption_.startInLastFolder, &QCheckBox::toggled, this,
+            [this](bool on) { state_.Options().startInLastFolder = on; });
     connect(caption_.bevel, &QButtonGroup::idClicked, this, &SetteiForm::CaptionBevelChosen);
     connect(caption_.widthStep[0], &QPushButton::clicked, this, [this] { CaptionWidthStep(true); });
     connect(caption_.widthStep[1], &QPushButton::clicked, this, [this] { CaptionWidthStep(false); });
@@ -219,6 +224,9 @@ void SetteiForm::ShowRecord()
     caption_.items[1]->setChecked(s.showFileDate);
     caption_.items[2]->setChecked(s.showFileSize);
     caption_.items[3]->setChecked(s.showPicSize);
+    caption_.takenDate->setChecked(s.showTakenDate);
+    caption_.thumbsOnOpen->setChecked(s.thumbsOnOpen);
+    caption_.startInLastFolder->setChecked(s.startInLastFolder);
     caption_.otherKinds->setChecked(s.otherKinds);
     caption_.exifRotate->setChecked(s.exifRotate);
     caption_.applyProfile->setChecked(s.applyProfile);

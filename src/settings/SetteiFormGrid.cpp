@@ -76,14 +76,20 @@ void SetteiForm::CaptionItemClicked()
     s.showFileDate = caption_.items[1]->isChecked();
     s.showFileSize = caption_.items[2]->isChecked();
     s.showPicSize = caption_.items[3]->isChecked();
+    s.showTakenDate = caption_.takenDate->isChecked();
     Restyle(
         [&s](GridStyle& style) {
             style.captionItems.fileName = s.showFileName;
             style.captionItems.fileDate = s.showFileDate;
             style.captionItems.fileSize = s.showFileSize;
             style.captionItems.picSize = s.showPicSize;
+            style.captionItems.takenDate = s.showTakenDate;
         },
         false);
+    // The dates are read only while something shows them.
+    state_.Navigation().SetTakenDatesNeeded(s.showTakenDate);
+    if (s.showTakenDate)
+        ReadTakenDates(state_.Listing());
     parts_.Grid()->RefreshCaptions();
     LoadThumbnails();
 }

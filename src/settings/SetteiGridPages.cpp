@@ -142,6 +142,8 @@ CaptionPage::CaptionPage() : page(new QWidget)
         items[i] = Named(new QCheckBox(captions[i], itemFrame), Indexed("SSCheck1", i));
         itemsLayout->addWidget(items[i]);
     }
+    takenDate = Named(new QCheckBox(QStringLiteral("撮影日"), itemFrame), QStringLiteral("TakenDate"));
+    itemsLayout->addWidget(takenDate);
     grid->addWidget(itemFrame, 0, 0, 2, 1);
     grid->addWidget(
         OptionFrame(QStringLiteral("SSFrame8"), QStringLiteral("表示枠形態"), "SSOption7",
@@ -176,9 +178,19 @@ CaptionPage::CaptionPage() : page(new QWidget)
     applyProfile = Named(new QCheckBox(QStringLiteral("カラープロファイルを適用する"), kinds),
                          QStringLiteral("ApplyProfile"));
     kindsLayout->addWidget(applyProfile);
-    fitOnOpen = Named(new QCheckBox(QStringLiteral("画像をウィンドウに合わせて開く"), kinds),
+    grid->addWidget(kinds, 2, 0, 1, 1);
+    // Beside the kinds, so that the page grows no taller.
+    auto* opening = Named(new QGroupBox(QStringLiteral("動作"), page), QStringLiteral("OpeningFrame"));
+    auto* openingLayout = new QVBoxLayout(opening);
+    thumbsOnOpen = Named(new QCheckBox(QStringLiteral("フォルダを開いたらサムネイルを作成する"), opening),
+                         QStringLiteral("ThumbsOnOpen"));
+    startInLastFolder = Named(new QCheckBox(QStringLiteral("前回のフォルダを開いて起動する"), opening),
+                              QStringLiteral("StartInLastFolder"));
+    fitOnOpen = Named(new QCheckBox(QStringLiteral("画像をウィンドウに合わせて開く"), opening),
                       QStringLiteral("FitOnOpen"));
-    kindsLayout->addWidget(fitOnOpen);
-    grid->addWidget(kinds, 2, 0, 1, 3);
+    openingLayout->addWidget(thumbsOnOpen);
+    openingLayout->addWidget(startInLastFolder);
+    openingLayout->addWidget(fitOnOpen);
+    grid->addWidget(opening, 2, 1, 1, 2);
     grid->setRowStretch(3, 1);
 }

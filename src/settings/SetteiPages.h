@@ -143,5 +143,8 @@ struct CaptionPage
     QCheckBox* exifRotate = nullptr; // Exif の向きに従って回転する
     // カラープロファイルを適用する
     QCheckBox* applyProfile = nullptr;
-    QCheckBox* fitOnOpen = nullptr; // 画像をウィンドウに合わせて開く
+    QCheckBox* fitOnOpen = nullptr;         // 画像をウィンドウに合わせて開く
+    QCheckBox* takenDate = nullptr;         // 撮影日, below the four items
+    QCheckBox* thumbsOnOpen = nullptr;      // フォルダを開いたらサムネイルを作成する
+    QCheckBox* startInLastFolder = nullptr; // 前回のフォルダを開いて起動する
 };

@@ -1,5 +1,5 @@
-#include "StateAnswers.h"
 #include "StartUp.h"
+#include "StateAnswers.h"
 #include "TestEnv.h"
 #include "app/FileSelect.h"
 #include "app/LongOperation.h"
@@ -14,6 +14,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QToolBar>
 #include <QtTest>
@@ -98,6 +99,10 @@ private slots:
         QTest::newRow("date") << "SortJikkou(2)" << QStringList({"c.jpg", "a.gif", "B.bmp", "clip.wav"})
                               << "btnSortFiledate"
                               << "btnSortUp";
+        // No file here records a date taken: each sorts by its modification.
+        QTest::newRow("taken, none recorded")
+            << "SortJikkou(3)" << QStringList({"c.jpg", "a.gif", "B.bmp", "clip.wav"}) << ""
+            << "btnSortUp";
         QTest::newRow("descending") << "SortJyun(1)" << QStringList({"clip.wav", "c.jpg", "B.bmp", "a.gif"})
                                     << "btnSortFilename"
                                     << "btnSortDown";
@@ -123,9 +128,23 @@ private slots:
         for (const QString& key : {"btnSortUp", "btnSortDown"})
             QCOMPARE(f.window.Menus().Button(key)->isChecked(), key == pressedOrder);
         int ticked = 0;
-        for (int k = 0; k < 3; ++k)
+        for (int k = 0; k < 4; ++k)
             ticked += f.window.Menus().Action(QString("SortJikkou(%1)").arg(k))->isChecked();
         QCOMPARE(ticked, 1);
+    }
+
+    // The date-taken key joins the sort menu after every item it had.
+    void takenKeyAtTheMenuEnd()
+    {
+        Fixture f;
+        QMenu* sort = f.window.findChild<QMenu*>("MenuSort");
+        QVERIFY(sort);
+        QStringList texts;
+        for (QAction* a : sort->actions())
+            texts << (a->isSeparator() ? QString("-") : a->text());
+        QCOMPARE(texts,
+                 QStringList({"ﾌｧｲﾙ名順", "ﾌｧｲﾙｻｲｽﾞ順", "日付順", "-", "昇順", "降順", "-", "撮影日"}));
+        QCOMPARE(sort->actions().last(), f.window.Menus().Action("SortJikkou(3)"));
     }
 
     void toolbarSortButtonsDispatch()
@@ -275,6 +294,7 @@ private slots:
         QVERIFY(op->Started());
         QVERIFY(!LongOperation(f.window.State().LongOps(), {}).Started());
         QVERIFY(!f.window.Menus().Action("SortJikkou(1)")->isEnabled());
+        QVERIFY(!f.window.Menus().Action("SortJikkou(3)")->isEnabled());
         QVERIFY(!f.window.Menus().Button("btnSortDown")->isEnabled());
         QVERIFY(f.window.Menus().Button("btnStopProgress")->isEnabled());
         QVERIFY(f.window.Menus().Action("VerInfo")->isEnabled());

@@ -48,7 +48,11 @@ const QStringList kKeysInOrder = {"FormTop",
                                   "OtherKinds",
                                   "ExifRotate",
                                   "ApplyProfile",
-                                  "FitOnOpen"};
+                                  "FitOnOpen",
+                                  "ShowTakenDate",
+                                  "ThumbsOnOpen",
+                                  "StartInLastFolder",
+                                  "LastFolder"};
 
 Settings Changed()
 {
@@ -76,6 +80,10 @@ Settings Changed()
     s.exifRotate = false;
     s.applyProfile = false;
     s.fitOnOpen = true;
+    s.showTakenDate = true;
+    s.thumbsOnOpen = true;
+    s.startInLastFolder = true;
+    s.lastFolder = "/data/写真/2026 夏/";
     return s;
 }
 
@@ -97,7 +105,9 @@ bool SameSettings(const Settings& a, const Settings& b)
            a.hyoujiJyun == b.hyoujiJyun && a.wallDispStyle == b.wallDispStyle &&
            a.gazouWakuSize == b.gazouWakuSize && a.gazouNameWakuBevel == b.gazouNameWakuBevel &&
            a.otherKinds == b.otherKinds && a.exifRotate == b.exifRotate && a.applyProfile == b.applyProfile &&
-           a.fitOnOpen == b.fitOnOpen;
+           a.fitOnOpen == b.fitOnOpen && a.showTakenDate == b.showTakenDate &&
+           a.thumbsOnOpen == b.thumbsOnOpen && a.startInLastFolder == b.startInLastFolder &&
+           a.lastFolder == b.lastFolder;
 }
 
 } // namespace
@@ -255,13 +265,21 @@ private slots:
         QTest::addColumn<bool>("exifRotate");
         QTest::addColumn<bool>("applyProfile");
         QTest::addColumn<bool>("fitOnOpen");
-        QTest::newRow("all kept") << QString() << true << false << false << true;
-        QTest::newRow("a first-version file")
-            << "OtherKinds,ExifRotate,ApplyProfile,FitOnOpen" << false << true << true << false;
+        QTest::addColumn<bool>("takenDate");
+        QTest::addColumn<bool>("opening"); // ThumbsOnOpen, StartInLastFolder, LastFolder
+        QTest::newRow("all kept") << QString() << true << false << false << true << true << true;
+        QTest::newRow("a first-version file") << "OtherKinds,ExifRotate,ApplyProfile,FitOnOpen,ShowTakenDate,"
+                                                 "ThumbsOnOpen,StartInLastFolder,LastFolder"
+                                              << false << true << true << false << false << false;
         QTest::newRow("a file from before the colour choice")
-            << "ApplyProfile" << true << false << true << true;
-        QTest::newRow("fit not yet stored") << "FitOnOpen" << true << false << false << false;
-        QTest::newRow("fixed keys stopped early") << "FormTop" << true << false << false << true;
+            << "ApplyProfile" << true << false << true << true << true << true;
+        QTest::newRow("fit not yet stored") << "FitOnOpen" << true << false << false << false << true << true;
+        QTest::newRow("the caption item missing")
+            << "ShowTakenDate" << true << false << false << true << false << true;
+        QTest::newRow("the opening options missing")
+            << "ThumbsOnOpen,StartInLastFolder,LastFolder" << true << false << false << true << true << false;
+        QTest::newRow("fixed keys stopped early")
+            << "FormTop" << true << false << false << true << true << true;
     }
     void laterOptionsStandAlone()
     {
@@ -270,6 +288,8 @@ private slots:
         QFETCH(bool, exifRotate);
         QFETCH(bool, applyProfile);
         QFETCH(bool, fitOnOpen);
+        QFETCH(bool, takenDate);
+        QFETCH(bool, opening);
         QTemporaryDir dir;
         const QString path = dir.filePath("Tarnivo.conf");
         {
@@ -288,6 +308,10 @@ private slots:
         QCOMPARE(s.exifRotate, exifRotate);
         QCOMPARE(s.applyProfile, applyProfile);
         QCOMPARE(s.fitOnOpen, fitOnOpen);
+        QCOMPARE(s.showTakenDate, takenDate);
+        QCOMPARE(s.thumbsOnOpen, opening);
+        QCOMPARE(s.startInLastFolder, opening);
+        QCOMPARE(s.lastFolder, opening ? Changed().lastFolder : QString());
     }
 
     void intervalFieldsAreCorrected_data()

@@ -1,5 +1,7 @@
 #include "MainWindowFixture.h"
 #include "SmallWindow.h"
+#include "TestCameraRecord.h"
+#include "TestPictures.h"
 #include "browse/ThumbnailGrid.h"
 #include "fileops/FolderCommands.h"
 #include "fileops/PropertyForm.h"
@@ -14,6 +16,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QTableWidget>
 #include <QtTest>
 
 #include <cerrno>
@@ -145,6 +148,47 @@ private slots:
         QTRY_VERIFY(!commands->Properties());
         fixture->Window().Grid()->SetLabel25(1);
         QCOMPARE(Open()->Label("Label8")->text(), QStringLiteral("0 w x 0 h ﾋﾟｸｾﾙ"));
+    }
+
+    // A photograph's record below the file facts, the window grown by it and
+    // placed again; a picture without one keeps the window as it was.
+    void cameraRecordPart()
+    {
+        const QString error = TestCameraRecord::WriteFullJpeg(folder + QStringLiteral("a.jpg"));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        TestPictures::WriteFile(folder + QStringLiteral("b.jpg"),
+                                TestPictures::EncodeJpeg(TestPictures::Pattern({16, 16})));
+        ShowFolderWithCell(0);
+        PropertyForm* form = Open();
+        QVERIFY(form);
+        QTableWidget* record = form->Record();
+        QCOMPARE(record->accessibleDescription(), QStringLiteral("CameraRecord"));
+        QVERIFY(record->isVisible());
+        QStringList rows;
+        for (int r = 0; r < record->rowCount(); ++r)
+            rows << record->item(r, 0)->text() + QLatin1Char('=') + record->item(r, 1)->text();
+        QVERIFY2(rows.contains(QStringLiteral("機種=EOS R5")), qPrintable(rows.join(QLatin1Char('\n'))));
+        QVERIFY(rows.contains(QStringLiteral("絞り値=F5.6")));
+        QVERIFY(rows.contains(QStringLiteral("カラープロファイル=Test RGB")));
+        QCOMPARE(rows.size(), 18);
+        const QSize base(qRound(PropertyForm::kWidth / fixture->Window().Tpx()),
+                         qRound(PropertyForm::kHeight / fixture->Window().Tpy()));
+        QCOMPARE(form->width(), base.width());
+        QVERIFY(form->height() > base.height());
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QCOMPARE(form->pos(),
+                 QPoint((screen.width() - form->width()) / 2, (screen.height() - form->height()) / 3));
+        // The file facts keep their place above the part.
+        QVERIFY(form->Check(1)->geometry().bottom() < record->geometry().top());
+        form->close();
+        QTRY_VERIFY(!commands->Properties());
+
+        fixture->Window().Grid()->SetLabel25(2);
+        form = Open();
+        QVERIFY(form);
+        QVERIFY(!form->Record()->isVisible());
+        QCOMPARE(form->Record()->rowCount(), 0);
+        QCOMPARE(form->size(), base);
     }
 
     void nothingWithoutASelectedCell()

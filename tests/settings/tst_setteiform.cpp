@@ -1,12 +1,14 @@
 #include "ChooserAnswers.h"
 #include "MainWindowFixture.h"
 #include "StateAnswers.h"
+#include "TestCameraRecord.h"
 #include "TestPictures.h"
 #include "app/CatalogCommands.h"
 #include "app/FileSelect.h"
 #include "browse/ThumbnailGrid.h"
 #include "codecs/ColourProfile.h"
 #include "codecs/FileKind.h"
+#include "platform/LocaleFormat.h"
 #include "platform/SettingsStore.h"
 #include "settings/SelectDir.h"
 #include "settings/SetteiForm.h"
@@ -14,6 +16,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -720,6 +723,65 @@ private slots:
         QVERIFY(d.Options().fitOnOpen);
         fit->click();
         QVERIFY(!d.Options().fitOnOpen);
+    }
+
+    // The date taken as a caption item, below the four it had, read from
+    // the photographs only once it is ticked.
+    void takenDateCaption()
+    {
+        Dialog d;
+        const QString folder = d.main.Env().Work(QStringLiteral("photos")) + QLatin1Char('/');
+        const QString error = TestCameraRecord::WriteFullJpeg(folder + "a.jpg");
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        d.Window().State().ListFolder(folder);
+        d.Window().ShowListingInGrid();
+        QCOMPARE(d.Window().State().Listing()[0].takenSecs, ListingEntry::kTakenUnread);
+        d.Open();
+        QCheckBox* taken = d.C<QCheckBox>("TakenDate");
+        QCOMPARE(taken->text(), QStringLiteral("撮影日"));
+        QVERIFY(!taken->isChecked());
+        QVERIFY(taken->parentWidget() == d.C<QCheckBox>("SSCheck1(3)")->parentWidget());
+        QLayout* items = taken->parentWidget()->layout();
+        QCOMPARE(items->indexOf(d.C<QCheckBox>("SSCheck1(3)")), 3);
+        QCOMPARE(items->indexOf(taken), 4);
+        taken->click();
+        QVERIFY(d.Options().showTakenDate);
+        const QString date =
+            FormatDateTime(QDateTime(QDate(2026, 5, 1), QTime(12, 34, 56), Qt::OffsetFromUTC, 9 * 3600));
+        QCOMPARE(d.Window().Grid()->CaptionText(0), QStringLiteral("a.jpg\r") + date);
+        // A folder listed again keeps reading them while the item is ticked.
+        d.Window().State().ListFolder(folder);
+        d.Window().ShowListingInGrid();
+        QCOMPARE(d.Window().Grid()->CaptionText(0), QStringLiteral("a.jpg\r") + date);
+        taken->click();
+        QCOMPARE(d.Window().Grid()->CaptionText(0), QStringLiteral("a.jpg"));
+    }
+
+    // The opening options: off at first, each ticked on its own.
+    void openingOptions_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("thumbnails on opening") << "ThumbsOnOpen"
+                                               << "フォルダを開いたらサムネイルを作成する";
+        QTest::newRow("start in the last folder") << "StartInLastFolder"
+                                                  << "前回のフォルダを開いて起動する";
+    }
+    void openingOptions()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        Dialog d;
+        d.Open();
+        QCheckBox* box = d.C<QCheckBox>(name);
+        QCOMPARE(box->text(), text);
+        QVERIFY(!box->isChecked());
+        box->click();
+        const Settings& s = d.Options();
+        QCOMPARE(s.thumbsOnOpen, name == QLatin1String("ThumbsOnOpen"));
+        QCOMPARE(s.startInLastFolder, name == QLatin1String("StartInLastFolder"));
+        box->click();
+        QVERIFY(!d.Options().thumbsOnOpen && !d.Options().startInLastFolder);
     }
 };
 
