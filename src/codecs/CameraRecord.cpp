@@ -1,5 +1,6 @@
 #include "codecs/CameraRecord.h"
 
+#include "codecs/ContainerChunks.h"
 #include "codecs/ProfileName.h"
 #include "platform/Inflate.h"
 
@@ -24,18 +25,6 @@ constexpr int kMaxTextChars = 2000;
 // The EXIF block of a JPEG lies in its first segments; this covers them
 // with a thumbnail of 64 KB and the usual APP0/APP2 before it.
 constexpr qint64 kDatePrefix = 512 * 1024;
-
-quint32 Big32(const char* p)
-{
-    const auto* u = reinterpret_cast<const uchar*>(p);
-    return (quint32(u[0]) << 24) | (quint32(u[1]) << 16) | (quint32(u[2]) << 8) | u[3];
-}
-
-quint32 Little32(const char* p)
-{
-    const auto* u = reinterpret_cast<const uchar*>(p);
-    return (quint32(u[3]) << 24) | (quint32(u[2]) << 16) | (quint32(u[1]) << 8) | u[0];
-}
 
 enum class Kind
 {
@@ -588,19 +577,14 @@ void AddPngText(QByteArrayView type, QByteArrayView body, CameraRecord& r, int* 
 
 void ReadPng(QByteArrayView d, CameraRecord& r)
 {
-    const char* p = d.data();
     int texts = 0;
     CameraRecord text;
     QByteArray profile;
     QByteArrayView exif;
     QSize size;
-    for (qsizetype at = 8; at + 12 <= d.size();) {
-        const quint32 length = Big32(p + at);
-        if (length > quint32(d.size() - at - 12))
-            break;
-        const QByteArrayView type(p + at + 4, 4);
-        const QByteArrayView body(p + at + 8, length);
-        if (type == "IHDR" && length >= 8)
+    ForEachPngChunk(d, [&](const ContainerChunk& c) {
+        const QByteArrayView type = c.type, body = c.body;
+        if (type == "IHDR" && body.size() >= 8)
             size = QSize(int(std::min<quint32>(Big32(body.data()), INT_MAX)),
                          int(std::min<quint32>(Big32(body.data() + 4), INT_MAX)));
         else if (type == "eXIf")
@@ -611,10 +595,8 @@ void ReadPng(QByteArrayView d, CameraRecord& r)
                 profile = InflateZlib(body.sliced(nul + 2), kInflateLimit).value_or(QByteArray());
         } else if (type == "tEXt" || type == "zTXt" || type == "iTXt")
             AddPngText(type, body, text, &texts);
-        else if (type == "IEND")
-            break;
-        at += 12 + qsizetype(length);
-    }
+        return type != "IEND";
+    });
     if (!exif.isEmpty())
         AddExif(exif, r, profile);
     if (r.Value(QStringLiteral("画像サイズ")).isEmpty() && size.isValid() && !size.isEmpty())
@@ -627,20 +609,15 @@ void ReadPng(QByteArrayView d, CameraRecord& r)
 
 void ReadWebp(QByteArrayView d, CameraRecord& r)
 {
-    const char* p = d.data();
     QByteArrayView exif;
     QByteArrayView profile;
-    for (qsizetype at = 12; at + 8 <= d.size();) {
-        const quint32 length = Little32(p + at + 4);
-        if (length > quint32(d.size() - at - 8))
-            break;
-        const QByteArrayView type(p + at, 4);
-        if (type == "EXIF")
-            exif = QByteArrayView(p + at + 8, length);
-        else if (type == "ICCP")
-            profile = QByteArrayView(p + at + 8, length);
-        at += 8 + qsizetype(length) + (length & 1);
-    }
+    ForEachWebpChunk(d, [&](const ContainerChunk& c) {
+        if (c.type == "EXIF")
+            exif = c.body;
+        else if (c.type == "ICCP")
+            profile = c.body;
+        return true;
+    });
     if (!exif.isEmpty())
         AddExif(exif, r, profile);
     AddProfile(r, profile);

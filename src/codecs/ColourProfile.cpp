@@ -1,5 +1,6 @@
 #include "codecs/ColourProfile.h"
 
+#include "codecs/ContainerChunks.h"
 #include "platform/Inflate.h"
 
 #include <QColorSpace>
@@ -14,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -31,18 +33,6 @@ std::atomic<bool> managementOn{true};
 // several threads.
 constexpr qint64 kSharedPixels = 1 << 20;
 constexpr int kMaxThreads = 4;
-
-quint32 Big32(const char* p)
-{
-    const auto* u = reinterpret_cast<const uchar*>(p);
-    return (quint32(u[0]) << 24) | (quint32(u[1]) << 16) | (quint32(u[2]) << 8) | u[3];
-}
-
-quint32 Little32(const char* p)
-{
-    const auto* u = reinterpret_cast<const uchar*>(p);
-    return (quint32(u[3]) << 24) | (quint32(u[2]) << 16) | (quint32(u[1]) << 8) | u[0];
-}
 
 QByteArray SavedProfile(cmsHPROFILE profile)
 {
@@ -253,44 +243,46 @@ QByteArray JpegColourProfile(QByteArrayView file)
 
 QByteArray PngColourProfile(QByteArrayView file)
 {
-    const char* d = file.data();
-    const qsizetype n = file.size();
-    if (n < 8 || std::memcmp(d, "\x89PNG\r\n\x1a\n", 8) != 0)
-        return QByteArray();
     double gamma = 0;
     bool hasChrm = false;
     double chrm[8] = {};
-    for (qsizetype at = 8; at + 12 <= n;) {
-        const quint32 length = Big32(d + at);
-        if (length > quint32(n - at - 12))
-            break;
-        const char* type = d + at + 4;
-        const char* body = d + at + 8;
-        if (std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "IEND", 4) == 0)
-            break;
-        if (std::memcmp(type, "iCCP", 4) == 0) {
+    // Set when a chunk settles what the picture is: its own profile, or sRGB.
+    std::optional<QByteArray> settled;
+    const bool png = ForEachPngChunk(file, [&](const ContainerChunk& c) {
+        const char* body = c.body.data();
+        const qsizetype length = c.body.size();
+        if (c.type == "IDAT" || c.type == "IEND")
+            return false;
+        if (c.type == "iCCP") {
             // A name of 1 to 79 bytes, its end, the method (0: zlib), the data.
-            const void* end = std::memchr(body, 0, std::min<quint32>(length, 80));
-            if (!end)
-                return QByteArray();
-            const qsizetype nameLength = static_cast<const char*>(end) - body;
-            if (nameLength + 2 > qsizetype(length) || body[nameLength + 1] != 0)
-                return QByteArray();
-            const auto icc = InflateZlib(
-                QByteArrayView(body + nameLength + 2, qsizetype(length) - nameLength - 2), kMaxProfileBytes);
-            return icc ? *icc : QByteArray();
+            const void* end = std::memchr(body, 0, std::min<qsizetype>(length, 80));
+            const qsizetype nameLength = end ? static_cast<const char*>(end) - body : length;
+            if (!end || nameLength + 2 > length || body[nameLength + 1] != 0) {
+                settled = QByteArray();
+            } else {
+                const auto icc = InflateZlib(QByteArrayView(body + nameLength + 2, length - nameLength - 2),
+                                             kMaxProfileBytes);
+                settled = icc ? *icc : QByteArray();
+            }
+            return false;
         }
-        if (std::memcmp(type, "sRGB", 4) == 0)
-            return QByteArray();
-        if (std::memcmp(type, "gAMA", 4) == 0 && length == 4)
+        if (c.type == "sRGB") {
+            settled = QByteArray();
+            return false;
+        }
+        if (c.type == "gAMA" && length == 4)
             gamma = Big32(body) / 100000.0;
-        if (std::memcmp(type, "cHRM", 4) == 0 && length == 32) {
+        if (c.type == "cHRM" && length == 32) {
             hasChrm = true;
             for (int i = 0; i < 8; ++i)
                 chrm[i] = Big32(body + 4 * i) / 100000.0;
         }
-        at += 12 + qsizetype(length);
-    }
+        return true;
+    });
+    if (!png)
+        return QByteArray();
+    if (settled)
+        return *settled;
     if (gamma <= 0.01 || gamma > 10)
         gamma = 0; // not recorded, or no sensible curve
     bool srgbPrimaries = !hasChrm;
@@ -312,21 +304,15 @@ QByteArray PngColourProfile(QByteArrayView file)
 
 QByteArray WebpColourProfile(QByteArrayView file)
 {
-    const char* d = file.data();
-    const qsizetype n = file.size();
-    if (n < 12 || std::memcmp(d, "RIFF", 4) != 0 || std::memcmp(d + 8, "WEBP", 4) != 0)
-        return QByteArray();
-    for (qsizetype at = 12; at + 8 <= n;) {
-        const quint32 length = Little32(d + at + 4);
-        if (length > quint32(n - at - 8))
-            break;
-        if (std::memcmp(d + at, "ICCP", 4) == 0)
-            return QByteArray(d + at + 8, qsizetype(length));
-        if (std::memcmp(d + at, "EXIF", 4) == 0 && ExifNamesAdobeRgb(QByteArrayView(d + at + 8, length)))
-            return AdobeRgbProfile();
-        at += 8 + qsizetype(length) + (length & 1);
-    }
-    return QByteArray();
+    QByteArray profile;
+    ForEachWebpChunk(file, [&](const ContainerChunk& c) {
+        if (c.type == "ICCP")
+            profile = c.body.toByteArray();
+        else if (c.type == "EXIF" && ExifNamesAdobeRgb(c.body))
+            profile = AdobeRgbProfile();
+        return profile.isEmpty();
+    });
+    return profile;
 }
 
 bool ExifNamesAdobeRgb(QByteArrayView data)

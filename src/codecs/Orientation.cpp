@@ -1,25 +1,11 @@
 #include "codecs/Orientation.h"
 
+#include "codecs/ContainerChunks.h"
+
 #include <QTransform>
 #include <libexif/exif-data.h>
 
 #include <cstring>
-
-namespace {
-
-quint32 Big32(const char* p)
-{
-    const auto* u = reinterpret_cast<const uchar*>(p);
-    return (quint32(u[0]) << 24) | (quint32(u[1]) << 16) | (quint32(u[2]) << 8) | u[3];
-}
-
-quint32 Little32(const char* p)
-{
-    const auto* u = reinterpret_cast<const uchar*>(p);
-    return (quint32(u[3]) << 24) | (quint32(u[2]) << 16) | (quint32(u[1]) << 8) | u[0];
-}
-
-} // namespace
 
 int ExifOrientationOf(QByteArrayView data)
 {
@@ -50,33 +36,22 @@ int ExifOrientationOf(QByteArrayView data)
 
 int ContainerOrientationOf(QByteArrayView file)
 {
-    const char* d = file.data();
-    const qsizetype n = file.size();
-    if (n >= 8 && std::memcmp(d, "\x89PNG\r\n\x1a\n", 8) == 0) {
-        // Chunks: length, type, data, CRC.
-        for (qsizetype at = 8; at + 12 <= n;) {
-            const quint32 length = Big32(d + at);
-            if (length > quint32(n - at - 12))
-                break;
-            if (std::memcmp(d + at + 4, "eXIf", 4) == 0)
-                return ExifOrientationOf(QByteArrayView(d + at + 8, length));
-            if (std::memcmp(d + at + 4, "IDAT", 4) == 0 || std::memcmp(d + at + 4, "IEND", 4) == 0)
-                break;
-            at += 12 + qsizetype(length);
-        }
-        return 1;
-    }
-    if (n >= 12 && std::memcmp(d, "RIFF", 4) == 0 && std::memcmp(d + 8, "WEBP", 4) == 0) {
-        for (qsizetype at = 12; at + 8 <= n;) {
-            const quint32 length = Little32(d + at + 4);
-            if (length > quint32(n - at - 8))
-                break;
-            if (std::memcmp(d + at, "EXIF", 4) == 0)
-                return ExifOrientationOf(QByteArrayView(d + at + 8, length));
-            at += 8 + qsizetype(length) + (length & 1);
-        }
-    }
-    return 1;
+    int orientation = 1;
+    // A PNG's eXIf chunk comes before its pixels; a WebP's anywhere.
+    if (!ForEachPngChunk(file, [&](const ContainerChunk& c) {
+            if (c.type == "eXIf") {
+                orientation = ExifOrientationOf(c.body);
+                return false;
+            }
+            return c.type != "IDAT" && c.type != "IEND";
+        }))
+        ForEachWebpChunk(file, [&](const ContainerChunk& c) {
+            if (c.type != "EXIF")
+                return true;
+            orientation = ExifOrientationOf(c.body);
+            return false;
+        });
+    return orientation;
 }
 
 bool OrientationTurns(int orientation)

@@ -1,6 +1,7 @@
 #include "codecs/Pictures.h"
 
 #include "codecs/ColourProfile.h"
+#include "codecs/ContainerChunks.h"
 #include "codecs/DecodeParts.h"
 #include "codecs/FileKind.h"
 #include "codecs/HeifDecoder.h"
@@ -123,26 +124,17 @@ QByteArray PngPixelChunks(const QByteArray& png)
 {
     static const char* const kept[] = {"IHDR", "PLTE", "IDAT", "IEND", "tRNS", "gAMA",
                                        "cHRM", "sRGB", "sBIT", "bKGD", "pHYs"};
-    const char* d = png.constData();
-    const qsizetype n = png.size();
-    if (n < 8)
+    QByteArray out = png.left(8);
+    // No PNG at all: the reader says so itself.
+    if (!ForEachPngChunk(png, [&](const ContainerChunk& c) {
+            for (const char* type : kept)
+                if (c.type == type) {
+                    out.append(c.whole);
+                    break;
+                }
+            return c.type != "IEND";
+        }))
         return png;
-    QByteArray out(d, 8);
-    for (qsizetype at = 8; at + 12 <= n;) {
-        const quint32 length = (quint32(uchar(d[at])) << 24) | (quint32(uchar(d[at + 1])) << 16) |
-                               (quint32(uchar(d[at + 2])) << 8) | quint32(uchar(d[at + 3]));
-        if (length > quint32(n - at - 12))
-            break;
-        const qsizetype whole = 12 + qsizetype(length);
-        for (const char* type : kept)
-            if (std::memcmp(d + at + 4, type, 4) == 0) {
-                out.append(d + at, whole);
-                break;
-            }
-        if (std::memcmp(d + at + 4, "IEND", 4) == 0)
-            break;
-        at += whole;
-    }
     return out;
 }
 
