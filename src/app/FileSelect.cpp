@@ -550,32 +550,25 @@ void FileSelect::NodeClick(QTreeWidgetItem* item)
 
 void FileSelect::ShowNodeFolder(QTreeWidgetItem* item)
 {
-    if (!item)
-        return;
-    SetBusyCursor(Qt::WaitCursor);
-    try {
-        const QString path = tree_->FolderOf(item);
-        statusBar1_->SetText(2, QStringLiteral("ファイル名取得中．．．"));
-        state_->ListFolder(path);
-        tree_->ReadChildrenOnce(item);
-        RestoreCursor();
-        statusBar1_->SetText(2, QString());
-        ShowListingInGrid();
-    } catch (const TarnivoError& e) {
-        RestoreCursor();
-        Prompt().Message(QStringLiteral("TreeView1  ") + e.Description());
-    }
+    if (item)
+        ListAndShow(tree_->FolderOf(item), item);
 }
 
 void FileSelect::RefreshCommand()
 {
     const QString folder = state_->CurrentFolder();
-    if (folder.isEmpty() || state_->LongOps().Running() || !isEnabled())
-        return;
+    if (!folder.isEmpty() && !state_->LongOps().Running() && isEnabled())
+        ListAndShow(folder, nullptr);
+}
+
+void FileSelect::ListAndShow(const QString& folder, QTreeWidgetItem* readChildrenOf)
+{
     SetBusyCursor(Qt::WaitCursor);
     try {
         statusBar1_->SetText(2, QStringLiteral("ファイル名取得中．．．"));
         state_->ListFolder(folder);
+        if (readChildrenOf)
+            tree_->ReadChildrenOnce(readChildrenOf);
         RestoreCursor();
         statusBar1_->SetText(2, QString());
         ShowListingInGrid();

@@ -76,6 +76,9 @@ public:
     void ShowNodeFolder(QTreeWidgetItem* item);
     // F5: the current folder read again.
     void RefreshCommand();
+    // Lists folder and shows it (reading a node's subfolders once, when
+    // given); a failure is told the user.
+    void ListAndShow(const QString& folder, QTreeWidgetItem* readChildrenOf);
     // Expands the tree down to folder (ending in '/') and opens it as a
     // click on its node does; false when the tree has no node for it (gone,
     // or on no volume of the tree).

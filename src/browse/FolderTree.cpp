@@ -435,30 +435,29 @@ void FolderTree::dragEnterEvent(QDragEnterEvent* event)
 
 void FolderTree::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (IsOutsideFileDrag(event)) {
-        QTreeWidgetItem* item = itemAt(event->position().toPoint());
-        SetDropHighlight(item);
-        if (!item) {
-            event->ignore();
-            return;
-        }
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-        return;
-    }
-    if (!event->mimeData()->hasFormat(QLatin1String(kCellsMime))) {
+    // Files from another program are copied; the program's own cells are
+    // moved or copied as the keys held say.
+    const bool outside = IsOutsideFileDrag(event);
+    if (!outside && !event->mimeData()->hasFormat(QLatin1String(kCellsMime))) {
         event->ignore();
         return;
     }
-    UpdateDragMode(event->modifiers());
+    if (!outside)
+        UpdateDragMode(event->modifiers());
+    QTreeWidgetItem* item = HighlightDropTarget(event);
+    if (!item)
+        return;
+    event->setDropAction(outside || dragCopyMode_ ? Qt::CopyAction : Qt::MoveAction);
+    event->accept();
+}
+
+QTreeWidgetItem* FolderTree::HighlightDropTarget(QDropEvent* event)
+{
     QTreeWidgetItem* item = itemAt(event->position().toPoint());
     SetDropHighlight(item);
-    if (!item) {
+    if (!item)
         event->ignore();
-        return;
-    }
-    event->setDropAction(dragCopyMode_ ? Qt::CopyAction : Qt::MoveAction);
-    event->accept();
+    return item;
 }
 
 void FolderTree::dragLeaveEvent(QDragLeaveEvent* event)
@@ -470,12 +469,9 @@ void FolderTree::dragLeaveEvent(QDragLeaveEvent* event)
 void FolderTree::dropEvent(QDropEvent* event)
 {
     if (IsOutsideFileDrag(event)) {
-        QTreeWidgetItem* item = itemAt(event->position().toPoint());
-        SetDropHighlight(item);
-        if (!item) {
-            event->ignore();
+        QTreeWidgetItem* item = HighlightDropTarget(event);
+        if (!item)
             return;
-        }
         const QStringList files = DroppedLocalFiles(event->mimeData());
         if (files.isEmpty()) {
             SetDropHighlight(nullptr);

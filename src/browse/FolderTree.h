@@ -55,6 +55,8 @@ public:
     // The drop-highlighted node (right-click menu, drag over); null when none.
     QTreeWidgetItem* DropHighlight() const { return dropHighlight_; }
     void SetDropHighlight(QTreeWidgetItem* item);
+    // The node under a drag, highlighted; none ignores the event.
+    QTreeWidgetItem* HighlightDropTarget(QDropEvent* event);
 
     // Pre-order successor over the whole tree: first child, else next
     // sibling, else the next sibling of the nearest ancestor that has one.
