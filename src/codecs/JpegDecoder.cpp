@@ -15,16 +15,28 @@
 #include <cstring>
 #include <jerror.h>
 #include <jpeglib.h>
+#include <mutex>
 #include <vector>
 
 // libjpeg's coefficient buffer of a multi-scan file, as this decoder keeps it
 // (libjpeg leaves the type to its memory manager).
+//
+// A component whose AC coefficients are never read keeps nothing but its DC
+// coefficients, two bytes a block, and libjpeg works in a window of whole
+// blocks over the rows it asks for: their DC values are copied in when the
+// window moves there and back out when it moves on. libjpeg uses the rows of
+// one access only until its next access to the same array.
 struct jvirt_barray_control
 {
-    JBLOCKARRAY rows; // set when the arrays are realized
+    JBLOCKARRAY rows; // set when the arrays are realized; the window's rows when dcOnly
     JDIMENSION blocksPerRow;
     JDIMENSION rowCount;
-    bool zero;
+    JDIMENSION maxAccess; // rows libjpeg asks for at once, at most
+    bool dcOnly;
+    JCOEF* dc; // dcOnly: blocksPerRow * rowCount values
+    JDIMENSION windowStart;
+    JDIMENSION windowRows;
+    bool windowWritten;
     jvirt_barray_control* next;
 };
 
@@ -56,8 +68,9 @@ struct Decoder
     size_t blockBytes;
     void (*realizeOthers)(j_common_ptr);
     // Components whose AC coefficients are never read (their AC scans were
-    // left out and their IDCT is 1 x 1): their buffers need not be zeroed.
+    // left out and their IDCT is 1 x 1): only their DC values are kept.
     bool unreadAc[MAX_COMPONENTS];
+    size_t coefficientBytes; // of this picture
 };
 
 Decoder* DecoderOf(j_common_ptr common)
@@ -128,19 +141,33 @@ bool EnsureBlock(Decoder& d, size_t bytes)
     return true;
 }
 
+size_t Aligned(size_t bytes)
+{
+    return (bytes + 63) / 64 * 64;
+}
+
+// The coefficient memory of one array: every block, or the DC values and a
+// window of maxAccess rows of blocks.
+size_t ArrayBytes(bool dcOnly, size_t blocksPerRow, size_t rowCount, size_t maxAccess)
+{
+    if (!dcOnly)
+        return blocksPerRow * rowCount * sizeof(JBLOCK);
+    return Aligned(blocksPerRow * rowCount * sizeof(JCOEF)) + blocksPerRow * maxAccess * sizeof(JBLOCK);
+}
+
 jvirt_barray_ptr RequestBlockArray(j_common_ptr common, int poolId, boolean /*preZero*/,
-                                   JDIMENSION blocksPerRow, JDIMENSION rowCount, JDIMENSION /*maxAccess*/)
+                                   JDIMENSION blocksPerRow, JDIMENSION rowCount, JDIMENSION maxAccess)
 {
     Decoder* d = DecoderOf(common);
     auto* a = static_cast<jvirt_barray_control*>(
         (*common->mem->alloc_small)(common, poolId, sizeof(jvirt_barray_control)));
-    a->rows = nullptr;
+    *a = jvirt_barray_control{};
     a->blocksPerRow = blocksPerRow;
     a->rowCount = rowCount;
+    a->maxAccess = std::max<JDIMENSION>(1, std::min(maxAccess, rowCount));
     // libjpeg asks for one buffer per component, in component order.
     const int component = d->arrayCount++;
-    a->zero = !(component < MAX_COMPONENTS && d->unreadAc[component]);
-    a->next = nullptr;
+    a->dcOnly = component < MAX_COMPONENTS && d->unreadAc[component];
     *d->lastArray = a;
     d->lastArray = &a->next;
     return a;
@@ -152,31 +179,66 @@ void RealizeArrays(j_common_ptr common)
     (*d->realizeOthers)(common); // libjpeg's own sample arrays
     size_t total = 0;
     for (const jvirt_barray_control* a = d->arrays; a; a = a->next)
-        total += size_t(a->blocksPerRow) * a->rowCount * sizeof(JBLOCK);
+        total += Aligned(ArrayBytes(a->dcOnly, a->blocksPerRow, a->rowCount, a->maxAccess));
+    d->coefficientBytes = total;
     if (total == 0)
         return;
     if (!EnsureBlock(*d, total))
         Fail(d, "Not enough memory for the picture's coefficients.");
     uchar* at = d->block;
     for (jvirt_barray_control* a = d->arrays; a; a = a->next) {
+        const JDIMENSION rows = a->dcOnly ? a->maxAccess : a->rowCount;
         a->rows = static_cast<JBLOCKARRAY>((*common->mem->alloc_small)(
-            common, JPOOL_IMAGE, sizeof(JBLOCKROW) * std::max<JDIMENSION>(1, a->rowCount)));
+            common, JPOOL_IMAGE, sizeof(JBLOCKROW) * std::max<JDIMENSION>(1, rows)));
         const size_t rowBytes = size_t(a->blocksPerRow) * sizeof(JBLOCK);
-        for (JDIMENSION r = 0; r < a->rowCount; ++r)
-            a->rows[r] = reinterpret_cast<JBLOCKROW>(at + r * rowBytes);
+        uchar* blocks = at;
+        if (a->dcOnly) {
+            a->dc = reinterpret_cast<JCOEF*>(at);
+            blocks = at + Aligned(size_t(a->blocksPerRow) * a->rowCount * sizeof(JCOEF));
+            // A DC refinement without its first scan adds to what is there.
+            std::memset(a->dc, 0, size_t(a->blocksPerRow) * a->rowCount * sizeof(JCOEF));
+        }
+        for (JDIMENSION r = 0; r < rows; ++r)
+            a->rows[r] = reinterpret_cast<JBLOCKROW>(blocks + r * rowBytes);
         // Scans fill in only the coefficients they carry.
-        if (a->zero)
-            std::memset(at, 0, rowBytes * a->rowCount);
-        at += rowBytes * a->rowCount;
+        std::memset(blocks, 0, rowBytes * rows);
+        at += Aligned(ArrayBytes(a->dcOnly, a->blocksPerRow, a->rowCount, a->maxAccess));
     }
 }
 
-JBLOCKARRAY AccessBlockArray(j_common_ptr common, jvirt_barray_ptr a, JDIMENSION startRow,
-                             JDIMENSION rowCount, boolean /*writable*/)
+// Moves a DC-only array's window to rows [startRow, startRow + rowCount).
+void MoveWindow(jvirt_barray_control* a, JDIMENSION startRow, JDIMENSION rowCount, bool writable)
 {
-    if (!a->rows || startRow + rowCount > a->rowCount || startRow + rowCount < startRow)
+    const size_t across = a->blocksPerRow;
+    if (a->windowWritten) {
+        for (JDIMENSION r = 0; r < a->windowRows; ++r) {
+            JCOEF* dc = a->dc + size_t(a->windowStart + r) * across;
+            const JBLOCKROW blocks = a->rows[r];
+            for (size_t b = 0; b < across; ++b)
+                dc[b] = blocks[b][0];
+        }
+    }
+    for (JDIMENSION r = 0; r < rowCount; ++r) {
+        const JCOEF* dc = a->dc + size_t(startRow + r) * across;
+        const JBLOCKROW blocks = a->rows[r];
+        for (size_t b = 0; b < across; ++b)
+            blocks[b][0] = dc[b];
+    }
+    a->windowStart = startRow;
+    a->windowRows = rowCount;
+    a->windowWritten = writable;
+}
+
+JBLOCKARRAY AccessBlockArray(j_common_ptr common, jvirt_barray_ptr a, JDIMENSION startRow,
+                             JDIMENSION rowCount, boolean writable)
+{
+    if (!a->rows || startRow + rowCount > a->rowCount || startRow + rowCount < startRow ||
+        (a->dcOnly && rowCount > a->maxAccess))
         Fail(DecoderOf(common), "The decoder read outside the picture's coefficients.");
-    return a->rows + startRow;
+    if (!a->dcOnly)
+        return a->rows + startRow;
+    MoveWindow(a, startRow, rowCount, writable != FALSE);
+    return a->rows;
 }
 
 bool IsCmyk(const jpeg_decompress_struct& info)
@@ -185,18 +247,25 @@ bool IsCmyk(const jpeg_decompress_struct& info)
 }
 
 // What the decode will allocate: the picture, the decoder's row buffers and,
-// when the file has more than one scan, a coefficient block for every block
-// of every component at full size, whatever the output scale.
-qint64 BytesNeeded(jpeg_decompress_struct& info)
+// when the file has more than one scan, the coefficient buffers: every block
+// of every component at full size whatever the output scale, or only the DC
+// values of a component whose AC coefficients are never read.
+qint64 BytesNeeded(const Decoder& d)
 {
+    const jpeg_decompress_struct& info = d.info;
     qint64 need = qint64(info.output_width) * info.output_height * 4;
-    if (jpeg_has_multiple_scans(&info)) {
+    if (jpeg_has_multiple_scans(const_cast<jpeg_decompress_struct*>(&info))) {
         for (int c = 0; c < info.num_components; ++c) {
             const jpeg_component_info& comp = info.comp_info[c];
             const qint64 h = comp.h_samp_factor, v = comp.v_samp_factor;
             const qint64 across = (qint64(comp.width_in_blocks) + h - 1) / h * h;
             const qint64 down = (qint64(comp.height_in_blocks) + v - 1) / v * v;
-            need += across * down * qint64(sizeof(JBLOCK));
+            // libjpeg asks for up to five block rows of the sampling at once
+            // (three in older versions), for its block smoothing.
+            const bool dcOnly = c < MAX_COMPONENTS && d.unreadAc[c];
+            need += qint64(ArrayBytes(dcOnly, size_t(across), size_t(down),
+                                      size_t(std::min<qint64>(5 * v, down)))) +
+                    64;
         }
     }
     // Sample rows of every component for a few block rows (with the context
@@ -277,12 +346,30 @@ JpegScanFilter DcOnlyComponents(const jpeg_decompress_struct& info)
     return filter;
 }
 
+struct ThreadDecoder;
+
+// Every thread's decoder, so that what they keep between files can be given
+// back when the work is over. Never destroyed: threads may end after the
+// program's static objects are gone.
+struct DecoderList
+{
+    std::mutex mutex;
+    std::vector<ThreadDecoder*> decoders; // guarded by mutex
+};
+
+DecoderList& Decoders()
+{
+    static auto* list = new DecoderList;
+    return *list;
+}
+
 // Each thread keeps its decompressor and the buffer of the shortened stream
 // from file to file: a thumbnail run decodes hundreds of files on each worker.
 struct ThreadDecoder
 {
     Decoder d{};
     std::vector<uchar> scans;
+    bool busy = false; // guarded by the list's mutex
 
     ThreadDecoder()
     {
@@ -297,14 +384,27 @@ struct ThreadDecoder
         d.info.mem->realize_virt_arrays = RealizeArrays;
         d.info.mem->access_virt_barray = AccessBlockArray;
         ForgetArrays();
+        const std::lock_guard<std::mutex> lock(Decoders().mutex);
+        Decoders().decoders.push_back(this);
     }
     ~ThreadDecoder()
     {
+        {
+            DecoderList& list = Decoders();
+            const std::lock_guard<std::mutex> lock(list.mutex);
+            list.decoders.erase(std::find(list.decoders.begin(), list.decoders.end(), this));
+        }
         jpeg_destroy_decompress(&d.info);
         ReleaseBlock(d);
     }
     ThreadDecoder(const ThreadDecoder&) = delete;
     ThreadDecoder& operator=(const ThreadDecoder&) = delete;
+
+    void Start()
+    {
+        const std::lock_guard<std::mutex> lock(Decoders().mutex);
+        busy = true;
+    }
 
     // Ready for the next file; a stream buffer grown by a very large file
     // goes back to the system.
@@ -312,13 +412,22 @@ struct ThreadDecoder
     {
         jpeg_abort_decompress(&d.info); // frees the descriptors with the picture's pool
         ForgetArrays();
+        d.message[0] = 0;
+        const std::lock_guard<std::mutex> lock(Decoders().mutex);
         if (d.blockBytes > kKeptBlockBytes)
             ReleaseBlock(d);
-        d.message[0] = 0;
         if (scans.capacity() > kKeptScanBytes)
             std::vector<uchar>().swap(scans);
         else
             scans.clear();
+        busy = false;
+    }
+
+    // With the list's mutex held, between files.
+    void GiveBack()
+    {
+        ReleaseBlock(d);
+        std::vector<uchar>().swap(scans);
     }
 
     void ForgetArrays()
@@ -326,12 +435,14 @@ struct ThreadDecoder
         d.arrays = nullptr;
         d.lastArray = &d.arrays;
         d.arrayCount = 0;
+        d.coefficientBytes = 0;
         std::fill(std::begin(d.unreadAc), std::end(d.unreadAc), false);
     }
 
     static constexpr size_t kKeptScanBytes = 32u << 20;
-    // Enough for a 12-megapixel 4:4:4 or a 24-megapixel 4:2:0 photograph;
-    // the buffers of a larger file go back to the system after it.
+    // Enough for a 12-megapixel 4:4:4 or a 24-megapixel 4:2:0 photograph
+    // read with every scan; the buffers of a larger file go back to the
+    // system after it.
     static constexpr size_t kKeptBlockBytes = 96u << 20;
 };
 
@@ -356,6 +467,7 @@ JpegDecodeResult DecodeJpegFitting(const uchar* data, qsizetype size, const Jpeg
     QSize minSize;
     JpegDecodeResult result;
     ThreadDecoder& td = DecoderOfThisThread();
+    td.Start();
     Decoder& d = td.d;
     d.control = &control;
     qint64 streamBytes = 0; // the shortened stream, when there is one
@@ -387,7 +499,7 @@ JpegDecodeResult DecodeJpegFitting(const uchar* data, qsizetype size, const Jpeg
         }
         result.fullSize = QSize(int(d.info.image_width), int(d.info.image_height));
         const int w = int(d.info.output_width), h = int(d.info.output_height);
-        const qint64 need = BytesNeeded(d.info) + streamBytes;
+        const qint64 need = BytesNeeded(d) + streamBytes;
         const qint64 pictureBytes = qint64(w) * h * 4;
         if (need > control.memoryBudget) {
             result.error = DecodeParts::OverBudgetText(result.fullSize, need, control.memoryBudget);
@@ -403,10 +515,20 @@ JpegDecodeResult DecodeJpegFitting(const uchar* data, qsizetype size, const Jpeg
                 result.error = QString::fromLocal8Bit(d.message);
             else
                 result.image = std::move(image);
+            result.coefficientBytes = qint64(d.coefficientBytes);
         }
     }
     td.Reset();
     if (result.image.isNull() && result.error.isEmpty())
         result.error = QStringLiteral("画像を読み込めません。");
     return result;
+}
+
+void ReleaseKeptJpegMemory()
+{
+    DecoderList& list = Decoders();
+    const std::lock_guard<std::mutex> lock(list.mutex);
+    for (ThreadDecoder* decoder : list.decoders)
+        if (!decoder->busy)
+            decoder->GiveBack();
 }

@@ -14,7 +14,8 @@
 //
 // Bounds: before anything large is allocated, what the decode needs is worked
 // out from the header (the picture, and for a progressive or other multi-scan
-// file the full-size coefficient buffers, whatever the scale) and checked
+// file the full-size coefficient buffers, whatever the scale, but only the DC
+// values of a component whose AC scans are left out) and checked
 // against control.memoryBudget. control.cancelled is looked at between
 // scanlines and, while a multi-scan file is read in, between rows of blocks.
 // A file whose coded data runs out before its picture does fails: the grey
@@ -34,6 +35,9 @@ struct JpegDecodeResult
     QSize fullSize; // the picture's own size, when the header could be read
     QString error;
     int scansLeftOut = 0; // AC scans not read
+    // The coefficient memory of a multi-scan file: full blocks, or two bytes
+    // a block for a component decoded by its DC values alone.
+    qint64 coefficientBytes = 0;
 };
 
 enum class JpegScans
@@ -51,3 +55,8 @@ JpegDecodeResult DecodeJpegAtLeast(const uchar* data, qsizetype size, QSize minS
 using JpegMinSize = std::function<QSize(QSize fullSize)>;
 JpegDecodeResult DecodeJpegFitting(const uchar* data, qsizetype size, const JpegMinSize& minSizeFor,
                                    const DecodeControl& control = {}, JpegScans scans = JpegScans::Needed);
+
+// Gives back the coefficient memory and the stream buffer that each thread
+// keeps for its next file, on every thread not decoding just now (the others
+// keep theirs). For when a run of decodes is over.
+void ReleaseKeptJpegMemory();

@@ -90,9 +90,10 @@ private slots:
             << Claiming(Jpeg({400, 300}, Progressive()), {30000, 30000}) << budget << budget;
         JpegOptions cmyk = Progressive(95);
         cmyk.cmyk = true;
+        // Within the budget at 1/8, but its data covers only a corner (a
+        // thumbnail of four inks keeps only the DC values of 14 million blocks).
         QTest::newRow("progressive CMYK, 30000 x 30000 claimed")
-            << Claiming(Jpeg({300, 225}, cmyk), {30000, 30000}) << budget << budget;
-        // Within the budget at 1/8, but its data covers only a corner.
+            << Claiming(Jpeg({300, 225}, cmyk), {30000, 30000}) << dataEnds << budget;
         QTest::newRow("baseline, 65000 x 65000 claimed")
             << Claiming(Jpeg({8, 8}, JpegOptions{50}), {65000, 65000}) << dataEnds << budget;
         QTest::newRow("progressive, 4000 x 4000 claimed by a 160 x 120 file")

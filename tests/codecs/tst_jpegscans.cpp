@@ -1,13 +1,20 @@
 // A progressive JPEG decoded at 1/8 without the AC scans it does not need
-// gives the same picture, to the pixel, as the decode of every scan; the
-// thumbnails made from both are the same.
+// gives the same picture, to the pixel, as the decode of every scan and as
+// libjpeg's own 1/8 decode; the thumbnails made from both are the same; the
+// components decoded by DC alone keep only their DC values.
+#include "ProcessMemory.h"
 #include "catalog/Thumbnailer.h"
-#include "common/TestPictures.h"
 #include "codecs/JpegDecoder.h"
 #include "codecs/Pictures.h"
+#include "common/TestPictures.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csetjmp>
+#include <cstdio>
+#include <jpeglib.h>
 
 using namespace TestPictures;
 
@@ -65,7 +72,88 @@ QVector<JpegScan> BandsAndBits()
             Scan({0}, 0, 0, 1, 0),  Scan({1}, 1, 63, 1, 0), Scan({2}, 1, 63, 1, 0), Scan({0}, 1, 63, 1, 0)};
 }
 
+// The grey picture's own DC refinement in three steps.
+QVector<JpegScan> GreyDcInThreeSteps()
+{
+    return {Scan({0}, 0, 0, 0, 2), Scan({0}, 1, 63, 0, 1), Scan({0}, 0, 0, 2, 1), Scan({0}, 0, 0, 1, 0),
+            Scan({0}, 1, 63, 1, 0)};
+}
+
+// libjpeg's own decode at 1/8 with its defaults and its own memory manager,
+// every scan read, into the picture's byte order of RGB32.
+struct PlainJpeg
+{
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    jmp_buf jump{};
+};
+
+[[noreturn]] void PlainError(j_common_ptr common)
+{
+    longjmp(reinterpret_cast<PlainJpeg*>(common)->jump, 1);
+}
+
+QImage PlainEighth(const QByteArray& jpeg)
+{
+    PlainJpeg j;
+    j.info.err = jpeg_std_error(&j.errors);
+    j.errors.error_exit = PlainError;
+    jpeg_create_decompress(&j.info);
+    QImage image;
+    if (setjmp(j.jump)) {
+        jpeg_destroy_decompress(&j.info);
+        return QImage();
+    }
+    jpeg_mem_src(&j.info, reinterpret_cast<const uchar*>(jpeg.constData()),
+                 static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&j.info, TRUE);
+    j.info.scale_num = 1;
+    j.info.scale_denom = 8;
+    j.info.out_color_space = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+    jpeg_start_decompress(&j.info);
+    image = QImage(int(j.info.output_width), int(j.info.output_height), QImage::Format_RGB32);
+    while (j.info.output_scanline < j.info.output_height) {
+        JSAMPROW row = image.scanLine(int(j.info.output_scanline));
+        jpeg_read_scanlines(&j.info, &row, 1);
+    }
+    jpeg_finish_decompress(&j.info);
+    jpeg_destroy_decompress(&j.info);
+    return image;
+}
+
+// Every block of every component, at two bytes a block.
+qint64 DcBytes(QSize size, JpegOptions o)
+{
+    const auto blocks = [](int pixels, int factor, int maxFactor) {
+        const int samples = (pixels * factor + maxFactor - 1) / maxFactor;
+        return qint64((samples + 7) / 8);
+    };
+    qint64 all = blocks(size.width(), 1, 1) * blocks(size.height(), 1, 1);
+    if (!o.grey) {
+        const int h = o.lumaSampling.width(), v = o.lumaSampling.height();
+        all += 2 * blocks(size.width(), 1, h) * blocks(size.height(), 1, v);
+    }
+    return all * 2;
+}
+
+// The DC values, and a window of up to five block rows of each component
+// that libjpeg works in, rounded up.
+qint64 DcOnlyBound(QSize size, JpegOptions o)
+{
+    const int components = o.grey ? 1 : 3;
+    return DcBytes(size, o) + qint64(components) * (5 * 2 * (size.width() / 8 + 2) * 128 + 256);
+}
+
+void ResetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(JpegOptions)
 
 class TestJpegScans : public QObject
 {
@@ -74,6 +162,105 @@ class TestJpegScans : public QObject
 
 private slots:
     void initTestCase() { QVERIFY(dir_.isValid()); }
+
+    // A 12-megapixel progressive photograph at 1/8 keeps two bytes a block
+    // of every component decoded by DC alone, not the 128 of a whole block:
+    // the process grows by little more than the stream and the picture.
+    void eighthKeepsOnlyDcValues_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<qint64>("growthLimitKb"); // every block kept: 24, 33, 72 MB, 24 MB grey
+        // 4:2:0 keeps its chroma's whole blocks (12 MB) for the 2 x 2 IDCT.
+        QTest::newRow("4:2:0") << "4:2:0" << qint64(20 << 10);
+        QTest::newRow("4:2:2") << "4:2:2" << qint64(10 << 10);
+        QTest::newRow("4:4:4") << "4:4:4" << qint64(10 << 10);
+        QTest::newRow("grey") << "grey" << qint64(10 << 10);
+    }
+    void eighthKeepsOnlyDcValues()
+    {
+        QFETCH(QString, layout);
+        QFETCH(qint64, growthLimitKb);
+        const QSize size(4000, 3000);
+        const JpegOptions o = Layout(layout.toLatin1().constData());
+        const QByteArray jpeg = EncodeJpeg(PhotoLike(size, 5, 24), o);
+        QVERIFY(!jpeg.isEmpty());
+        const auto* data = reinterpret_cast<const uchar*>(jpeg.constData());
+        // What the decodes before this one kept goes, or it would be reused.
+        ReleaseKeptJpegMemory();
+        ResetPeak();
+        const long before = ProcessStatusKb("VmHWM:");
+        const JpegDecodeResult r = DecodeJpegAtLeast(data, jpeg.size(), QSize(1, 1));
+        const long grown = ProcessStatusKb("VmHWM:") - before;
+        QVERIFY2(!r.image.isNull(), qPrintable(r.error));
+        QVERIFY(r.scansLeftOut > 0);
+        if (layout != QLatin1String("4:2:0"))
+            QVERIFY2(r.coefficientBytes <= DcOnlyBound(size, o),
+                     qPrintable(QString::number(r.coefficientBytes)));
+        QVERIFY2(
+            grown - qint64(jpeg.size() / 1024) <= growthLimitKb,
+            qPrintable(
+                QStringLiteral("grew by %1 kB, the stream is %2 kB").arg(grown).arg(jpeg.size() / 1024)));
+        QVERIFY(SamePixels(r.image, PlainEighth(jpeg)));
+    }
+
+    // The DC-only decode gives libjpeg's own 1/8 picture to the byte: every
+    // sampling, DC refined by successive approximation, restart markers,
+    // sizes that leave partial blocks and MCUs at the edges.
+    void eighthIsLibjpegsOwn_data()
+    {
+        QTest::addColumn<QByteArray>("jpeg");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<JpegOptions>("options");
+        QTest::addColumn<bool>("dcOnly"); // every component decoded by DC alone
+
+        struct Shape
+        {
+            const char* layout;
+            bool dcOnly;
+        };
+        const QSize sizes[] = {kSize, QSize(17, 9), QSize(1, 1), QSize(1603, 1201), QSize(8, 2049)};
+        for (const Shape& shape :
+             {Shape{"4:2:0", false}, Shape{"4:2:2", true}, Shape{"4:4:4", true}, Shape{"grey", true}}) {
+            for (const QSize& size : sizes) {
+                const QImage photo = PhotoLike(size, quint32(size.width() + size.height()), 120);
+                for (int restart : {0, 3}) {
+                    for (bool refined : {false, true}) {
+                        JpegOptions o = Layout(shape.layout);
+                        o.restartInterval = restart;
+                        if (refined)
+                            o.scans = o.grey ? GreyDcInThreeSteps() : DcInThreeSteps();
+                        const QByteArray name =
+                            QByteArray(shape.layout) + ", " + QByteArray::number(size.width()) + " x " +
+                            QByteArray::number(size.height()) + ", restart " + QByteArray::number(restart) +
+                            (refined ? ", DC in three steps" : ", standard scans");
+                        QTest::newRow(name.constData()) << EncodeJpeg(photo, o) << size << o << shape.dcOnly;
+                    }
+                }
+            }
+        }
+    }
+    void eighthIsLibjpegsOwn()
+    {
+        QFETCH(QByteArray, jpeg);
+        QFETCH(QSize, size);
+        QFETCH(JpegOptions, options);
+        QFETCH(bool, dcOnly);
+        QVERIFY(!jpeg.isEmpty());
+        const auto* data = reinterpret_cast<const uchar*>(jpeg.constData());
+        const JpegDecodeResult r = DecodeJpegAtLeast(data, jpeg.size(), QSize(1, 1));
+        QVERIFY2(!r.image.isNull(), qPrintable(r.error));
+        QVERIFY(r.scansLeftOut > 0);
+        const JpegDecodeResult all = DecodeJpegAtLeast(data, jpeg.size(), QSize(1, 1), {}, JpegScans::All);
+        QVERIFY2(!all.image.isNull(), qPrintable(all.error));
+        if (dcOnly)
+            QVERIFY2(r.coefficientBytes <= DcOnlyBound(size, options),
+                     qPrintable(
+                         QStringLiteral("%1 of %2 bytes").arg(r.coefficientBytes).arg(all.coefficientBytes)));
+        const QImage own = PlainEighth(jpeg);
+        QVERIFY(!own.isNull());
+        QVERIFY(SamePixels(r.image, own));
+        QVERIFY(SamePixels(all.image, own));
+    }
 
     // leftOut: the AC scans of components decoded by DC alone, counted from
     // the script the file was written with.
