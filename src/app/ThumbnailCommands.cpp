@@ -41,6 +41,8 @@ ThumbnailCommands::ThumbnailCommands(BrowserState& state, MainWindowParts& parts
     wire("ThumbSakuseiKobetu", &ThumbnailCommands::ThumbSakuseiKobetu);
     state_.SetCatalogLoad([this] { LoadThumbnailsFromCatalog(); });
     connect(&state_, &BrowserState::listingAboutToChange, this, [this] { stored_.Forget(); });
+    // What the last folder's thumbnails took is not held for the next one.
+    connect(&state_, &BrowserState::folderChanged, this, [this] { pipeline_.GiveBackWhenIdle(); });
     connect(&state_, &BrowserState::catalogReplaced, this, &ThumbnailCommands::CatalogReplaced);
 }
 

@@ -363,26 +363,19 @@ DecoderList& Decoders()
     return *list;
 }
 
-// Each thread keeps its decompressor and the buffer of the shortened stream
-// from file to file: a thumbnail run decodes hundreds of files on each worker.
+// Each thread keeps the buffer of the shortened stream and the coefficient
+// memory from file to file: a thumbnail run decodes hundreds of files on each
+// worker.
 struct ThreadDecoder
 {
     Decoder d{};
     std::vector<uchar> scans;
-    bool busy = false; // guarded by the list's mutex
+    std::vector<uchar> file; // see JpegFileBuffer
+    int busy = 0;            // decodes and file leases; guarded by the list's mutex
 
     ThreadDecoder()
     {
-        d.info.err = jpeg_std_error(&d.errors);
-        d.errors.error_exit = OnError;
-        d.errors.emit_message = OnMessage;
-        jpeg_create_decompress(&d.info);
-        d.progress.progress_monitor = OnProgress;
-        d.info.progress = &d.progress;
-        d.realizeOthers = d.info.mem->realize_virt_arrays;
-        d.info.mem->request_virt_barray = RequestBlockArray;
-        d.info.mem->realize_virt_arrays = RealizeArrays;
-        d.info.mem->access_virt_barray = AccessBlockArray;
+        Create();
         ForgetArrays();
         const std::lock_guard<std::mutex> lock(Decoders().mutex);
         Decoders().decoders.push_back(this);
@@ -400,17 +393,35 @@ struct ThreadDecoder
     ThreadDecoder(const ThreadDecoder&) = delete;
     ThreadDecoder& operator=(const ThreadDecoder&) = delete;
 
+    void Create()
+    {
+        d.info.err = jpeg_std_error(&d.errors);
+        d.errors.error_exit = OnError;
+        d.errors.emit_message = OnMessage;
+        jpeg_create_decompress(&d.info);
+        d.progress.progress_monitor = OnProgress;
+        d.info.progress = &d.progress;
+        d.realizeOthers = d.info.mem->realize_virt_arrays;
+        d.info.mem->request_virt_barray = RequestBlockArray;
+        d.info.mem->realize_virt_arrays = RealizeArrays;
+        d.info.mem->access_virt_barray = AccessBlockArray;
+    }
+
     void Start()
     {
         const std::lock_guard<std::mutex> lock(Decoders().mutex);
-        busy = true;
+        ++busy;
     }
 
     // Ready for the next file; a stream buffer grown by a very large file
     // goes back to the system.
     void Reset()
     {
-        jpeg_abort_decompress(&d.info); // frees the descriptors with the picture's pool
+        // A fresh decompressor: libjpeg keeps the Huffman and quantisation
+        // tables of a file for the next, which would decode a file that
+        // lacks its own tables with another file's.
+        jpeg_destroy_decompress(&d.info);
+        Create();
         ForgetArrays();
         d.message[0] = 0;
         const std::lock_guard<std::mutex> lock(Decoders().mutex);
@@ -420,7 +431,7 @@ struct ThreadDecoder
             std::vector<uchar>().swap(scans);
         else
             scans.clear();
-        busy = false;
+        --busy;
     }
 
     // With the list's mutex held, between files.
@@ -428,6 +439,7 @@ struct ThreadDecoder
     {
         ReleaseBlock(d);
         std::vector<uchar>().swap(scans);
+        std::vector<uchar>().swap(file);
     }
 
     void ForgetArrays()
@@ -529,6 +541,19 @@ void ReleaseKeptJpegMemory()
     DecoderList& list = Decoders();
     const std::lock_guard<std::mutex> lock(list.mutex);
     for (ThreadDecoder* decoder : list.decoders)
-        if (!decoder->busy)
+        if (decoder->busy == 0)
             decoder->GiveBack();
+}
+
+JpegFileBuffer::JpegFileBuffer()
+{
+    ThreadDecoder& td = DecoderOfThisThread();
+    td.Start();
+    bytes_ = &td.file;
+}
+
+JpegFileBuffer::~JpegFileBuffer()
+{
+    const std::lock_guard<std::mutex> lock(Decoders().mutex);
+    --DecoderOfThisThread().busy;
 }

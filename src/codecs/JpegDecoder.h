@@ -6,6 +6,7 @@
 #include <QSize>
 #include <QString>
 #include <functional>
+#include <vector>
 
 // JPEG decoding with libjpeg straight into an RGB32 picture, at 1/n of the
 // size with libjpeg's DCT scaling: n the largest of 1, 2, 4, 8 that keeps the
@@ -21,9 +22,9 @@
 // A file whose coded data runs out before its picture does fails: the grey
 // remainder libjpeg would invent is never returned as a picture.
 //
-// Each thread keeps its decompressor, and the memory of a multi-scan file's
-// coefficient buffers (up to 96 MB of it), for its next file: a decode on a
-// thread must not start another on that thread (from minSizeFor, say).
+// Each thread keeps the memory of a multi-scan file's coefficient buffers (up
+// to 96 MB of it) for its next file, never its tables: a decode on a thread
+// must not start another on that thread (from minSizeFor, say).
 //
 // Scans: a progressive file decoded at 1/8 is read without the AC scans of
 // the components that decode by DC coefficients alone (see JpegScans.h); the
@@ -60,3 +61,18 @@ JpegDecodeResult DecodeJpegFitting(const uchar* data, qsizetype size, const Jpeg
 // keeps for its next file, on every thread not decoding just now (the others
 // keep theirs). For when a run of decodes is over.
 void ReleaseKeptJpegMemory();
+
+// The buffer this thread keeps for the files it reads, for as long as this
+// object lives; ReleaseKeptJpegMemory leaves it alone meanwhile.
+class JpegFileBuffer
+{
+public:
+    JpegFileBuffer();
+    ~JpegFileBuffer();
+    JpegFileBuffer(const JpegFileBuffer&) = delete;
+    JpegFileBuffer& operator=(const JpegFileBuffer&) = delete;
+    std::vector<uchar>& Bytes() { return *bytes_; }
+
+private:
+    std::vector<uchar>* bytes_;
+};

@@ -103,8 +103,10 @@ bool ViewerCommands::eventFilter(QObject* watched, QEvent* event)
     if (watched == parts_.Window() && event->type() == QEvent::Close)
         form_->hide();
     // Memory readied for zoom steps is not held for a viewer nobody sees.
-    if (watched == form_.get() && event->type() == QEvent::Hide)
+    if (watched == form_.get() && event->type() == QEvent::Hide) {
         DropSparePictureBuffers();
+        GiveBackDecodeMemory();
+    }
     return QObject::eventFilter(watched, event);
 }
 
