@@ -17,8 +17,10 @@
 // other component stay, in their order. Returns the number of scans left out.
 // Returns 0 (and *out is not to be used) when nothing is left out, when the
 // stream is not one a walk over its markers follows cleanly to its end marker
-// (a damaged or cut file is left to the decoder as it is), or when it has more
-// than maxScans scans.
+// (a damaged or cut file is left to the decoder as it is), when it has more
+// than maxScans scans, or when its scans leave one of the first AC
+// coefficients of a component short of its last bits (libjpeg then smooths
+// the blocks, with AC coefficients of its own making, from what it has).
 struct JpegScanFilter
 {
     std::bitset<256> dcOnlyIds;

@@ -72,6 +72,20 @@ QVector<JpegScan> BandsAndBits()
             Scan({0}, 0, 0, 1, 0),  Scan({1}, 1, 63, 1, 0), Scan({2}, 1, 63, 1, 0), Scan({0}, 1, 63, 1, 0)};
 }
 
+// The luma's AC never refined to the last bit and the chroma's never sent:
+// libjpeg smooths such blocks from their neighbours' DC values.
+QVector<JpegScan> AcNeverComplete()
+{
+    return {Scan({0, 1, 2}, 0, 0), Scan({0}, 1, 5, 0, 2), Scan({0}, 6, 63)};
+}
+
+// Every AC coefficient whole but the ninth of one chroma's, a bit short.
+QVector<JpegScan> ChromaNinthShort()
+{
+    return {Scan({0, 1, 2}, 0, 0), Scan({0}, 1, 63), Scan({1}, 1, 63), Scan({2}, 1, 8),
+            Scan({2}, 9, 63, 0, 1)};
+}
+
 // The grey picture's own DC refinement in three steps.
 QVector<JpegScan> GreyDcInThreeSteps()
 {
@@ -305,7 +319,9 @@ private slots:
         };
         const Script scripts[] = {{"DC in three steps", DcInThreeSteps(), 2, 4},
                                   {"chroma DC after luma AC", ChromaDcLate(), 2, 4},
-                                  {"bands and bits", BandsAndBits(), 4, 8}};
+                                  {"bands and bits", BandsAndBits(), 4, 8},
+                                  {"AC never complete", AcNeverComplete(), 0, 0},
+                                  {"chroma's ninth AC a bit short", ChromaNinthShort(), 0, 0}};
         for (const Script& s : scripts) {
             for (const char* layout : {"4:2:0", "4:4:4"}) {
                 o = Layout(layout);
