@@ -16,7 +16,8 @@
 // Bounds: before anything large is allocated, what the decode needs is worked
 // out from the header (the picture, and for a progressive or other multi-scan
 // file the full-size coefficient buffers, whatever the scale, but only the DC
-// values of a component whose AC scans are left out) and checked
+// values of a component whose AC scans are left out and at most the packed
+// coefficients of one its 2 x 2 IDCT reads when they are) and checked
 // against control.memoryBudget. control.cancelled is looked at between
 // scanlines and, while a multi-scan file is read in, between rows of blocks.
 // A file whose coded data runs out before its picture does fails: the grey
@@ -57,7 +58,7 @@ using JpegMinSize = std::function<QSize(QSize fullSize)>;
 JpegDecodeResult DecodeJpegFitting(const uchar* data, qsizetype size, const JpegMinSize& minSizeFor,
                                    const DecodeControl& control = {}, JpegScans scans = JpegScans::Needed);
 
-// Gives back the coefficient memory and the stream buffer that each thread
+// Gives back the coefficient memory, file buffer and stream pieces that each thread
 // keeps for its next file, on every thread not decoding just now (the others
 // keep theirs). For when a run of decodes is over.
 void ReleaseKeptJpegMemory();

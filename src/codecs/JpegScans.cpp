@@ -44,14 +44,17 @@ qsizetype EndOfCodedData(const uchar* data, qsizetype size, qsizetype p)
 
 } // namespace
 
-int WithoutAcScans(const uchar* data, qsizetype size, const JpegScanFilter& filter, std::vector<uchar>* out)
+int WithoutAcScans(const uchar* data, qsizetype size, const JpegScanFilter& filter,
+                   std::vector<JpegPiece>* out)
 {
     out->clear();
     if (size < 4 || data[0] != 0xFF || data[1] != kSoi || filter.dcOnlyIds.none())
         return 0;
-    out->reserve(size_t(size));
-    const auto append = [out, data](qsizetype from, qsizetype to) {
-        out->insert(out->end(), data + from, data + to);
+    const auto append = [out](qsizetype from, qsizetype to) {
+        if (!out->empty() && out->back().to == from)
+            out->back().to = to;
+        else
+            out->push_back(JpegPiece{from, to});
     };
     append(0, 2);
     qsizetype pos = 2;
@@ -78,15 +81,13 @@ int WithoutAcScans(const uchar* data, qsizetype size, const JpegScanFilter& filt
                     for (int k = 1; k <= kSmoothedCoefficients; ++k)
                         if (missing[id][k] != 0)
                             return 0;
-            out->push_back(0xFF);
-            out->push_back(kEoi);
+            append(pos - 2, pos);
             return dropped;
         }
         if (marker == 0x00 || marker == kSoi)
             return 0;
         if (IsRestart(marker) || marker == kTem) {
-            out->push_back(0xFF);
-            out->push_back(marker);
+            append(pos - 2, pos);
             continue;
         }
         if (pos + 2 > size)

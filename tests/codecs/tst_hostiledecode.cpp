@@ -88,12 +88,13 @@ private slots:
         // the coefficient buffers alone would take gigabytes.
         QTest::newRow("progressive, 65000 x 65000 claimed by an 8 x 8 file")
             << Claiming(Jpeg({8, 8}, Progressive(50)), {65000, 65000}) << budget << budget;
-        QTest::newRow("progressive, 30000 x 30000 claimed")
-            << Claiming(Jpeg({400, 300}, Progressive()), {30000, 30000}) << budget << budget;
         JpegOptions cmyk = Progressive(95);
         cmyk.cmyk = true;
-        // Within the budget at 1/8, but its data covers only a corner (a
-        // thumbnail of four inks keeps only the DC values of 14 million blocks).
+        // Within the budget at 1/8, but its data covers only a corner: a
+        // thumbnail keeps only the DC values of the luma's 14 million blocks
+        // (and of four inks), and the chroma's coefficients packed.
+        QTest::newRow("progressive, 30000 x 30000 claimed")
+            << Claiming(Jpeg({400, 300}, Progressive()), {30000, 30000}) << dataEnds << budget;
         QTest::newRow("progressive CMYK, 30000 x 30000 claimed")
             << Claiming(Jpeg({300, 225}, cmyk), {30000, 30000}) << dataEnds << budget;
         QTest::newRow("baseline, 65000 x 65000 claimed")

@@ -1,7 +1,7 @@
 // A progressive JPEG decoded at 1/8 without the AC scans it does not need
 // gives the same picture, to the pixel, as the decode of every scan and as
 // libjpeg's own 1/8 decode; the thumbnails made from both are the same; the
-// components decoded by DC alone keep only their DC values.
+// decode keeps only the coefficients it reads.
 #include "ProcessMemory.h"
 #include "catalog/Thumbnailer.h"
 #include "codecs/JpegDecoder.h"
@@ -135,27 +135,26 @@ QImage PlainEighth(const QByteArray& jpeg)
     return image;
 }
 
-// Every block of every component, at two bytes a block.
-qint64 DcBytes(QSize size, JpegOptions o)
+// The most a 1/8 decode keeps of its coefficients: two bytes a block of the
+// components decoded by DC alone; at most the 25 coefficients the 2 x 2 IDCT
+// reads and a mask a block of 4:2:0's chroma; a window of up to five block
+// rows of each component that libjpeg works in, rounded up.
+qint64 CoefficientBound(QSize size, JpegOptions o)
 {
     const auto blocks = [](int pixels, int factor, int maxFactor) {
         const int samples = (pixels * factor + maxFactor - 1) / maxFactor;
         return qint64((samples + 7) / 8);
     };
-    qint64 all = blocks(size.width(), 1, 1) * blocks(size.height(), 1, 1);
+    const qint64 luma = blocks(size.width(), 1, 1) * blocks(size.height(), 1, 1);
+    const int components = o.grey ? 1 : 3;
+    qint64 bound = luma * 2 + qint64(components) * (5 * 2 * (size.width() / 8 + 2) * 128 + 1024);
     if (!o.grey) {
         const int h = o.lumaSampling.width(), v = o.lumaSampling.height();
-        all += 2 * blocks(size.width(), 1, h) * blocks(size.height(), 1, v);
+        const qint64 chroma = blocks(size.width(), 1, h) * blocks(size.height(), 1, v);
+        const bool twoByTwo = h == 2 && v == 2;
+        bound += 2 * chroma * (twoByTwo ? 58 : 2) + (twoByTwo ? 2 * (size.width() / 16 + 2) * 58 : 0);
     }
-    return all * 2;
-}
-
-// The DC values, and a window of up to five block rows of each component
-// that libjpeg works in, rounded up.
-qint64 DcOnlyBound(QSize size, JpegOptions o)
-{
-    const int components = o.grey ? 1 : 3;
-    return DcBytes(size, o) + qint64(components) * (5 * 2 * (size.width() / 8 + 2) * 128 + 256);
+    return bound;
 }
 
 void ResetPeak()
@@ -178,14 +177,14 @@ private slots:
     void initTestCase() { QVERIFY(dir_.isValid()); }
 
     // A 12-megapixel progressive photograph at 1/8 keeps two bytes a block
-    // of every component decoded by DC alone, not the 128 of a whole block:
+    // of every component decoded by DC alone and the packed coefficients the
+    // 2 x 2 IDCT reads of 4:2:0's chroma, not the 128 bytes of a whole block:
     // the process grows by little more than the stream and the picture.
     void eighthKeepsOnlyDcValues_data()
     {
         QTest::addColumn<QString>("layout");
-        QTest::addColumn<qint64>("growthLimitKb"); // every block kept: 24, 33, 72 MB, 24 MB grey
-        // 4:2:0 keeps its chroma's whole blocks (12 MB) for the 2 x 2 IDCT.
-        QTest::newRow("4:2:0") << "4:2:0" << qint64(20 << 10);
+        QTest::addColumn<qint64>("growthLimitKb"); // every block kept: 36, 48, 72 MB, 24 MB grey
+        QTest::newRow("4:2:0") << "4:2:0" << qint64(10 << 10);
         QTest::newRow("4:2:2") << "4:2:2" << qint64(10 << 10);
         QTest::newRow("4:4:4") << "4:4:4" << qint64(10 << 10);
         QTest::newRow("grey") << "grey" << qint64(10 << 10);
@@ -207,9 +206,8 @@ private slots:
         const long grown = ProcessStatusKb("VmHWM:") - before;
         QVERIFY2(!r.image.isNull(), qPrintable(r.error));
         QVERIFY(r.scansLeftOut > 0);
-        if (layout != QLatin1String("4:2:0"))
-            QVERIFY2(r.coefficientBytes <= DcOnlyBound(size, o),
-                     qPrintable(QString::number(r.coefficientBytes)));
+        QVERIFY2(r.coefficientBytes <= CoefficientBound(size, o),
+                 qPrintable(QString::number(r.coefficientBytes)));
         QVERIFY2(
             grown - qint64(jpeg.size() / 1024) <= growthLimitKb,
             qPrintable(
@@ -217,7 +215,8 @@ private slots:
         QVERIFY(SamePixels(r.image, PlainEighth(jpeg)));
     }
 
-    // The DC-only decode gives libjpeg's own 1/8 picture to the byte: every
+    // The 1/8 decode that keeps only the coefficients it reads gives
+    // libjpeg's own 1/8 picture to the byte: every
     // sampling, DC refined by successive approximation, restart markers,
     // sizes that leave partial blocks and MCUs at the edges.
     void eighthIsLibjpegsOwn_data()
@@ -225,29 +224,22 @@ private slots:
         QTest::addColumn<QByteArray>("jpeg");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<JpegOptions>("options");
-        QTest::addColumn<bool>("dcOnly"); // every component decoded by DC alone
 
-        struct Shape
-        {
-            const char* layout;
-            bool dcOnly;
-        };
         const QSize sizes[] = {kSize, QSize(17, 9), QSize(1, 1), QSize(1603, 1201), QSize(8, 2049)};
-        for (const Shape& shape :
-             {Shape{"4:2:0", false}, Shape{"4:2:2", true}, Shape{"4:4:4", true}, Shape{"grey", true}}) {
+        for (const char* layout : {"4:2:0", "4:2:2", "4:4:4", "grey"}) {
             for (const QSize& size : sizes) {
                 const QImage photo = PhotoLike(size, quint32(size.width() + size.height()), 120);
                 for (int restart : {0, 3}) {
                     for (bool refined : {false, true}) {
-                        JpegOptions o = Layout(shape.layout);
+                        JpegOptions o = Layout(layout);
                         o.restartInterval = restart;
                         if (refined)
                             o.scans = o.grey ? GreyDcInThreeSteps() : DcInThreeSteps();
-                        const QByteArray name =
-                            QByteArray(shape.layout) + ", " + QByteArray::number(size.width()) + " x " +
-                            QByteArray::number(size.height()) + ", restart " + QByteArray::number(restart) +
-                            (refined ? ", DC in three steps" : ", standard scans");
-                        QTest::newRow(name.constData()) << EncodeJpeg(photo, o) << size << o << shape.dcOnly;
+                        const QByteArray name = QByteArray(layout) + ", " + QByteArray::number(size.width()) +
+                                                " x " + QByteArray::number(size.height()) + ", restart " +
+                                                QByteArray::number(restart) +
+                                                (refined ? ", DC in three steps" : ", standard scans");
+                        QTest::newRow(name.constData()) << EncodeJpeg(photo, o) << size << o;
                     }
                 }
             }
@@ -258,7 +250,6 @@ private slots:
         QFETCH(QByteArray, jpeg);
         QFETCH(QSize, size);
         QFETCH(JpegOptions, options);
-        QFETCH(bool, dcOnly);
         QVERIFY(!jpeg.isEmpty());
         const auto* data = reinterpret_cast<const uchar*>(jpeg.constData());
         const JpegDecodeResult r = DecodeJpegAtLeast(data, jpeg.size(), QSize(1, 1));
@@ -266,10 +257,9 @@ private slots:
         QVERIFY(r.scansLeftOut > 0);
         const JpegDecodeResult all = DecodeJpegAtLeast(data, jpeg.size(), QSize(1, 1), {}, JpegScans::All);
         QVERIFY2(!all.image.isNull(), qPrintable(all.error));
-        if (dcOnly)
-            QVERIFY2(r.coefficientBytes <= DcOnlyBound(size, options),
-                     qPrintable(
-                         QStringLiteral("%1 of %2 bytes").arg(r.coefficientBytes).arg(all.coefficientBytes)));
+        QVERIFY2(
+            r.coefficientBytes <= CoefficientBound(size, options),
+            qPrintable(QStringLiteral("%1 of %2 bytes").arg(r.coefficientBytes).arg(all.coefficientBytes)));
         const QImage own = PlainEighth(jpeg);
         QVERIFY(!own.isNull());
         QVERIFY(SamePixels(r.image, own));
