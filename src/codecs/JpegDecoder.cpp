@@ -146,7 +146,9 @@ void OnProgress(j_common_ptr common)
 }
 
 // The kept block is picture memory, so that even its first touch costs few
-// page faults.
+// page faults: in huge pages from this size.
+constexpr size_t kHugePageBlockBytes = 8u << 20;
+
 void ReleaseBlock(Decoder& d)
 {
     UnmapPictureMemory(d.block, d.blockBytes);
@@ -160,7 +162,10 @@ bool EnsureBlock(Decoder& d, size_t bytes)
         return true;
     ReleaseBlock(d);
     size_t length = 0;
-    uchar* p = MapPictureMemory(bytes, &length);
+    // Whole coefficient blocks are written everywhere: huge pages cost fewer
+    // faults. The few megabytes of DC values and packed rows' windows are
+    // written in places, and a huge page would be resident whole.
+    uchar* p = MapPictureMemory(bytes, &length, bytes >= kHugePageBlockBytes);
     if (!p)
         return false;
     d.block = p;

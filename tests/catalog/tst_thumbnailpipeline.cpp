@@ -3,6 +3,7 @@
 #include "ProcessMemory.h"
 #include "catalog/ThumbnailPipeline.h"
 #include "common/TestPictures.h"
+#include "platform/HeapMemory.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -17,7 +18,12 @@ class TestThumbnailPipeline : public QObject
     QString Path(const QString& name) const { return dir_.filePath(name); }
 
 private slots:
-    void initTestCase() { QVERIFY(dir_.isValid()); }
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        // As the program sets the heap up at start-up.
+        KeepHeapThresholds();
+    }
 
     void resultsArriveForTheirKeys()
     {
