@@ -1,13 +1,18 @@
 // Current-folder thumbnail runs over real photographs, catalog writes
 // included, timed side by side with the bare libjpeg-turbo decode of the same
-// files at 1/8 on two threads (every scan read, nothing else done), with a
-// breakdown of where the run's time goes.
+// files at 1/8 on as many threads as the run uses (every scan read, nothing
+// else done), with a breakdown of where the run's time goes. Besides the
+// run's peak memory it prints the idle program's resident memory before the
+// run and a few seconds after it, and at the end the progressive folder's
+// figures as ratios to the baseline folder's.
 //
 //   bench/prepare-photos        # /tmp/tarnivo-photos (baseline) and /tmp/tarnivo-photos-progressive
 //   cmake --build build --target bench_thumbnailrun
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_thumbnailrun [FOLDER...]
 //
-// ROUNDS (default 3) runs of each kind per folder, alternating; LIMIT takes
+// ROUNDS (default 3) runs of each kind per folder, alternating; IDLE_SECONDS
+// (default 3) how long the program idles after a run before its memory is
+// read; LIMIT takes
 // only the first photographs of each folder (the peak memory should not
 // depend on how many there are). The
 // photographs are read once before timing, so every side starts from the
@@ -17,14 +22,17 @@
 #include "catalog/ProgramFixture.h"
 #include "catalog/ThumbnailStore.h"
 #include "codecs/JpegDecoder.h"
+#include "platform/HeapMemory.h"
 #include "platform/Prompter.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTextStream>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -144,6 +152,8 @@ double BareSeconds(const QStringList& files, int threads)
         });
     for (std::thread& w : workers)
         w.join();
+    // The floor's own threads' heap arenas are not the program's memory.
+    GiveFreeHeapBack();
     if (failed > 0)
         std::fprintf(stderr, "bare decode: %d files failed\n", failed.load());
     return t.elapsed() / 1000.0;
@@ -155,6 +165,23 @@ struct RunFigures
     double uiCpu = 0;    // the user-interface thread's processor time
     double totalCpu = 0; // the whole process's
     long peakKb = -1;
+    long beforeKb = -1; // resident just before the run
+    long idleKb = -1;   // resident a few seconds after it
+};
+
+// The program idles, its event loop running, for seconds.
+void Idle(double seconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// One folder's figures over its rounds.
+struct FolderFigures
+{
+    QString source;
+    double peakMb = 0, idleGrowthMb = 0, runOverBare = 0; // the medians'
 };
 
 struct Range
@@ -258,7 +285,12 @@ int main(int argc, char** argv)
         sources << QStringLiteral("/tmp/tarnivo-photos") << QStringLiteral("/tmp/tarnivo-photos-progressive");
     const int rounds =
         std::max(1, qEnvironmentVariableIntValue("ROUNDS") > 0 ? qEnvironmentVariableIntValue("ROUNDS") : 3);
+    const double idleSeconds =
+        qEnvironmentVariableIsSet("IDLE_SECONDS") ? qEnvironmentVariable("IDLE_SECONDS").toDouble() : 3.0;
+    // The run's workers: one a core the process may run on.
+    const int threads = std::max(1, QThread::idealThreadCount());
     QTextStream out(stdout);
+    std::vector<FolderFigures> folders;
     for (const QString& source : sources) {
         QStringList photos = Photos(source);
         if (const int limit = qEnvironmentVariableIntValue("LIMIT"); limit > 0)
@@ -280,7 +312,7 @@ int main(int argc, char** argv)
                 QFile::copy(p, to);
         }
         const QStringList linked = Photos(folder);
-        BareSeconds(linked, 2); // the page cache, and each side's first touch of its memory
+        BareSeconds(linked, threads); // the page cache, and each side's first touch of its memory
 
         Program p;
         if (!p.Open(folder)) {
@@ -290,20 +322,25 @@ int main(int argc, char** argv)
         const int n = p.Listing().Count();
         const ThumbnailCell cell = p.commands->CellSize();
         out << source << ": " << n << " photographs, cells " << cell.widthTwips / cell.twipsPerPixelX
-            << " px, " << QThread::idealThreadCount() << " cores\n";
+            << " px, " << threads << " cores\n";
         out.flush();
 
-        Range ours, bare, ratio, uiShare, peak;
+        Range ours, bare, ratio, uiShare, peak, idle, growth;
+        std::vector<double> peaks, growths, ratios;
         for (int round = 0; round < rounds; ++round) {
-            const double bareSeconds = BareSeconds(linked, 2);
+            const double bareSeconds = BareSeconds(linked, threads);
             if (round > 0) {
                 // A fresh catalog and empty cells for every run.
                 QFile::remove(p.paths.catalogPath);
                 CatalogDb::CreateCatalog(p.paths.catalogPath);
                 p.Open(folder);
             }
-            ResetPeak();
+            // The program as it idles before the run, its last run's memory
+            // given back.
+            Idle(idleSeconds);
             RunFigures r;
+            r.beforeKb = ProcessStatusKb("VmRSS:");
+            ResetPeak();
             const double ui0 = ThreadCpuSeconds(), cpu0 = ProcessCpuSeconds();
             QElapsedTimer t;
             t.start();
@@ -312,6 +349,8 @@ int main(int argc, char** argv)
             r.uiCpu = ThreadCpuSeconds() - ui0;
             r.totalCpu = ProcessCpuSeconds() - cpu0;
             r.peakKb = ProcessStatusKb("VmHWM:");
+            Idle(idleSeconds);
+            r.idleKb = ProcessStatusKb("VmRSS:");
             if (p.commands->LastRunMade() != n || p.AllRows() != n || !prompter.shown.isEmpty()) {
                 std::fprintf(stderr, "run made %d of %d, %lld rows\n", p.commands->LastRunMade(), n,
                              static_cast<long long>(p.AllRows()));
@@ -320,30 +359,56 @@ int main(int argc, char** argv)
             out << "  round " << round + 1 << ": run " << QString::number(n / r.seconds, 'f', 1) << " img/s ("
                 << QString::number(r.seconds, 'f', 2) << " s; processor: UI thread "
                 << QString::number(r.uiCpu, 'f', 2) << " s, all threads "
-                << QString::number(r.totalCpu, 'f', 2) << " s), bare 1/8 decode x2 "
+                << QString::number(r.totalCpu, 'f', 2) << " s), bare 1/8 decode x" << threads << " "
                 << QString::number(n / bareSeconds, 'f', 1) << " img/s, run / bare "
                 << QString::number(bareSeconds / r.seconds, 'f', 2) << ", peak " << r.peakKb / 1024
-                << " MB\n";
+                << " MB, resident " << r.beforeKb / 1024 << " MB before, " << r.idleKb / 1024 << " MB "
+                << idleSeconds << " s after\n";
             out.flush();
             ours.Add(n / r.seconds);
             bare.Add(n / bareSeconds);
             ratio.Add(bareSeconds / r.seconds);
             uiShare.Add(100.0 * r.uiCpu / r.totalCpu);
             peak.Add(r.peakKb / 1024.0);
+            idle.Add(r.idleKb / 1024.0);
+            growth.Add((r.idleKb - r.beforeKb) / 1024.0);
+            peaks.push_back(r.peakKb / 1024.0);
+            growths.push_back((r.idleKb - r.beforeKb) / 1024.0);
+            ratios.push_back(bareSeconds / r.seconds);
         }
+        const auto median = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2];
+        };
+        folders.push_back(FolderFigures{source, median(peaks), median(growths), median(ratios)});
         out << "  run " << ours.Text() << " img/s, bare " << bare.Text() << " img/s, run / bare "
             << ratio.Text(2) << ", UI thread " << uiShare.Text(0) << " % of the processor time, peak "
-            << peak.Text(0) << " MB\n";
+            << peak.Text(0) << " MB, idle after the run " << idle.Text(0) << " MB (" << growth.Text(1)
+            << " MB more than before it)\n";
 
         // Where the time goes: each stage alone on this thread.
         const Stages s = MeasureStages(linked, cell, env.Work("stages") + "/PicFile.mdb", folder);
-        out << "  per file, one thread: read " << Ms(s.read, s.files) << ", bare decode " << Ms(s.bare, s.files)
-            << ", a worker's whole job " << Ms(s.whole, s.files) << ", decode "
+        out << "  per file, one thread: read " << Ms(s.read, s.files) << ", bare decode "
+            << Ms(s.bare, s.files) << ", a worker's whole job " << Ms(s.whole, s.files) << ", decode "
             << Ms(s.decodeNeeded, s.files) << " (every scan " << Ms(s.decodeAll, s.files) << ", "
             << s.scansLeftOut << " scans left out), stretch " << Ms(s.stretch, s.files) << ", PNG "
             << Ms(s.png, s.files) << ", catalog row " << Ms(s.store, s.files) << "\n";
         out.flush();
         SetPrompter(nullptr);
+    }
+    // The goals are ratios within one run of the bench: the machine's load
+    // moves every figure, less so their ratios.
+    if (folders.size() >= 2) {
+        const FolderFigures& base = folders[0];
+        for (size_t i = 1; i < folders.size(); ++i) {
+            const FolderFigures& f = folders[i];
+            out << f.source << " against " << base.source << " (medians): peak "
+                << QString::number(f.peakMb / base.peakMb, 'f', 2) << " x, idle growth "
+                << QString::number(f.idleGrowthMb, 'f', 1) << " MB ("
+                << QString::number(base.idleGrowthMb, 'f', 1) << " MB), run / bare "
+                << QString::number(f.runOverBare, 'f', 2) << " (" << QString::number(base.runOverBare, 'f', 2)
+                << ")\n";
+        }
     }
     return 0;
 }

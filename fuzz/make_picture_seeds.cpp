@@ -1,6 +1,7 @@
 // Writes the starting corpora of the picture fuzz targets: small files of
 // every layout the tests' picture writers make, one folder per format
-// (<folder>/jpg, bmp, gif, ico).
+// (<folder>/jpg, bmp, gif, ico, ...; jpegdc for the 1/8 decode of progressive
+// files by their DC values).
 #include "common/TestPictures.h"
 
 #include <QBuffer>
@@ -79,6 +80,33 @@ int main(int argc, char** argv)
     JpegOptions reduced = base;
     reduced.progressive = true;
     save("jpg", QStringLiteral("reduced-progressive.jpg"), EncodeJpeg(Gradient(QSize(420, 300)), reduced));
+
+    // Progressive files of every sampling, some with their DC refined in
+    // steps and restart markers, at sizes that leave partial blocks.
+    const QVector<JpegScan> dcInSteps = {{{0, 1, 2}, 0, 0, 0, 2}, {{0}, 1, 63, 0, 1}, {{0, 1, 2}, 0, 0, 2, 1},
+                                         {{1}, 1, 63, 0, 0},      {{2}, 1, 63, 0, 0}, {{0, 1, 2}, 0, 0, 1, 0},
+                                         {{0}, 1, 63, 1, 0}};
+    const QVector<JpegScan> greyInSteps = {
+        {{0}, 0, 0, 0, 2}, {{0}, 1, 63, 0, 1}, {{0}, 0, 0, 2, 1}, {{0}, 0, 0, 1, 0}, {{0}, 1, 63, 1, 0}};
+    const QImage odd = PhotoLike(QSize(45, 27), 3, 80);
+    for (const char* sampling : {"420", "422", "444", "grey"}) {
+        for (bool steps : {false, true}) {
+            JpegOptions p = base;
+            p.progressive = true;
+            p.lumaSampling = QByteArray(sampling) == "422"   ? QSize(2, 1)
+                             : QByteArray(sampling) == "444" ? QSize(1, 1)
+                                                             : QSize(2, 2);
+            p.grey = QByteArray(sampling) == "grey";
+            if (steps) {
+                p.scans = p.grey ? greyInSteps : dcInSteps;
+                p.restartInterval = 2;
+            }
+            save("jpegdc",
+                 QStringLiteral("%1%2.jpg")
+                     .arg(QLatin1String(sampling), steps ? QStringLiteral("-steps") : QString()),
+                 EncodeJpeg(odd, p));
+        }
+    }
 
     saveImage("bmp", QStringLiteral("rgb.bmp"), pattern);
     saveImage("bmp", QStringLiteral("indexed.bmp"), pattern.convertToFormat(QImage::Format_Indexed8));

@@ -15,6 +15,7 @@
 #include "fileops/FileCommands.h"
 #include "fileops/FolderCommands.h"
 #include "platform/Environment.h"
+#include "platform/HeapMemory.h"
 #include "platform/InstanceChannel.h"
 #include "platform/NumberText.h"
 #include "platform/Prompter.h"
@@ -88,6 +89,7 @@ QIcon ProgramIcon()
 StartUpPaths RunStartUp(FileSelect& w, SettingsStore& store,
                         const std::function<void(int startFunc)>& startFunction)
 {
+    KeepHeapThresholds();
     StartUpPaths paths;
     w.Timer1()->stop();
     w.Timer2()->stop();

@@ -51,6 +51,8 @@ ThumbnailCommands::ThumbnailCommands(BrowserState& state, MainWindowParts& parts
     });
     connect(&state_, &BrowserState::listingChanged, this,
             [this] { runDue_ = state_.Options().thumbsOnOpen; });
+    // What the last folder's thumbnails took is not held for the next one.
+    connect(&state_, &BrowserState::folderChanged, this, [this] { pipeline_.GiveBackWhenIdle(); });
     connect(&state_, &BrowserState::catalogReplaced, this, &ThumbnailCommands::CatalogReplaced);
 }
 

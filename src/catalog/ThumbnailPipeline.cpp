@@ -1,5 +1,7 @@
 #include "catalog/ThumbnailPipeline.h"
 
+#include "codecs/Pictures.h"
+
 #include <QEventLoop>
 #include <QThread>
 
@@ -9,6 +11,9 @@ namespace {
 // enough for the progress and the stop button, seldom enough that the
 // user-interface thread does not wake for every picture.
 constexpr int kCollectMs = 40;
+// How long the pipeline is idle before its memory goes: the next folder's
+// thumbnails, asked for at once, would want it again.
+constexpr int kGiveBackMs = 1000;
 
 } // namespace
 
@@ -18,6 +23,23 @@ ThumbnailPipeline::ThumbnailPipeline(QObject* parent) : QObject(parent), token_(
     pool_.setObjectName(QStringLiteral("ThumbnailPipeline"));
     collect_.setInterval(kCollectMs);
     connect(&collect_, &QTimer::timeout, this, &ThumbnailPipeline::CollectArrivals);
+    giveBack_.setSingleShot(true);
+    giveBack_.setInterval(kGiveBackMs);
+    connect(&giveBack_, &QTimer::timeout, this, [this] {
+        // A cancelled decode may still be ending on its worker.
+        if (pool_.activeThreadCount() > 0) {
+            giveBack_.start();
+            return;
+        }
+        GiveBackDecodeMemory();
+        ++givenBack_;
+    });
+}
+
+void ThumbnailPipeline::GiveBackWhenIdle()
+{
+    if (pending_.isEmpty())
+        giveBack_.start();
 }
 
 ThumbnailPipeline::~ThumbnailPipeline()
@@ -31,6 +53,7 @@ void ThumbnailPipeline::Request(int key, const QString& path, const ThumbnailCel
     if (pending_.contains(key) || ready_.contains(key))
         return;
     pending_.insert(key, true);
+    giveBack_.stop();
     const std::shared_ptr<Token> token = token_;
     const quint64 generation = generation_;
     pool_.start([this, token, generation, key, path, cell] {
@@ -71,8 +94,10 @@ void ThumbnailPipeline::CollectArrivals()
         ready_.insert(a.key, std::move(a.result));
         delivered.push_back(a.key);
     }
-    if (pending_.isEmpty())
+    if (pending_.isEmpty()) {
         collect_.stop();
+        GiveBackWhenIdle();
+    }
     for (int key : delivered)
         emit resultReady(key);
 }
@@ -91,6 +116,7 @@ void ThumbnailPipeline::Cancel()
     pending_.clear();
     ready_.clear();
     collect_.stop();
+    GiveBackWhenIdle();
     const std::lock_guard<std::mutex> lock(arrivedMutex_);
     arrived_.clear();
 }

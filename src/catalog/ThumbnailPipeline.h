@@ -54,6 +54,14 @@ public:
 
     int ThreadCount() const { return pool_.maxThreadCount(); }
 
+    // A little after the last request is delivered or cancelled, once no
+    // worker is busy, the memory the decoders keep for their next files and
+    // the heap's free pages go back to the system; a new request comes
+    // first. For the folder's change too.
+    void GiveBackWhenIdle();
+    // How often memory was given back (for tests).
+    int GiveBackCount() const { return givenBack_; }
+
 signals:
     void resultReady(int key);
 
@@ -73,6 +81,8 @@ private:
 
     QThreadPool pool_;
     QTimer collect_;
+    QTimer giveBack_;
+    int givenBack_ = 0;
     std::mutex arrivedMutex_;
     std::vector<Arrival> arrived_; // guarded by arrivedMutex_
     std::shared_ptr<Token> token_;

@@ -15,6 +15,7 @@
 #include "codecs/TiffPages.h"
 #include "codecs/WebpDecoder.h"
 #include "codecs/WmfDecoder.h"
+#include "platform/HeapMemory.h"
 #include "platform/PictureMemory.h"
 
 #include <QBuffer>
@@ -282,7 +283,8 @@ QImage DecodeJpegFile(const QString& path, const JpegMinSize& minSizeFor, QSize*
     // A photograph is read into memory this thread keeps: mapping it costs
     // page faults, and unmapping it interrupts every other processor to
     // flush its address cache, once per file.
-    thread_local std::vector<uchar> kept;
+    JpegFileBuffer buffer;
+    std::vector<uchar>& kept = buffer.Bytes();
     const uchar* data = nullptr;
     if (size > 0 && size <= std::min(kKeptFileBytes, control.memoryBudget)) {
         if (kept.size() < size_t(size))
@@ -548,6 +550,12 @@ QImage NewPicture(QSize size, QImage::Format format)
 void DropSparePictureBuffers()
 {
     RecycledBuffers::Instance().DropSpare();
+}
+
+void GiveBackDecodeMemory()
+{
+    ReleaseKeptJpegMemory();
+    GiveFreeHeapBack();
 }
 
 int JpegReduction(QSize fullSize, QSize minSize)

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,8 +84,15 @@ int CopyBytes(int in, int out)
                 continue;
             return errno;
         }
-        static thread_local char buffer[1 << 20];
-        const ssize_t n = read(in, buffer, sizeof buffer);
+        // On the heap when first used: a thread-local array is part of every
+        // thread's own static storage, which the C library zeroes (makes
+        // resident) for every thread the program starts.
+        static thread_local std::unique_ptr<char[]> kept;
+        constexpr size_t kBufferBytes = 1 << 20;
+        if (!kept)
+            kept.reset(new char[kBufferBytes]);
+        char* const buffer = kept.get();
+        const ssize_t n = read(in, buffer, kBufferBytes);
         if (n == 0)
             return 0;
         if (n < 0) {

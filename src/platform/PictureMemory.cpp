@@ -14,8 +14,17 @@ size_t PictureMemoryLength(size_t bytes)
     return (bytes + kHugePage - 1) / kHugePage * kHugePage;
 }
 
-uchar* MapPictureMemory(size_t bytes, size_t* length)
+uchar* MapPictureMemory(size_t bytes, size_t* length, bool hugePages)
 {
+    if (!hugePages) {
+        constexpr size_t kPage = 4096;
+        const size_t wanted = (bytes + kPage - 1) / kPage * kPage;
+        void* p = mmap(nullptr, wanted, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            return nullptr;
+        *length = wanted;
+        return static_cast<uchar*>(p);
+    }
     const size_t wanted = PictureMemoryLength(bytes);
     // One page more than needed, so that a 2 MB boundary lies within it.
     const size_t total = wanted + kHugePage;

@@ -11,6 +11,8 @@
 // The length MapPictureMemory maps for bytes.
 size_t PictureMemoryLength(size_t bytes);
 // *length gets the mapped length (for UnmapPictureMemory). Null when the
-// system has no memory for it.
-uchar* MapPictureMemory(size_t bytes, size_t* length);
+// system has no memory for it. Without hugePages, in ordinary pages, of which
+// only those written become resident: for buffers of a few megabytes that are
+// written sparsely.
+uchar* MapPictureMemory(size_t bytes, size_t* length, bool hugePages = true);
 void UnmapPictureMemory(uchar* data, size_t length);

@@ -119,8 +119,10 @@ bool ViewerCommands::eventFilter(QObject* watched, QEvent* event)
     if (watched == parts_.Window() && event->type() == QEvent::Close)
         form_->hide();
     // Buffers kept for later pictures are not held for a viewer nobody sees.
-    if (watched == form_.get() && event->type() == QEvent::Hide)
+    if (watched == form_.get() && event->type() == QEvent::Hide) {
         DropSparePictureBuffers();
+        GiveBackDecodeMemory();
+    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -248,7 +250,8 @@ ZoomedView ViewerCommands::LoadShown()
     fitRoom_ = room;
     // Never larger than the picture itself: 100 % at most.
     const QSize size = whole.Size();
-    double factor = std::min({1.0, double(room.width()) / size.width(), double(room.height()) / size.height()});
+    double factor =
+        std::min({1.0, double(room.width()) / size.width(), double(room.height()) / size.height()});
     // The sides are rounded to whole pixels; a half pixel over is one too many.
     if (factor < 1.0) {
         const QSize at = ScaledPictureSize(size, factor);

@@ -1,6 +1,9 @@
-// The thumbnail pipeline's requests, results and cancels on real files.
+// The thumbnail pipeline's requests, results and cancels on real files, and
+// the memory its workers keep, given back when it is idle.
+#include "ProcessMemory.h"
 #include "catalog/ThumbnailPipeline.h"
 #include "common/TestPictures.h"
+#include "platform/HeapMemory.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -15,7 +18,12 @@ class TestThumbnailPipeline : public QObject
     QString Path(const QString& name) const { return dir_.filePath(name); }
 
 private slots:
-    void initTestCase() { QVERIFY(dir_.isValid()); }
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        // As the program sets the heap up at start-up.
+        KeepHeapThresholds();
+    }
 
     void resultsArriveForTheirKeys()
     {
@@ -89,6 +97,39 @@ private slots:
         QCOMPARE(r.made.pictureSize, QSize(200, 150));
         QCOMPARE(delivered.count(), 1);
         QCOMPARE(delivered.at(0).at(0).toInt(), next);
+    }
+
+    // After a run over progressive photographs the program's resident memory
+    // comes back to within 15 MB of what it was before: what every worker kept
+    // for its next file (coefficient memory, file and stream buffers, the free
+    // pages of its heap arena) goes back once the pipeline is idle.
+    void memoryGoesBackAfterARun()
+    {
+        const QString path = Path(QStringLiteral("progressive.jpg"));
+        JpegOptions o;
+        o.progressive = true;
+        o.lumaSampling = {1, 1}; // 36 MB of coefficient blocks, were they kept whole
+        QVERIFY(WriteFile(path, EncodeJpeg(PhotoLike(QSize(3000, 2000), 9, 48), o)));
+        ThumbnailPipeline pipeline;
+        // The first decode sets up what stays for the program's life.
+        pipeline.Request(0, path, CellPx(100, 100));
+        QVERIFY(pipeline.Wait(0));
+        QVERIFY(pipeline.Take(0).made.ok);
+        QTRY_VERIFY_WITH_TIMEOUT(pipeline.GiveBackCount() == 1, 20000);
+        const long before = ProcessStatusKb("VmRSS:");
+        QVERIFY(before > 0);
+
+        const int requests = 2 * pipeline.ThreadCount();
+        QSignalSpy delivered(&pipeline, &ThumbnailPipeline::resultReady);
+        for (int key = 1; key <= requests; ++key)
+            pipeline.Request(key, path, CellPx(100, 100));
+        QTRY_VERIFY_WITH_TIMEOUT(delivered.count() == requests, 120000);
+        for (int key = 1; key <= requests; ++key)
+            QVERIFY(pipeline.Take(key).made.ok);
+        QTRY_VERIFY_WITH_TIMEOUT(pipeline.GiveBackCount() == 2, 20000);
+        const long after = ProcessStatusKb("VmRSS:");
+        QVERIFY2(after - before <= 15 * 1024,
+                 qPrintable(QStringLiteral("%1 kB before the run, %2 kB after it").arg(before).arg(after)));
     }
 };
 

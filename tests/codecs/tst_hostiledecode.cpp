@@ -12,6 +12,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <thread>
+#include <tuple>
 
 using namespace TestPictures;
 
@@ -86,13 +88,15 @@ private slots:
         // the coefficient buffers alone would take gigabytes.
         QTest::newRow("progressive, 65000 x 65000 claimed by an 8 x 8 file")
             << Claiming(Jpeg({8, 8}, Progressive(50)), {65000, 65000}) << budget << budget;
-        QTest::newRow("progressive, 30000 x 30000 claimed")
-            << Claiming(Jpeg({400, 300}, Progressive()), {30000, 30000}) << budget << budget;
         JpegOptions cmyk = Progressive(95);
         cmyk.cmyk = true;
+        // Within the budget at 1/8, but its data covers only a corner: a
+        // thumbnail keeps only the DC values of the luma's 14 million blocks
+        // (and of four inks), and the chroma's coefficients packed.
+        QTest::newRow("progressive, 30000 x 30000 claimed")
+            << Claiming(Jpeg({400, 300}, Progressive()), {30000, 30000}) << dataEnds << budget;
         QTest::newRow("progressive CMYK, 30000 x 30000 claimed")
-            << Claiming(Jpeg({300, 225}, cmyk), {30000, 30000}) << budget << budget;
-        // Within the budget at 1/8, but its data covers only a corner.
+            << Claiming(Jpeg({300, 225}, cmyk), {30000, 30000}) << dataEnds << budget;
         QTest::newRow("baseline, 65000 x 65000 claimed")
             << Claiming(Jpeg({8, 8}, JpegOptions{50}), {65000, 65000}) << dataEnds << budget;
         QTest::newRow("progressive, 4000 x 4000 claimed by a 160 x 120 file")
@@ -329,6 +333,51 @@ private slots:
                          qPrintable(where + QStringLiteral(" got %1").arg(atThumb, 8, 16)));
             }
         }
+    }
+
+    // A file without the tables its scans name is read the same on a thread
+    // that has just decoded another file as on a fresh one: never with the
+    // other file's tables.
+    void aFileIsReadWithItsOwnTables_data()
+    {
+        QTest::addColumn<bool>("progressive");
+        QTest::addColumn<QByteArray>("marker"); // the segments taken out
+        QTest::newRow("progressive, no Huffman tables") << true << QByteArray("\xFF\xC4", 2);
+        QTest::newRow("baseline, no Huffman tables") << false << QByteArray("\xFF\xC4", 2);
+        QTest::newRow("progressive, no quantisation tables") << true << QByteArray("\xFF\xDB", 2);
+    }
+    void aFileIsReadWithItsOwnTables()
+    {
+        QFETCH(bool, progressive);
+        QFETCH(QByteArray, marker);
+        JpegOptions o = Progressive(60);
+        o.progressive = progressive;
+        const QByteArray other = Jpeg({320, 240}, o, 20);
+        QByteArray lacking = Jpeg({320, 240}, o, 10);
+        for (qsizetype at = lacking.indexOf(marker); at >= 0; at = lacking.indexOf(marker, at)) {
+            const int length = (uchar(lacking[at + 2]) << 8) | uchar(lacking[at + 3]);
+            lacking.remove(at, 2 + length);
+        }
+        QVERIFY(!lacking.contains(marker));
+        const QString otherPath = Path(QStringLiteral("other.jpg")),
+                      path = Path(QStringLiteral("lacking.jpg"));
+        QVERIFY(WriteFile(otherPath, other));
+        QVERIFY(WriteFile(path, lacking));
+        const auto decode = [&](const QString& file) {
+            QString error;
+            const QImage full = DecodePicture(file, &error);
+            const ThumbnailResult thumbnail = MakeThumbnail(file, CellPx(20, 20));
+            return std::make_tuple(full, error, thumbnail.thumbnail, thumbnail.error);
+        };
+        // A thread of its own, whose decoder has read nothing before.
+        std::tuple<QImage, QString, QImage, QString> fresh;
+        std::thread([&] { fresh = decode(path); }).join();
+        QVERIFY(!std::get<0>(decode(otherPath)).isNull());
+        const auto afterAnother = decode(path);
+        QCOMPARE(std::get<1>(afterAnother), std::get<1>(fresh));
+        QCOMPARE(std::get<3>(afterAnother), std::get<3>(fresh));
+        QVERIFY(SamePixels(std::get<0>(afterAnother), std::get<0>(fresh)));
+        QVERIFY(SamePixels(std::get<2>(afterAnother), std::get<2>(fresh)));
     }
 
     // A decode asked to stop before it starts fails, for every kind.

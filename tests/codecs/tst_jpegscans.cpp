@@ -1,13 +1,20 @@
 // A progressive JPEG decoded at 1/8 without the AC scans it does not need
-// gives the same picture, to the pixel, as the decode of every scan; the
-// thumbnails made from both are the same.
+// gives the same picture, to the pixel, as the decode of every scan and as
+// libjpeg's own 1/8 decode; the thumbnails made from both are the same; the
+// decode keeps only the coefficients it reads.
+#include "ProcessMemory.h"
 #include "catalog/Thumbnailer.h"
-#include "common/TestPictures.h"
 #include "codecs/JpegDecoder.h"
 #include "codecs/Pictures.h"
+#include "common/TestPictures.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csetjmp>
+#include <cstdio>
+#include <jpeglib.h>
 
 using namespace TestPictures;
 
@@ -65,7 +72,101 @@ QVector<JpegScan> BandsAndBits()
             Scan({0}, 0, 0, 1, 0),  Scan({1}, 1, 63, 1, 0), Scan({2}, 1, 63, 1, 0), Scan({0}, 1, 63, 1, 0)};
 }
 
+// The luma's AC never refined to the last bit and the chroma's never sent:
+// libjpeg smooths such blocks from their neighbours' DC values.
+QVector<JpegScan> AcNeverComplete()
+{
+    return {Scan({0, 1, 2}, 0, 0), Scan({0}, 1, 5, 0, 2), Scan({0}, 6, 63)};
+}
+
+// Every AC coefficient whole but the ninth of one chroma's, a bit short.
+QVector<JpegScan> ChromaNinthShort()
+{
+    return {Scan({0, 1, 2}, 0, 0), Scan({0}, 1, 63), Scan({1}, 1, 63), Scan({2}, 1, 8),
+            Scan({2}, 9, 63, 0, 1)};
+}
+
+// The grey picture's own DC refinement in three steps.
+QVector<JpegScan> GreyDcInThreeSteps()
+{
+    return {Scan({0}, 0, 0, 0, 2), Scan({0}, 1, 63, 0, 1), Scan({0}, 0, 0, 2, 1), Scan({0}, 0, 0, 1, 0),
+            Scan({0}, 1, 63, 1, 0)};
+}
+
+// libjpeg's own decode at 1/8 with its defaults and its own memory manager,
+// every scan read, into the picture's byte order of RGB32.
+struct PlainJpeg
+{
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    jmp_buf jump{};
+};
+
+[[noreturn]] void PlainError(j_common_ptr common)
+{
+    longjmp(reinterpret_cast<PlainJpeg*>(common)->jump, 1);
+}
+
+QImage PlainEighth(const QByteArray& jpeg)
+{
+    PlainJpeg j;
+    j.info.err = jpeg_std_error(&j.errors);
+    j.errors.error_exit = PlainError;
+    jpeg_create_decompress(&j.info);
+    QImage image;
+    if (setjmp(j.jump)) {
+        jpeg_destroy_decompress(&j.info);
+        return QImage();
+    }
+    jpeg_mem_src(&j.info, reinterpret_cast<const uchar*>(jpeg.constData()),
+                 static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&j.info, TRUE);
+    j.info.scale_num = 1;
+    j.info.scale_denom = 8;
+    j.info.out_color_space = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+    jpeg_start_decompress(&j.info);
+    image = QImage(int(j.info.output_width), int(j.info.output_height), QImage::Format_RGB32);
+    while (j.info.output_scanline < j.info.output_height) {
+        JSAMPROW row = image.scanLine(int(j.info.output_scanline));
+        jpeg_read_scanlines(&j.info, &row, 1);
+    }
+    jpeg_finish_decompress(&j.info);
+    jpeg_destroy_decompress(&j.info);
+    return image;
+}
+
+// The most a 1/8 decode keeps of its coefficients: two bytes a block of the
+// components decoded by DC alone; at most the 25 coefficients the 2 x 2 IDCT
+// reads and a mask a block of 4:2:0's chroma; a window of up to five block
+// rows of each component that libjpeg works in, rounded up.
+qint64 CoefficientBound(QSize size, JpegOptions o)
+{
+    const auto blocks = [](int pixels, int factor, int maxFactor) {
+        const int samples = (pixels * factor + maxFactor - 1) / maxFactor;
+        return qint64((samples + 7) / 8);
+    };
+    const qint64 luma = blocks(size.width(), 1, 1) * blocks(size.height(), 1, 1);
+    const int components = o.grey ? 1 : 3;
+    qint64 bound = luma * 2 + qint64(components) * (5 * 2 * (size.width() / 8 + 2) * 128 + 1024);
+    if (!o.grey) {
+        const int h = o.lumaSampling.width(), v = o.lumaSampling.height();
+        const qint64 chroma = blocks(size.width(), 1, h) * blocks(size.height(), 1, v);
+        const bool twoByTwo = h == 2 && v == 2;
+        bound += 2 * chroma * (twoByTwo ? 58 : 2) + (twoByTwo ? 2 * (size.width() / 16 + 2) * 58 : 0);
+    }
+    return bound;
+}
+
+void ResetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(JpegOptions)
 
 class TestJpegScans : public QObject
 {
@@ -74,6 +175,96 @@ class TestJpegScans : public QObject
 
 private slots:
     void initTestCase() { QVERIFY(dir_.isValid()); }
+
+    // A 12-megapixel progressive photograph at 1/8 keeps two bytes a block
+    // of every component decoded by DC alone and the packed coefficients the
+    // 2 x 2 IDCT reads of 4:2:0's chroma, not the 128 bytes of a whole block:
+    // the process grows by little more than the stream and the picture.
+    void eighthKeepsOnlyDcValues_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<qint64>("growthLimitKb"); // every block kept: 36, 48, 72 MB, 24 MB grey
+        QTest::newRow("4:2:0") << "4:2:0" << qint64(10 << 10);
+        QTest::newRow("4:2:2") << "4:2:2" << qint64(10 << 10);
+        QTest::newRow("4:4:4") << "4:4:4" << qint64(10 << 10);
+        QTest::newRow("grey") << "grey" << qint64(10 << 10);
+    }
+    void eighthKeepsOnlyDcValues()
+    {
+        QFETCH(QString, layout);
+        QFETCH(qint64, growthLimitKb);
+        const QSize size(4000, 3000);
+        const JpegOptions o = Layout(layout.toLatin1().constData());
+        const QByteArray jpeg = EncodeJpeg(PhotoLike(size, 5, 24), o);
+        QVERIFY(!jpeg.isEmpty());
+        const auto* data = reinterpret_cast<const uchar*>(jpeg.constData());
+        // What the decodes before this one kept goes, or it would be reused.
+        ReleaseKeptJpegMemory();
+        ResetPeak();
+        const long before = ProcessStatusKb("VmHWM:");
+        const JpegDecodeResult r = DecodeJpegAtLeast(data, jpeg.size(), QSize(1, 1));
+        const long grown = ProcessStatusKb("VmHWM:") - before;
+        QVERIFY2(!r.image.isNull(), qPrintable(r.error));
+        QVERIFY(r.scansLeftOut > 0);
+        QVERIFY2(r.coefficientBytes <= CoefficientBound(size, o),
+                 qPrintable(QString::number(r.coefficientBytes)));
+        QVERIFY2(
+            grown - qint64(jpeg.size() / 1024) <= growthLimitKb,
+            qPrintable(
+                QStringLiteral("grew by %1 kB, the stream is %2 kB").arg(grown).arg(jpeg.size() / 1024)));
+        QVERIFY(SamePixels(r.image, PlainEighth(jpeg)));
+    }
+
+    // The 1/8 decode that keeps only the coefficients it reads gives
+    // libjpeg's own 1/8 picture to the byte: every
+    // sampling, DC refined by successive approximation, restart markers,
+    // sizes that leave partial blocks and MCUs at the edges.
+    void eighthIsLibjpegsOwn_data()
+    {
+        QTest::addColumn<QByteArray>("jpeg");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<JpegOptions>("options");
+
+        const QSize sizes[] = {kSize, QSize(17, 9), QSize(1, 1), QSize(1603, 1201), QSize(8, 2049)};
+        for (const char* layout : {"4:2:0", "4:2:2", "4:4:4", "grey"}) {
+            for (const QSize& size : sizes) {
+                const QImage photo = PhotoLike(size, quint32(size.width() + size.height()), 120);
+                for (int restart : {0, 3}) {
+                    for (bool refined : {false, true}) {
+                        JpegOptions o = Layout(layout);
+                        o.restartInterval = restart;
+                        if (refined)
+                            o.scans = o.grey ? GreyDcInThreeSteps() : DcInThreeSteps();
+                        const QByteArray name = QByteArray(layout) + ", " + QByteArray::number(size.width()) +
+                                                " x " + QByteArray::number(size.height()) + ", restart " +
+                                                QByteArray::number(restart) +
+                                                (refined ? ", DC in three steps" : ", standard scans");
+                        QTest::newRow(name.constData()) << EncodeJpeg(photo, o) << size << o;
+                    }
+                }
+            }
+        }
+    }
+    void eighthIsLibjpegsOwn()
+    {
+        QFETCH(QByteArray, jpeg);
+        QFETCH(QSize, size);
+        QFETCH(JpegOptions, options);
+        QVERIFY(!jpeg.isEmpty());
+        const auto* data = reinterpret_cast<const uchar*>(jpeg.constData());
+        const JpegDecodeResult r = DecodeJpegAtLeast(data, jpeg.size(), QSize(1, 1));
+        QVERIFY2(!r.image.isNull(), qPrintable(r.error));
+        QVERIFY(r.scansLeftOut > 0);
+        const JpegDecodeResult all = DecodeJpegAtLeast(data, jpeg.size(), QSize(1, 1), {}, JpegScans::All);
+        QVERIFY2(!all.image.isNull(), qPrintable(all.error));
+        QVERIFY2(
+            r.coefficientBytes <= CoefficientBound(size, options),
+            qPrintable(QStringLiteral("%1 of %2 bytes").arg(r.coefficientBytes).arg(all.coefficientBytes)));
+        const QImage own = PlainEighth(jpeg);
+        QVERIFY(!own.isNull());
+        QVERIFY(SamePixels(r.image, own));
+        QVERIFY(SamePixels(all.image, own));
+    }
 
     // leftOut: the AC scans of components decoded by DC alone, counted from
     // the script the file was written with.
@@ -118,7 +309,9 @@ private slots:
         };
         const Script scripts[] = {{"DC in three steps", DcInThreeSteps(), 2, 4},
                                   {"chroma DC after luma AC", ChromaDcLate(), 2, 4},
-                                  {"bands and bits", BandsAndBits(), 4, 8}};
+                                  {"bands and bits", BandsAndBits(), 4, 8},
+                                  {"AC never complete", AcNeverComplete(), 0, 0},
+                                  {"chroma's ninth AC a bit short", ChromaNinthShort(), 0, 0}};
         for (const Script& s : scripts) {
             for (const char* layout : {"4:2:0", "4:4:4"}) {
                 o = Layout(layout);
