@@ -146,7 +146,8 @@ int main(int argc, char** argv)
 
     // Making the photographs is not the viewer's memory.
     ResetPeak();
-    std::printf("resident before the viewer's work: %ld MB\n", ProcessStatusKb("VmRSS:") / 1024);
+    const long residentBefore = ProcessStatusKb("VmRSS:") / 1024;
+    std::printf("resident before the viewer's work: %ld MB\n", residentBefore);
 
     // 1. Opening at 100 % against the bare decode, alternating, same file.
     Range bare, load, open;
@@ -285,6 +286,18 @@ int main(int argc, char** argv)
                     qPrintable(ZoomCaption(step)), load, take, fit, Ms(t));
     }
     std::printf("peak resident size of the viewer's work: %ld MB\n", ProcessStatusKb("VmHWM:") / 1024);
+    // What the viewer keeps once it is closed, after a moment's idle.
+    {
+        form.hide();
+        QElapsedTimer idle;
+        idle.start();
+        while (idle.elapsed() < 2000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            QThread::msleep(20);
+        }
+        std::printf("resident 2 s after the viewer closed: %ld MB (before its work: %ld MB)\n",
+                    ProcessStatusKb("VmRSS:") / 1024, residentBefore);
+    }
     // What the viewer no longer does: the whole stretch, for each step,
     // against a screenful made from the mapping.
     const QImage full = LoadPictureScaled(first, 1.0);

@@ -118,7 +118,11 @@ bool ViewerCommands::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parts_.Window() && event->type() == QEvent::Close)
         form_->hide();
-    // Buffers kept for later pictures are not held for a viewer nobody sees.
+    // Neither the pictures read ahead nor buffers kept for later ones are
+    // held for a viewer nobody sees (the box keeps the one it shows); a
+    // window minimised, hidden by the window system, keeps them.
+    if (watched == form_.get() && event->type() == QEvent::Hide && !event->spontaneous())
+        pictures_.Clear();
     if (watched == form_.get() && event->type() == QEvent::Hide) {
         DropSparePictureBuffers();
         GiveBackDecodeMemory();
