@@ -170,6 +170,8 @@ int main(int argc, char** argv)
     Print("bare libjpeg-turbo decode (buffer kept)", bare);
     Print("LoadPictureScaled at 100 %", load);
     Print("open from the grid at 100 %, painted", open);
+    // The bare decode's buffer is this bench's, not the viewer's.
+    std::vector<unsigned char>().swap(buffer);
 
     // 2. Stepping forward with the read-ahead: the user looks at each
     //    picture for a moment, then steps on.
