@@ -40,14 +40,6 @@ QImage SampleThumbnail(const ThumbnailCell& cell)
     return TestPictures::Gradient(ThumbnailSize({4000, 3000}, cell));
 }
 
-// The peak resident size starts again from the resident size now.
-void ResetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
-
 // The least an open of the folder can cost: its entries read and measured,
 // and the folder's rows read without their pictures.
 struct Floor
@@ -68,7 +60,8 @@ Floor MeasureFloor(const QString& catalogPath, const QString& folder)
     t.restart();
     SqliteDb db(catalogPath);
     const auto dirId = CatalogRows::FindDir(db, folder);
-    SqliteStatement q = db.Prepare(R"(SELECT "FileID","File名","Fileサイズ","File日付","画像Width","画像Height"
+    SqliteStatement q =
+        db.Prepare(R"(SELECT "FileID","File名","Fileサイズ","File日付","画像Width","画像Height"
                         FROM "画像TBL" WHERE "DirID" = ?1)");
     q.Bind(1, dirId.value_or(0));
     qint64 touched = 0;
@@ -111,8 +104,8 @@ struct Case
     long rssListed = 0;
     long rssCells = 0;
     long rssOpened = 0;
-    Range floorList, floorQuery, floorTotal, opened, painted, release, list, sort, cells, layout, load, screen,
-        staged, sortBySize, sortByName;
+    Range floorList, floorQuery, floorTotal, opened, painted, release, list, sort, cells, layout, load,
+        screen, staged, sortBySize, sortByName;
 };
 
 void MakeFolder(Program& p, const QByteArray& png, const Case& c)
@@ -191,8 +184,8 @@ void RunRound(Program& p, Case& c, int round, QTextStream& out)
     c.load.Add(lap());
     p.Grid().VisibleArea()->grab();
     c.screen.Add(lap());
-    c.staged.Add(c.release.v.back() + c.list.v.back() + c.sort.v.back() + c.cells.v.back() + c.layout.v.back() +
-                 c.load.v.back() + c.screen.v.back());
+    c.staged.Add(c.release.v.back() + c.list.v.back() + c.sort.v.back() + c.cells.v.back() +
+                 c.layout.v.back() + c.load.v.back() + c.screen.v.back());
     if (round == 0)
         c.rssCells = ProcessStatusKb("VmRSS:");
 
@@ -205,10 +198,11 @@ void RunRound(Program& p, Case& c, int round, QTextStream& out)
     p.window.Menus().Action(QStringLiteral("SortJikkou(0)"))->trigger();
     c.sortByName.Add(lap());
 
-    out << c.count << " files, round " << round + 1 << ": floor " << f.listMs + f.queryMs << " ms (" << f.files
-        << " measured, " << f.rows << " rows), opened " << openMs << " ms, first screen painted at " << paintMs
-        << " ms (" << shown << " cells on screen with pictures, " << listing.Count() << " listed, "
-        << p.CellsWithPictures() << " cells marked)\n";
+    out << c.count << " files, round " << round + 1 << ": floor " << f.listMs + f.queryMs << " ms ("
+        << f.files << " measured, " << f.rows << " rows), opened " << openMs
+        << " ms, first screen painted at " << paintMs << " ms (" << shown
+        << " cells on screen with pictures, " << listing.Count() << " listed, " << p.CellsWithPictures()
+        << " cells marked)\n";
     out.flush();
 }
 
@@ -281,11 +275,12 @@ int main(int argc, char** argv)
             << "          together                  " << c.staged.Text() << "\n"
             << "  sort command, by size             " << c.sortBySize.Text() << "\n"
             << "  sort command, by name again       " << c.sortByName.Text() << "\n";
-        out << "memory, MB: after the first open " << c.rssOpened / 1024.0 << "; listing and cells of the staged open "
-            << (c.rssCells - c.rssListed) / 1024.0 << "\n";
+        out << "memory, MB: after the first open " << c.rssOpened / 1024.0
+            << "; listing and cells of the staged open " << (c.rssCells - c.rssListed) / 1024.0 << "\n";
     }
-    out << "\nmemory, MB: before the first open " << rssBefore / 1024.0 << "; peak since the folders were ready "
-        << peak / 1024.0 << "; picture cache " << p.commands->Stored().CachedBytes() / 1024 << " KB\n";
+    out << "\nmemory, MB: before the first open " << rssBefore / 1024.0
+        << "; peak since the folders were ready " << peak / 1024.0 << "; picture cache "
+        << p.commands->Stored().CachedBytes() / 1024 << " KB\n";
     if (cases.size() > 1) {
         const Case& s = cases.front();
         const Case& l = cases.back();

@@ -12,6 +12,7 @@
 // ROUNDS (default 3) runs of each kind; LIMIT (default 40) photographs. Run
 // by hand, not a test.
 
+#include "ProcessMemory.h"
 #include "catalog/ProgramFixture.h"
 #include "codecs/ColourProfile.h"
 #include "platform/Prompter.h"
@@ -24,7 +25,6 @@
 #include <QTextStream>
 
 #include <lcms2.h>
-#include <sys/resource.h>
 
 namespace {
 
@@ -36,14 +36,6 @@ QStringList Photos(const QString& folder)
         out << it.next();
     out.sort();
     return out;
-}
-
-double ProcessCpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 QByteArray ReadAll(const QString& path)

@@ -1,7 +1,7 @@
 // Full versus reduced decoding of a 4000 x 3000 JPEG, the thumbnail case.
 // Prints milliseconds per picture; run by hand (not a test).
-#include "common/TestPictures.h"
 #include "codecs/Pictures.h"
+#include "common/TestPictures.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -12,6 +12,7 @@
 // gathering spans.
 
 #include "MainWindowFixture.h"
+#include "ProcessMemory.h"
 #include "SmallWindow.h"
 #include "app/LiveFolder.h"
 #include "browse/FolderTree.h"
@@ -23,18 +24,6 @@
 #include <QProcess>
 #include <QTimer>
 #include <cstdio>
-#include <ctime>
-
-namespace {
-
-double CpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -56,11 +45,11 @@ int main(int argc, char** argv)
         v.mountPath = folder;
         w.Tree()->FillDrives({v});
         w.NodeClick(w.Tree()->topLevelItem(0));
-        const double before = CpuSeconds();
+        const double before = ProcessCpuSeconds();
         QTimer::singleShot(quietSeconds * 1000, &app, &QApplication::quit);
         app.exec();
         std::printf("quiet %d s, not watched: %.3f ms of processor time\n", quietSeconds,
-                    (CpuSeconds() - before) * 1000);
+                    (ProcessCpuSeconds() - before) * 1000);
     }
     for (int round = 0; round < rounds; ++round) {
         SmallWindowFixture fixture;
@@ -121,11 +110,11 @@ int main(int argc, char** argv)
                     live.GridUpdates(), static_cast<long long>(longestGap));
 
         if (round == rounds - 1 && quietSeconds > 0) {
-            const double before = CpuSeconds();
+            const double before = ProcessCpuSeconds();
             QTimer::singleShot(quietSeconds * 1000, &app, &QApplication::quit);
             app.exec();
             std::printf("quiet %d s with %d folders watched: %.3f ms of processor time\n", quietSeconds,
-                        live.Watch().WatchCount(), (CpuSeconds() - before) * 1000);
+                        live.Watch().WatchCount(), (ProcessCpuSeconds() - before) * 1000);
         }
     }
     return 0;

@@ -35,14 +35,6 @@
 
 namespace {
 
-// Starts the process's peak resident size over from the present size.
-void ResetPeak()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-}
-
 struct Figure
 {
     double perSecond = 0;

@@ -75,14 +75,6 @@ bool BareDecode(const QByteArray& bytes, std::vector<unsigned char>& buffer)
     return true;
 }
 
-// Starts the process's peak resident size over from the present size.
-void ResetPeak()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-}
-
 double Ms(QElapsedTimer& t)
 {
     return double(t.nsecsElapsed()) / 1e6;

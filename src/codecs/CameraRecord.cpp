@@ -145,10 +145,11 @@ public:
         exif_mem_unref(mem);
         if (!ed_)
             return;
-        // As recorded: no tags made up to follow the standard, unknown ones
-        // (a TIFF's profile) kept.
-        exif_data_unset_option(ed_, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
-        exif_data_unset_option(ed_, EXIF_DATA_OPTION_IGNORE_UNKNOWN_TAGS);
+        // As recorded: none of the library's load options, whose defaults
+        // add the standard tags a file lacks and drop the ones it does not
+        // know (a TIFF's profile).
+        for (int bit = 0; bit < 3; ++bit)
+            exif_data_unset_option(ed_, ExifDataOption(1 << bit));
         exif_data_load_data(ed_, reinterpret_cast<const unsigned char*>(data.data()), unsigned(data.size()));
         order_ = exif_data_get_byte_order(ed_);
     }
@@ -502,27 +503,16 @@ JpegRecord JpegSegments(QByteArrayView d)
 {
     JpegRecord r;
     std::vector<std::pair<int, QByteArrayView>> parts;
-    for (qsizetype at = 2; at + 4 <= d.size();) {
-        if (uchar(d[at]) != 0xFF)
-            break;
-        const uchar marker = uchar(d[at + 1]);
-        if (marker == 0xFF) {
-            ++at;
-            continue;
-        }
-        if (marker == 0xDA || marker == 0xD9)
-            break;
-        const qsizetype length = (uchar(d[at + 2]) << 8) | uchar(d[at + 3]);
-        if (length < 2)
-            break;
-        const QByteArrayView body = d.sliced(at + 4, std::min(length - 2, d.size() - at - 4));
+    ForEachJpegSegment(d, [&](const ContainerChunk& c) {
+        const uchar marker = uchar(c.type[0]);
+        const QByteArrayView body = c.body;
         if (marker == 0xE1 && r.exif.isEmpty() && body.size() > 6 &&
             std::memcmp(body.data(), "Exif\0\0", 6) == 0)
             r.exif = body;
         else if (marker == 0xE2 && body.size() > 14 && std::memcmp(body.data(), "ICC_PROFILE\0", 12) == 0)
             parts.push_back({uchar(body[12]), body.sliced(14)});
-        at += 2 + length;
-    }
+        return true;
+    });
     std::stable_sort(parts.begin(), parts.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& p : parts)

@@ -193,42 +193,26 @@ void SetScreenProfile(const QByteArray& icc)
 
 QByteArray JpegColourProfile(QByteArrayView file)
 {
-    const char* d = file.data();
-    const qsizetype n = file.size();
-    if (n < 4 || uchar(d[0]) != 0xFF || uchar(d[1]) != 0xD8)
-        return QByteArray();
     // Segment number (1 based) to its part of the profile.
     std::map<int, QByteArrayView> parts;
     int count = 0;
     bool consistent = true;
-    for (qsizetype at = 2; at + 4 <= n;) {
-        if (uchar(d[at]) != 0xFF)
-            break;
-        const uchar marker = uchar(d[at + 1]);
-        if (marker == 0xFF) {
-            ++at; // fill byte
-            continue;
-        }
-        if (marker == 0xDA || marker == 0xD9)
-            break;
-        if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
-            at += 2;
-            continue;
-        }
-        const qsizetype length = (qsizetype(uchar(d[at + 2])) << 8) | uchar(d[at + 3]);
-        if (length < 2 || at + 2 + length > n)
-            break;
-        const char* body = d + at + 4;
-        const qsizetype bodyLength = length - 2;
-        if (marker == 0xE2 && bodyLength > 14 && std::memcmp(body, "ICC_PROFILE\0", 12) == 0) {
-            const int seq = uchar(body[12]), total = uchar(body[13]);
-            if (seq < 1 || seq > total || (count && total != count) || parts.count(seq))
-                consistent = false;
-            count = total;
-            parts[seq] = QByteArrayView(body + 14, bodyLength - 14);
-        }
-        at += 2 + length;
-    }
+    if (!ForEachJpegSegment(file, [&](const ContainerChunk& c) {
+            if (c.cut)
+                return false;
+            const QByteArrayView body = c.body;
+            if (uchar(c.type[0]) == 0xE2 && body.size() > 14 &&
+                std::memcmp(body.data(), "ICC_PROFILE\0", 12) == 0) {
+                const int seq = uchar(body[12]), total = uchar(body[13]);
+                if (seq < 1 || seq > total || (count && total != count) || parts.count(seq))
+                    consistent = false;
+                count = total;
+                parts[seq] = body.sliced(14);
+            }
+            return true;
+        }))
+        return QByteArray();
+    const qsizetype n = file.size();
     // The EXIF block is an APP1 segment near the start, at most 64 KB.
     if (count == 0)
         return ExifNamesAdobeRgb(file.first(std::min<qsizetype>(n, 128 * 1024))) ? AdobeRgbProfile()

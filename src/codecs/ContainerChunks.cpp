@@ -40,3 +40,37 @@ bool ForEachWebpChunk(QByteArrayView file, const ChunkVisit& visit)
     }
     return true;
 }
+
+bool ForEachJpegSegment(QByteArrayView file, const ChunkVisit& visit)
+{
+    const char* d = file.data();
+    const qsizetype n = file.size();
+    if (n < 4 || uchar(d[0]) != 0xFF || uchar(d[1]) != 0xD8)
+        return false;
+    for (qsizetype at = 2; at + 4 <= n;) {
+        if (uchar(d[at]) != 0xFF)
+            break;
+        const uchar marker = uchar(d[at + 1]);
+        if (marker == 0xFF) {
+            ++at; // fill byte
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9)
+            break;
+        if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
+            at += 2;
+            continue;
+        }
+        const qsizetype length = (qsizetype(uchar(d[at + 2])) << 8) | uchar(d[at + 3]);
+        if (length < 2)
+            break;
+        const bool cut = at + 2 + length > n;
+        const qsizetype whole = cut ? n - at : 2 + length;
+        if (!visit({QByteArrayView(d + at + 1, 1), QByteArrayView(d + at + 4, whole - 4),
+                    QByteArrayView(d + at, whole), cut}) ||
+            cut)
+            break;
+        at += 2 + length;
+    }
+    return true;
+}

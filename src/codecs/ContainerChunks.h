@@ -25,6 +25,8 @@ struct ContainerChunk
     QByteArrayView type;
     QByteArrayView body;
     QByteArrayView whole;
+    // A JPEG segment the file's end cuts short: body holds what is there.
+    bool cut = false;
 };
 // Returns false to stop the walk.
 using ChunkVisit = std::function<bool(const ContainerChunk&)>;
@@ -33,3 +35,8 @@ using ChunkVisit = std::function<bool(const ContainerChunk&)>;
 // when file is not of that kind (nothing visited).
 bool ForEachPngChunk(QByteArrayView file, const ChunkVisit& visit);
 bool ForEachWebpChunk(QByteArrayView file, const ChunkVisit& visit);
+// The marker segments of a JPEG before its first scan: type is the marker's
+// second byte, body what follows the segment's length. A segment cut short
+// is the last one visited. Fill bytes and markers without a length are
+// passed over.
+bool ForEachJpegSegment(QByteArrayView file, const ChunkVisit& visit);

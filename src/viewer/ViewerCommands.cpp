@@ -121,9 +121,9 @@ bool ViewerCommands::eventFilter(QObject* watched, QEvent* event)
     // Neither the pictures read ahead nor buffers kept for later ones are
     // held for a viewer nobody sees (the box keeps the one it shows); a
     // window minimised, hidden by the window system, keeps them.
-    if (watched == form_.get() && event->type() == QEvent::Hide && !event->spontaneous())
-        pictures_.Clear();
     if (watched == form_.get() && event->type() == QEvent::Hide) {
+        if (!event->spontaneous())
+            pictures_.Clear();
         DropSparePictureBuffers();
         GiveBackDecodeMemory();
     }

@@ -127,3 +127,17 @@ def window(app, title, role):
         except Exception:
             pass
     return None
+
+
+def thumbnailed_cell(app, name):
+    """Makes the current folder's thumbnails by its menu command and returns
+    the grid cell of the file name once it shows, or None (checked)."""
+    grid = by_description(app, "SSPanel2")
+    make = by_name(app, "ｻﾑﾈｲﾙ作成 (現ﾌｫﾙﾀﾞ)")
+    check(make is not None, "no menu item ｻﾑﾈｲﾙ作成 (現ﾌｫﾙﾀﾞ)")
+    if make is not None:
+        make.queryAction().doAction(0)
+    cell = wait_for(lambda: next((n for n in walk(grid) if n.description.startswith("gazounamebox(")
+                                  and n.name == name), None))
+    check(cell is not None, "no cell for " + name)
+    return cell

@@ -10,7 +10,7 @@ import sys
 
 import pyatspi
 
-from check_atspi_common import by_description, by_name, check, click_folder_node, failures, find_app, wait_for, walk
+from check_atspi_common import by_description, check, click_folder_node, failures, find_app, thumbnailed_cell, wait_for
 
 HOME = sys.argv[1]
 ICC = "/usr/share/color/icc/colord/"
@@ -43,14 +43,7 @@ if app is None:
 panel = click_folder_node(app, HOME)
 check(panel is not None, "the home folder did not open")
 if panel is not None:
-    grid = by_description(app, "SSPanel2")
-    make = by_name(app, "ｻﾑﾈｲﾙ作成 (現ﾌｫﾙﾀﾞ)")
-    check(make is not None, "no menu item ｻﾑﾈｲﾙ作成 (現ﾌｫﾙﾀﾞ)")
-    if make is not None:
-        make.queryAction().doAction(0)
-    cell = wait_for(lambda: next((n for n in walk(grid) if n.description.startswith("gazounamebox(")
-                                  and n.name == "prophoto.jpg"), None))
-    check(cell is not None, "no cell for prophoto.jpg")
+    cell = thumbnailed_cell(app, "prophoto.jpg")
     if cell is not None:
         ext = cell.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         # The middle of the thumbnail's frame, above the caption.

@@ -8,7 +8,7 @@ import sys
 
 import pyatspi
 
-from check_atspi_common import by_description, by_name, centre, check, click_folder_node, failures, find_app, wait_for, walk
+from check_atspi_common import by_description, by_name, centre, check, click_folder_node, failures, find_app, thumbnailed_cell, wait_for
 
 HOME = sys.argv[1]
 # Next to the pictures run_atspi.sh leaves in the home folder.
@@ -39,15 +39,8 @@ if app is None:
 panel = click_folder_node(app, HOME)
 check(panel is not None and panel.name == HOME + "/", "the home folder did not open")
 if panel is not None:
-    grid = by_description(app, "SSPanel2")
     # A double-click opens the viewer on a cell's thumbnail: make them first.
-    make = by_name(app, "ｻﾑﾈｲﾙ作成 (現ﾌｫﾙﾀﾞ)")
-    check(make is not None, "no menu item ｻﾑﾈｲﾙ作成 (現ﾌｫﾙﾀﾞ)")
-    if make is not None:
-        make.queryAction().doAction(0)
-    cell = wait_for(lambda: next((n for n in walk(grid) if n.description.startswith("gazounamebox(")
-                                  and n.name == "picture.bmp"), None))
-    check(cell is not None, "no cell for picture.bmp")
+    cell = thumbnailed_cell(app, "picture.bmp")
     if cell is not None:
         ext = cell.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         # The middle of the thumbnail's frame, above the caption.

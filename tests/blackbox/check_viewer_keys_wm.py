@@ -14,7 +14,7 @@ import time
 
 import pyatspi
 
-from check_atspi_common import by_description, by_name, centre, check, click_folder_node, failures, find_app, showing, wait_for, walk
+from check_atspi_common import by_description, centre, check, click_folder_node, failures, find_app, showing, thumbnailed_cell, wait_for
 import x11_windows as x11
 
 HOME = sys.argv[1]
@@ -69,16 +69,6 @@ def viewer_window():
     return None
 
 
-def frame_of(window):
-    extents = x11.frame_extents(window)
-    client = x11.client_geometry(window)
-    if extents is None or client is None:
-        return None
-    left, right, top, bottom = extents
-    x, y, w, h = client
-    return x - left, y - top, w + left + right, h + top + bottom
-
-
 def on_screen(frame):
     x, y, w, h = frame
     return x >= 0 and y >= 0 and x + w <= SCREEN[0] and y + h <= SCREEN[1]
@@ -118,12 +108,12 @@ def expect(form, keys, name, size, what):
 def large_on_screen(form, what):
     """Larger than the screen: the frame on the screen, the rest scrolls."""
     window = wait_for(viewer_window)
-    frame = wait_for(lambda: frame_of(window), 10) if window else None
+    frame = wait_for(lambda: x11.frame_geometry(window), 10) if window else None
     check(frame is not None, "%s: no frame for the viewer" % what)
     if frame is not None:
-        check(wait_for(lambda: on_screen(frame_of(window)) or None, 10) is not None,
-              "%s: the frame %r of the large picture is not inside the screen %r" % (what, frame_of(window), SCREEN))
-        check(frame_of(window)[3] > x11.client_geometry(window)[3], "%s: the window manager drew no frame" % what)
+        check(wait_for(lambda: on_screen(x11.frame_geometry(window)) or None, 10) is not None,
+              "%s: the frame %r of the large picture is not inside the screen %r" % (what, x11.frame_geometry(window), SCREEN))
+        check(x11.frame_geometry(window)[3] > x11.client_geometry(window)[3], "%s: the window manager drew no frame" % what)
     check(wait_for(lambda: showing(by_description(form, "VScroll1")) or None, 5) is not None,
           "%s: no VScroll1 on the large picture" % what)
 
@@ -137,14 +127,7 @@ panel = click_folder_node(app, HOME)
 check(panel is not None and panel.name == HOME + "/", "the home folder did not open")
 form = None
 if panel is not None:
-    grid = by_description(app, "SSPanel2")
-    make = by_name(app, "ｻﾑﾈｲﾙ作成 (現ﾌｫﾙﾀﾞ)")
-    check(make is not None, "no menu item ｻﾑﾈｲﾙ作成 (現ﾌｫﾙﾀﾞ)")
-    if make is not None:
-        make.queryAction().doAction(0)
-    cell = wait_for(lambda: next((n for n in walk(grid) if n.description.startswith("gazounamebox(")
-                                  and n.name == "p3.bmp"), None))
-    check(cell is not None, "no cell for p3.bmp")
+    cell = thumbnailed_cell(app, "p3.bmp")
     if cell is not None:
         ext = cell.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         x, y = ext.x + ext.width // 2, ext.y + ext.height // 3
@@ -169,8 +152,8 @@ if form is not None:
     fitted = wait_for(lambda: (lambda s: s if s and s[0] < 1600 and s[1] <= SCREEN[1] else None)(box_size(form)), 10)
     check(fitted is not None, "F did not fit the large picture: PicDest %r" % (box_size(form),))
     if window is not None:
-        check(wait_for(lambda: on_screen(frame_of(window)) or None, 10) is not None,
-              "the fitted frame %r is off the screen" % (frame_of(window),))
+        check(wait_for(lambda: on_screen(x11.frame_geometry(window)) or None, 10) is not None,
+              "the fitted frame %r is off the screen" % (x11.frame_geometry(window),))
     shot("viewer-fit.png")
     # Full screen shows the fitted picture on black; F11 gives back the window.
     xdo("key", "F11")
@@ -181,9 +164,9 @@ if form is not None:
     shot("viewer-fullscreen.png")
     xdo("key", "F11")
     if window is not None:
-        check(wait_for(lambda: (x11.client_geometry(window)[2] < SCREEN[0] and on_screen(frame_of(window))
+        check(wait_for(lambda: (x11.client_geometry(window)[2] < SCREEN[0] and on_screen(x11.frame_geometry(window))
                                 and box_size(form) == fitted) or None, 10) is not None,
-              "after F11 again the frame is %r, PicDest %r (fitted %r)" % (frame_of(window), box_size(form), fitted))
+              "after F11 again the frame is %r, PicDest %r (fitted %r)" % (x11.frame_geometry(window), box_size(form), fitted))
     expect(form, ["1"], "p3.bmp", (1600, 1300), "1 (100 %)")
 
     expect(form, ["Home"], "p1.bmp", (96, 64), "Home")

@@ -10,7 +10,7 @@ import sys
 
 import pyatspi
 
-from check_atspi_common import by_description, by_name, check, failures, find_app, wait_for, walk
+from check_atspi_common import by_description, by_name, check, failures, find_app, thumbnailed_cell, wait_for
 
 HOME = sys.argv[1]
 WIDTH, HEIGHT = 64, 48
@@ -78,14 +78,7 @@ if node is not None:
     panel = by_description(app, "StatusBar2.Panel2")
     wait_for(lambda: panel.name == HOME + "/" or None)
     check(panel.name == HOME + "/", "the home folder did not open")
-    grid = by_description(app, "SSPanel2")
-    make = by_name(app, "ｻﾑﾈｲﾙ作成 (現ﾌｫﾙﾀﾞ)")
-    check(make is not None, "no menu item ｻﾑﾈｲﾙ作成 (現ﾌｫﾙﾀﾞ)")
-    if make is not None:
-        make.queryAction().doAction(0)
-    cell = wait_for(lambda: next((n for n in walk(grid) if n.description.startswith("gazounamebox(")
-                                  and n.name == "checker.bmp"), None))
-    check(cell is not None, "no cell for checker.bmp")
+    cell = thumbnailed_cell(app, "checker.bmp")
     if cell is not None:
         for attempt in range(5):
             click(cell, "b1d")

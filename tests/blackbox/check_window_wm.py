@@ -19,16 +19,6 @@ def main_window():
     return None
 
 
-def frame_of(window):
-    extents = x11.frame_extents(window)
-    client = x11.client_geometry(window)
-    if extents is None or client is None:
-        return None
-    left, right, top, bottom = extents
-    x, y, w, h = client
-    return x - left, y - top, w + left + right, h + top + bottom
-
-
 def centred(frame):
     x, y, w, h = frame
     return abs(x - (SCREEN[0] - w) // 2) <= 1 and abs(y - (SCREEN[1] - h) // 2) <= 1
@@ -43,13 +33,13 @@ window = wait_for(main_window)
 check(window is not None, "no X window for the main window (client windows %r, window manager %r)"
       % ([(hex(w), x11.name(w)) for w in x11.stacking()], x11.window_manager()))
 if window is not None:
-    frame = wait_for(lambda: frame_of(window), 10)
+    frame = wait_for(lambda: x11.frame_geometry(window), 10)
     check(frame is not None and frame[3] > x11.client_geometry(window)[3], "the window manager gave no frame")
     if frame is not None:
-        check(wait_for(lambda: centred(frame_of(window)), 10) is not None,
-              "the frame %r is not centred on the screen %r" % (frame_of(window), SCREEN))
+        check(wait_for(lambda: centred(x11.frame_geometry(window)), 10) is not None,
+              "the frame %r is not centred on the screen %r" % (x11.frame_geometry(window), SCREEN))
         time.sleep(1)
-        check(centred(frame_of(window)), "the frame moved off the centre: %r" % (frame_of(window),))
+        check(centred(x11.frame_geometry(window)), "the frame moved off the centre: %r" % (x11.frame_geometry(window),))
 
 if failures:
     for f in failures:

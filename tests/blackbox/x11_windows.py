@@ -52,6 +52,18 @@ def client_geometry(window):
     return fields["x"], fields["y"], fields["w"], fields["h"]
 
 
+def frame_geometry(window):
+    """x, y, width, height of the window with its frame, or None before the
+    window manager framed it."""
+    extents = frame_extents(window)
+    client = client_geometry(window)
+    if extents is None or client is None:
+        return None
+    left, right, top, bottom = extents
+    x, y, w, h = client
+    return x - left, y - top, w + left + right, h + top + bottom
+
+
 def window_manager():
     """The name the running window manager gives itself, or None."""
     m = re.search(r"window id # (0x[0-9a-fA-F]+)", _xprop("-root", "_NET_SUPPORTING_WM_CHECK"))

@@ -27,15 +27,6 @@ qint64 PeakKb()
     return ProcessStatusKb("VmHWM:");
 }
 
-// Starts the peak over from the present size (Linux 4.0 and later); when
-// that is refused the peak stays the whole process's, which is stricter.
-void ResetPeak()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-}
-
 QByteArray Jpeg(QSize size, JpegOptions options, int cell = 0)
 {
     return EncodeJpeg(cell > 0 ? Pattern(size, cell) : Gradient(size), options);

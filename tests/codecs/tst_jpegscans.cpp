@@ -157,13 +157,6 @@ qint64 CoefficientBound(QSize size, JpegOptions o)
     return bound;
 }
 
-void ResetPeak()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(JpegOptions)
