@@ -1,5 +1,7 @@
 #include "codecs/PictureCompleteness.h"
 
+#include "codecs/DecodeParts.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -7,6 +9,8 @@
 #include <vector>
 
 namespace {
+
+using DecodeParts::SetError;
 
 quint32 Le16(const uchar* p)
 {
@@ -16,12 +20,6 @@ quint32 Le16(const uchar* p)
 quint32 Le32(const uchar* p)
 {
     return Le16(p) | (Le16(p + 2) << 16);
-}
-
-void SetError(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
 }
 
 QString EndsEarlyText(qint64 have, qint64 need)

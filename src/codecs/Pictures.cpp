@@ -111,6 +111,13 @@ bool CompleteForQt(QFile* file, Kind kind, QSize* canvas, bool* checked, QString
         complete = BmpHoldsEveryRow(data, size, canvas, error);
     else if (gif)
         complete = GifHoldsFirstFrame(data, size, canvas, error);
+    if (bmp && kind == Kind::Gif) {
+        // Qt's gif reader takes a file named .gif whatever it holds: the
+        // picture it would make of a bmp's bytes counts against the budget.
+        QSize asGif;
+        GifHoldsFirstFrame(data, size, &asGif, nullptr);
+        *canvas = canvas->expandedTo(asGif);
+    }
     *checked = bmp || gif;
     file->unmap(const_cast<uchar*>(data));
     return complete;

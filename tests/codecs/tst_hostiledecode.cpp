@@ -201,6 +201,11 @@ private slots:
         QTest::newRow("the same gif named bmp") << "wide.bmp" << gif << budget;
         QTest::newRow("the same gif named ico") << "wide.ico" << gif << budget;
         QTest::newRow("bmp with rows from the top named gif") << "down.gif" << topDown << budget;
+        // Found by the fuzzer: 35 bytes of a bmp's header named gif, which
+        // Qt's gif reader takes for a frame of 256 MB.
+        QTest::newRow("bmp bytes named gif holding a vast frame")
+            << "vast.gif" << QByteArray::fromBase64("Qk1NxAAsAAQA/wAANSwAUAAAAP8AAAD///8AAAAoA68AAOI=")
+            << budget;
         // Found by the fuzzer: run-length coded rows (no length to check)
         // under a header claiming 2^31 - 1 pixels each way, whose product
         // times 8 bytes wraps around in 64 bits.
