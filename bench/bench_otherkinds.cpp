@@ -2,13 +2,13 @@
 // decode, set beside a plain full decode of the same files by Qt's reader.
 // 12-megapixel pictures (4000 x 3000; the SVG is drawn at that size when read
 // whole). Prints pictures a second for both and their ratio, and the peak
-// resident memory of the process after the thumbnail pass (kinds in turn,
-// so a later kind's figure includes the earlier ones' peaks). "tif+r" is an
+// resident memory of the thumbnail pass above what was resident before it. "tif+r" is an
 // uncompressed TIFF that also carries a 500 x 375 reduced copy of its
 // picture, as scanners and pyramid writers store them.
 //   build/bench/bench_otherkinds [pictures per kind, default 6]
 #include "catalog/Thumbnailer.h"
 #include "codecs/FileKind.h"
+#include "codecs/Pictures.h"
 #include "common/ProcessMemory.h"
 #include "common/TestPictures.h"
 
@@ -75,7 +75,7 @@ int main(int argc, char** argv)
         const char* ext;
         const char* format;
     } kinds[] = {{"png", "png"}, {"webp", "webp"}, {"tif", "tiff"}, {"tif+r", "tiff+r"}, {"svg", "svg"}};
-    std::printf("%-5s %14s %14s %7s %10s\n", "kind", "thumbs/s", "full/s", "ratio", "peak MB");
+    std::printf("%-5s %14s %14s %7s %10s\n", "kind", "thumbs/s", "full/s", "ratio", "+peak MB");
     for (const auto& k : kinds) {
         QStringList paths;
         for (int i = 0; i < count; ++i) {
@@ -97,13 +97,18 @@ int main(int argc, char** argv)
         }
         if (paths.size() != count)
             continue;
+        // What the thumbnail pass itself holds: the peak from what is
+        // resident once the files are written.
+        DropSparePictureBuffers();
+        ResetPeak();
+        const double base = ProcessStatusKb("VmRSS:") / 1024.0;
         QElapsedTimer t;
         t.start();
         int made = 0;
         for (const QString& p : paths)
             made += MakeThumbnail(p, cell).ok ? 1 : 0;
         const qint64 thumbNs = t.nsecsElapsed();
-        const double peak = ProcessStatusKb("VmHWM:") / 1024.0;
+        const double peak = ProcessStatusKb("VmHWM:") / 1024.0 - base;
         t.restart();
         int full = 0;
         for (const QString& p : paths) {

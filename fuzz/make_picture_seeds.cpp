@@ -138,6 +138,13 @@ int main(int argc, char** argv)
     save("png", QStringLiteral("pattern.png"), encoded(pattern, "png"));
     save("png", QStringLiteral("transparent.png"), encoded(clear, "png"));
     save("png", QStringLiteral("deep.png"), encoded(gradient.convertToFormat(QImage::Format_RGBA64), "png"));
+    // Large enough for a thumbnail to read it small, row by row.
+    const QImage wide = Pattern(QSize(480, 360), 4);
+    save("png", QStringLiteral("read-small.png"), encoded(wide, "png"));
+    save("png", QStringLiteral("read-small-palette.png"),
+         encoded(wide.convertToFormat(QImage::Format_Indexed8), "png"));
+    save("png", QStringLiteral("read-small-deep.png"),
+         encoded(wide.convertToFormat(QImage::Format_RGBA64), "png"));
     save("webp", QStringLiteral("pattern.webp"), encoded(pattern, "webp"));
     save("webp", QStringLiteral("transparent.webp"), encoded(clear, "webp"));
     save("tif", QStringLiteral("pattern.tif"), encoded(pattern, "tiff"));

@@ -80,9 +80,9 @@ ThumbnailResult MakeThumbnail(const QString& path, const ThumbnailCell& cell,
     QSize full;
     QString error;
     const PictureFormat format = PictureFormatOf(path);
-    if (format == PictureFormat::Jpg || format == PictureFormat::Webp || format == PictureFormat::Svg ||
-        format == PictureFormat::Heif || format == PictureFormat::Jxl || format == PictureFormat::Raw ||
-        format == PictureFormat::Tiff) {
+    if (format == PictureFormat::Jpg || format == PictureFormat::Png || format == PictureFormat::Webp ||
+        format == PictureFormat::Svg || format == PictureFormat::Heif || format == PictureFormat::Jxl ||
+        format == PictureFormat::Raw || format == PictureFormat::Tiff) {
         // A JPEG decodes by the DCT at 1/2, 1/4 or 1/8 while the result
         // stays at least twice the thumbnail each way (the other kinds that
         // can read a smaller picture do the same); the stretch below stays

@@ -10,6 +10,7 @@
 #include "codecs/Orientation.h"
 #include "codecs/PictureCompleteness.h"
 #include "codecs/PictureFitting.h"
+#include "codecs/PngRows.h"
 #include "codecs/RawDecoder.h"
 #include "codecs/SvgDecoder.h"
 #include "codecs/TiffPages.h"
@@ -163,50 +164,76 @@ QImage DecodeWithQt(const QString& path, Kind kind, const JpegMinSize& minSizeFo
     if (!CompleteForQt(&file, kind, &size, &checked, error))
         return QImage();
     // PNG and WebP keep their EXIF block where Qt's readers do not look (a
-    // WebP's comes after the picture): such a file is read whole first.
+    // WebP's comes after the picture): such a file is read whole first. A PNG
+    // read small for a thumbnail streams its rows from the file instead, and
+    // only the chunks around its picture data are held.
     const bool ownOrientation = kind == Kind::Png || kind == Kind::Webp;
+    const bool pngRows = kind == Kind::Png && minSizeFor;
     QByteArray bytes;
     QBuffer buffer(&bytes);
-    int orientation = 1;
-    QByteArray profile;
-    if (ownOrientation) {
+    const auto readWhole = [&] {
         if (file.size() > control.memoryBudget) {
             SetError(error,
                      QStringLiteral("ファイルが大きすぎて読み込めません (%1 バイト)。").arg(file.size()));
-            return QImage();
+            return false;
         }
+        file.seek(0);
         bytes = file.readAll();
         if (file.error() != QFileDevice::NoError) {
             SetError(error, file.errorString());
-            return QImage();
+            return false;
         }
+        return true;
+    };
+    int orientation = 1;
+    QByteArray profile;
+    if (ownOrientation) {
+        if (pngRows)
+            bytes = PngWithoutPixels(&file);
+        else if (!readWhole())
+            return QImage();
         if (orientationOn.load(std::memory_order_relaxed))
             orientation = ContainerOrientationOf(bytes);
         if (ColourManagement())
             profile = kind == Kind::Png ? PngColourProfile(bytes) : WebpColourProfile(bytes);
-        if (kind == Kind::Png)
-            bytes = PngPixelChunks(bytes);
-        buffer.open(QIODevice::ReadOnly);
     }
+    // A WebP, and a PNG read small, skip Qt's reader. The least size is asked
+    // of the upright picture.
+    std::function<QSize(QSize)> fitting;
+    if (minSizeFor)
+        fitting = [&minSizeFor, orientation](QSize stored) {
+            return UprightSize(minSizeFor(UprightSize(stored, orientation)), orientation);
+        };
+    QImage own;
+    QSize stored;
+    bool handled = false;
     if (kind == Kind::Webp) {
-        // The least size is asked of the upright picture.
-        std::function<QSize(QSize)> fitting;
-        if (minSizeFor)
-            fitting = [&minSizeFor, orientation](QSize stored) {
-                return UprightSize(minSizeFor(UprightSize(stored, orientation)), orientation);
-            };
-        QSize stored;
-        QImage image = DecodeWebp(bytes, fitting, &stored, error, control);
-        if (image.isNull())
-            return image;
+        own = DecodeWebp(bytes, fitting, &stored, error, control);
+        handled = true;
+    } else if (pngRows) {
+        file.seek(0);
+        PngReduced reduced = DecodePngReduced(&file, bytes, fitting, error, control);
+        handled = reduced.handled;
+        own = std::move(reduced.image);
+        stored = reduced.stored;
+        if (!handled && !readWhole())
+            return QImage();
+    }
+    if (handled) {
+        if (own.isNull())
+            return own;
         if (fullSize)
             *fullSize = UprightSize(stored, orientation);
-        ConvertColours(image, profile, TargetOf(control));
-        image = OnBackground(Upright(image, orientation), control.background);
-        if (image.isNull())
+        ConvertColours(own, profile, TargetOf(control));
+        own = OnBackground(Upright(own, orientation), control.background);
+        if (own.isNull())
             SetError(error, QStringLiteral("画像を作るメモリが足りません。"));
-        return image;
+        return own;
     }
+    if (kind == Kind::Png)
+        bytes = PngPixelChunks(bytes);
+    if (ownOrientation)
+        buffer.open(QIODevice::ReadOnly);
     QImageReader reader(ownOrientation ? static_cast<QIODevice*>(&buffer) : &file, ReaderFormat(kind));
     // The classic kinds are shown as stored, like the sizes recorded for them;
     // a TIFF turns by its own tag when the choice says so.
@@ -258,7 +285,7 @@ QImage DecodeWithQt(const QString& path, Kind kind, const JpegMinSize& minSizeFo
         SetError(error, text);
         return QImage();
     }
-    QSize stored = firstPage.isValid() ? firstPage : readerSize.isValid() ? readerSize : image.size();
+    stored = firstPage.isValid() ? firstPage : readerSize.isValid() ? readerSize : image.size();
     if (reader.autoTransform() && reader.transformation().testFlag(QImageIOHandler::TransformationRotate90))
         stored = stored.transposed();
     if (fullSize)

@@ -502,6 +502,114 @@ private slots:
                  qPrintable(QString::number(img.width())));
     }
 
+    // A PNG read small for a thumbnail keeps every n-th pixel of every n-th
+    // row, the middle one of each block, and they are the pixels the whole
+    // decode gives there, whatever the kind of PNG; an interlaced one is
+    // decoded whole, a damaged one fails.
+    void pngReadSmallKeepsTheWholeDecodesPixels_data()
+    {
+        QTest::addColumn<QString>("made");        // the picture Qt writes
+        QTest::addColumn<QStringList>("convert"); // then ImageMagick's options and output kind
+        QTest::addColumn<int>("type");            // the colour type and depth written
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("reduced");
+        const struct
+        {
+            const char* made;
+            int type, depth;
+        } qt[] = {{"rgb", 2, 8},     {"rgba", 6, 8},     {"rgba 16", 6, 16},
+                  {"rgb 16", 2, 16}, {"palette", 3, 8},  {"palette clear", 3, 8},
+                  {"grey", 0, 8},    {"grey 16", 0, 16}, {"mono", 3, 1}};
+        for (const auto& k : qt)
+            QTest::newRow(k.made) << QString::fromLatin1(k.made) << QStringList() << k.type << k.depth
+                                  << true;
+        QTest::newRow("grey alpha") << "rgba" << QStringList{"-type", "GrayscaleAlpha", "PNG:"} << 4 << 8
+                                    << true;
+        QTest::newRow("grey 1 bit") << "rgb" << QStringList{"-type", "Bilevel", "PNG:"} << 0 << 1 << true;
+        // The patch drawn in #0AC81E becomes the transparent colour.
+        QTest::newRow("rgb clear colour")
+            << "rgb" << QStringList{"-transparent", "#0AC81E", "PNG24:"} << 2 << 8 << true;
+        QTest::newRow("interlaced") << "rgb" << QStringList{"-interlace", "PNG", "PNG24:"} << 2 << 8 << false;
+    }
+    void pngReadSmallKeepsTheWholeDecodesPixels()
+    {
+        QFETCH(QString, made);
+        QFETCH(QStringList, convert);
+        QFETCH(int, type);
+        QFETCH(int, depth);
+        QFETCH(bool, reduced);
+        OtherKindsOn on;
+        // Odd sizes, so the last block of a row and of a column is short.
+        QImage picture = TestPictures::PhotoLike({403, 301}, 7).convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < 301; y += 3)
+            for (int x = y % 5; x < 403; x += 7)
+                picture.setPixel(x, y, qRgba(qRed(picture.pixel(x, y)), 128, 128, (x * y) % 256));
+        for (int y = 100; y < 140; ++y)
+            for (int x = 200; x < 260; ++x)
+                picture.setPixel(x, y, qRgb(10, 200, 30));
+        QImage stored = picture;
+        if (made == "rgb")
+            stored = picture.convertToFormat(QImage::Format_RGB32);
+        else if (made == "rgba 16")
+            stored = picture.convertToFormat(QImage::Format_RGBA64);
+        else if (made == "rgb 16")
+            stored = picture.convertToFormat(QImage::Format_RGBX64);
+        else if (made == "palette")
+            stored = picture.convertToFormat(QImage::Format_RGB32).convertToFormat(QImage::Format_Indexed8);
+        else if (made == "palette clear")
+            stored = picture.convertToFormat(QImage::Format_Indexed8);
+        else if (made == "grey")
+            stored = picture.convertToFormat(QImage::Format_Grayscale8);
+        else if (made == "grey 16")
+            stored = picture.convertToFormat(QImage::Format_Grayscale16);
+        else if (made == "mono")
+            stored = picture.convertToFormat(QImage::Format_Mono);
+        QString path = Write("small.png", Encoded(stored, "png"));
+        QVERIFY(!path.isEmpty());
+        if (!convert.isEmpty()) {
+            const QString out = dir.filePath("converted.png");
+            const QString kind = convert.takeLast();
+            QProcess p;
+            p.start(QStringLiteral("convert"), QStringList{path} + convert + QStringList{kind + out});
+            QVERIFY(p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0);
+            path = out;
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QCOMPARE(int(bytes.at(25)), type);
+        QCOMPARE(int(bytes.at(24)), depth);
+        QString error;
+        const QImage whole = DecodePicture(path, &error);
+        QVERIFY2(!whole.isNull(), qPrintable(error));
+        QCOMPARE(whole.size(), QSize(403, 301));
+        QSize full;
+        const QImage small = DecodePictureAtLeast(path, QSize(40, 30), &full, &error);
+        QVERIFY2(!small.isNull(), qPrintable(error));
+        QCOMPARE(full, QSize(403, 301));
+        if (!reduced) {
+            QVERIFY(TestPictures::SamePixels(small, whole));
+            return;
+        }
+        // 403 / 40 and 301 / 30: every tenth pixel, from the fifth.
+        QCOMPARE(small.size(), QSize(41, 31));
+        for (int y = 0; y < small.height(); ++y)
+            for (int x = 0; x < small.width(); ++x) {
+                const QRgb want = whole.pixel(std::min(402, x * 10 + 5), std::min(300, y * 10 + 5));
+                if (small.pixel(x, y) != want)
+                    QFAIL(qPrintable(QStringLiteral("(%1, %2): %3 against %4")
+                                         .arg(x)
+                                         .arg(y)
+                                         .arg(small.pixel(x, y), 8, 16)
+                                         .arg(want, 8, 16)));
+            }
+        // Cut short, the same file is refused with a reason.
+        const QString cut = Write("cut.png", bytes.chopped(int(bytes.size() / 3)));
+        error.clear();
+        QVERIFY(DecodePictureAtLeast(cut, QSize(40, 30), &full, &error).isNull());
+        QVERIFY(!error.isEmpty());
+    }
+
     // A WebP read small still costs the library a lossless picture or an
     // alpha plane at the stored size: the budget counts those before the
     // decode (a 206-byte file claiming 5920 x 12598 with alpha made it take
