@@ -3,7 +3,7 @@
 // gets the pixels it showed.
 #include "ProcessMemory.h"
 #include "app/RegisteredList.h"
-#include "common/SmallWindow.h"
+#include "common/SmallViewer.h"
 #include "common/TestPictures.h"
 #include "platform/Error.h"
 #include "platform/HeapMemory.h"
@@ -21,35 +21,9 @@ using namespace TestPictures;
 
 namespace {
 
-struct Viewer
+struct Viewer : SmallViewer
 {
-    SmallWindowFixture fx;
-    QString folder;
-    std::unique_ptr<ViewerCommands> commands;
-
-    explicit Viewer(const QList<QPair<QString, QImage>>& files)
-    {
-        folder = fx.Env().Work(QStringLiteral("pictures")) + QLatin1Char('/');
-        for (const auto& [name, picture] : files) {
-            if (picture.isNull())
-                WriteFile(folder + name, QByteArray("some words"));
-            else
-                WritePicture(picture, folder + name, nullptr, 90);
-        }
-        commands = std::make_unique<ViewerCommands>(fx.Window().State(), fx.Window());
-        fx.State().ListFolder(folder);
-    }
-    PictureForm& F() { return *commands->Form(); }
-    const ZoomedView& Box() { return F().PicDest()->View(); }
-    void Trigger(const QString& item) { F().MenuAction(item)->trigger(); }
-    int Cell(const QString& name)
-    {
-        const FolderListing& listing = fx.State().Listing();
-        for (int i = 0; i < listing.Count(); ++i)
-            if (listing[i].fileName == name)
-                return i;
-        return -1;
-    }
+    using SmallViewer::SmallViewer;
     // Opened at 150 %, mirrored, turned right, scrolled, then closed.
     void OpenWorkOnAndClose(const QString& name)
     {
