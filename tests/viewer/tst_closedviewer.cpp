@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QGuiApplication>
 #include <QScrollBar>
 #include <QTest>
 #include <QTransform>
@@ -65,6 +66,18 @@ Kept KeptBy(Viewer& v)
             v.F().PicDest()->pos(), v.F().HScroll1()->value(), v.F().VScroll1()->value()};
 }
 
+// Counts the hide events a widget gets.
+struct HideCount : QObject
+{
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide)
+            ++count;
+        return false;
+    }
+};
+
 QImage TurnedRight(const QImage& picture)
 {
     return picture.transformed(QTransform().rotate(90));
@@ -91,6 +104,25 @@ private slots:
         QVERIFY(v.Box().Decoded().isNull());
         QVERIFY(v.commands->Pictures().KeptCount() == 0);
         QVERIFY(KeptBy(v) == before);
+    }
+
+    // A minimised viewer is not closed: it keeps its picture and those read
+    // ahead. Only a window manager minimises (wm/minimisedviewer runs this).
+    void minimisedViewerKeepsItsPixels()
+    {
+        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+            QSKIP("needs a window manager: run under openbox as wm/minimisedviewer");
+        Viewer v({{"a.bmp", Pattern({90, 70}, 3)}, {"b.bmp", Pattern({90, 70}, 4)}});
+        v.commands->OpenPicture(0);
+        QVERIFY(QTest::qWaitForWindowExposed(&v.F()));
+        HideCount hides;
+        v.F().installEventFilter(&hides);
+        v.F().showMinimized();
+        // The window system's hide, once the window manager took it away.
+        QTRY_VERIFY_WITH_TIMEOUT(hides.count > 0, 20000);
+        QVERIFY(!v.F().isHidden());
+        QVERIFY(!v.Box().Decoded().isNull());
+        QVERIFY(v.commands->Pictures().IsKept(v.folder + "b.bmp"));
     }
 
     // Closed after a zoom, a mirror and a turn, then shown again (or its
