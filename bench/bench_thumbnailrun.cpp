@@ -3,8 +3,10 @@
 // files at 1/8 on as many threads as the run uses (every scan read, nothing
 // else done), with a breakdown of where the run's time goes. Besides the
 // run's peak memory it prints the idle program's resident memory before the
-// run and a few seconds after it, and at the end the progressive folder's
-// figures as ratios to the baseline folder's.
+// run and a few seconds after it, the same around a change to another folder
+// (after a whole run, and in the middle of the run made on opening), and at
+// the end the progressive folder's figures as ratios to the baseline
+// folder's.
 //
 //   bench/prepare-photos        # /tmp/tarnivo-photos (baseline) and /tmp/tarnivo-photos-progressive
 //   cmake --build build --target bench_thumbnailrun
@@ -296,6 +298,8 @@ int main(int argc, char** argv)
                 QFile::copy(p, to);
         }
         const QStringList linked = Photos(folder);
+        // The folder the user goes to next: empty, so what stays is the last one's.
+        const QString elsewhere = env.Work("elsewhere") + "/";
         BareSeconds(linked, threads); // the page cache, and each side's first touch of its memory
 
         Program p;
@@ -369,6 +373,60 @@ int main(int argc, char** argv)
             << ratio.Text(2) << ", UI thread " << uiShare.Text(0) << " % of the processor time, peak "
             << peak.Text(0) << " MB, idle after the run " << idle.Text(0) << " MB (" << growth.Text(1)
             << " MB more than before it)\n";
+
+        // A folder change: after a whole run, and in the middle of the run
+        // made on opening the folder (the user moves on before it is done).
+        // Resident before the folder opened, when it is left, and a few
+        // seconds after.
+        QTreeWidgetItem* elsewhereNode = p.Open(elsewhere);
+        if (!elsewhereNode)
+            std::fprintf(stderr, "cannot open %s in the tree\n", qPrintable(elsewhere));
+        Range leftAfterRun, leftMidRun;
+        for (int round = 0; round < rounds && elsewhereNode; ++round) {
+            for (const bool midRun : {false, true}) {
+                QFile::remove(p.paths.catalogPath);
+                CatalogDb::CreateCatalog(p.paths.catalogPath);
+                p.Open(elsewhere);
+                Idle(idleSeconds);
+                const long beforeKb = ProcessStatusKb("VmRSS:");
+                long leavingKb = -1;
+                p.window.State().Options().thumbsOnOpen = midRun;
+                if (midRun) {
+                    // Another folder is clicked once a third of the cells are
+                    // made; the run stops and that folder opens.
+                    QEventLoop loop;
+                    QTimer poll;
+                    QObject::connect(&poll, &QTimer::timeout, [&] {
+                        if (leavingKb < 0 && p.CellsWithPictures() >= n / 3) {
+                            leavingKb = ProcessStatusKb("VmRSS:");
+                            emit p.window.Tree()->nodeClicked(elsewhereNode);
+                        }
+                        if (leavingKb >= 0 && p.window.State().CurrentFolder() == elsewhere)
+                            loop.quit();
+                    });
+                    poll.start(5);
+                    p.Open(folder);
+                    loop.exec();
+                } else {
+                    p.Open(folder);
+                    p.window.Menus().Action("ThumbSakusei")->trigger();
+                    leavingKb = ProcessStatusKb("VmRSS:");
+                    p.Open(elsewhere);
+                }
+                p.window.State().Options().thumbsOnOpen = false;
+                Idle(idleSeconds);
+                const long afterKb = ProcessStatusKb("VmRSS:");
+                out << "  folder left "
+                    << (midRun ? "in the middle of the run on opening" : "after a whole run") << ": resident "
+                    << beforeKb / 1024 << " MB before it opened, " << leavingKb / 1024 << " MB when left, "
+                    << afterKb / 1024 << " MB " << idleSeconds << " s after\n";
+                out.flush();
+                (midRun ? leftMidRun : leftAfterRun).Add((afterKb - beforeKb) / 1024.0);
+            }
+        }
+        out << "  after leaving the folder, resident above what it was before it opened: "
+            << leftAfterRun.Text(1) << " MB after a whole run, " << leftMidRun.Text(1)
+            << " MB after a run stopped by the change\n";
 
         // Where the time goes: each stage alone on this thread.
         const Stages s = MeasureStages(linked, cell, env.Work("stages") + "/PicFile.mdb", folder);

@@ -162,8 +162,13 @@ int main(int argc, char** argv)
     Print("bare libjpeg-turbo decode (buffer kept)", bare);
     Print("LoadPictureScaled at 100 %", load);
     Print("open from the grid at 100 %, painted", open);
-    // The bare decode's buffer is this bench's, not the viewer's.
+    // The bare decode's buffer and the picture LoadPictureScaled gave are
+    // this bench's, not the viewer's: the viewer's peak is measured from here
+    // on (it opens pictures again below).
+    std::printf("peak resident size of the opening runs, the bench's own decodes included: %ld MB\n",
+                ProcessStatusKb("VmHWM:") / 1024);
     std::vector<unsigned char>().swap(buffer);
+    ResetPeak();
 
     // 2. Stepping forward with the read-ahead: the user looks at each
     //    picture for a moment, then steps on.

@@ -4,6 +4,8 @@
 #include "app/MainMenus.h"
 #include "app/MainWindowParts.h"
 #include "app/RegisteredPanel.h"
+#include "platform/Error.h"
+#include "platform/Prompter.h"
 #include "platform/SettingsStore.h"
 #include "show/RegisteredCommands.h"
 #include "show/Slideshow.h"
@@ -62,12 +64,19 @@ void ShowCommands::AttachViewer(ViewerCommands& viewer)
         connect(a, &QAction::triggered, this, [command] { command(); });
     };
     // The picture as the viewer shows it, not as the file holds it.
-    wire(QStringLiteral("SetWallPaperCenter"), [this, &viewer] {
-        wallpapers_->SetFromPicture(viewer.DisplayedPicture().picture, QStringLiteral("0"));
-    });
-    wire(QStringLiteral("SetWallPaperTile"), [this, &viewer] {
-        wallpapers_->SetFromPicture(viewer.DisplayedPicture().picture, QStringLiteral("1"));
-    });
+    const auto setFromViewer = [this, &viewer](const QString& style) {
+        QImage picture;
+        try {
+            picture = viewer.DisplayedPicture().picture;
+        } catch (const TarnivoError& e) {
+            // A closed viewer's file went away or changed past reading.
+            Prompt().Message(QStringLiteral("壁紙設定  ") + e.Description());
+            return;
+        }
+        wallpapers_->SetFromPicture(picture, style);
+    };
+    wire(QStringLiteral("SetWallPaperCenter"), [setFromViewer] { setFromViewer(QStringLiteral("0")); });
+    wire(QStringLiteral("SetWallPaperTile"), [setFromViewer] { setFromViewer(QStringLiteral("1")); });
     wire(QStringLiteral("Touroku"), [this, &viewer] { registered_->TourokuPath(viewer.ShownPath()); });
 
     RegisteredPanel* panel = parts_.Panel3();

@@ -54,6 +54,27 @@ private:
     bool had_ = false;
 };
 
+void Apply(ZoomedView& view, ViewerTransform change)
+{
+    switch (change) {
+    case ViewerTransform::MirrorLeftRight:
+        view.Mirror(true, false);
+        break;
+    case ViewerTransform::MirrorUpDown:
+        view.Mirror(false, true);
+        break;
+    case ViewerTransform::Turn180:
+        view.Mirror(true, true);
+        break;
+    case ViewerTransform::TurnLeft:
+        view.Turn(false);
+        break;
+    case ViewerTransform::TurnRight:
+        view.Turn(true);
+        break;
+    }
+}
+
 } // namespace
 
 ViewerCommands::ViewerCommands(BrowserState& state, MainWindowParts& parts)
@@ -118,16 +139,87 @@ bool ViewerCommands::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parts_.Window() && event->type() == QEvent::Close)
         form_->hide();
-    // Neither the pictures read ahead nor buffers kept for later ones are
-    // held for a viewer nobody sees (the box keeps the one it shows); a
-    // window minimised, hidden by the window system, keeps them.
-    if (watched == form_.get() && event->type() == QEvent::Hide) {
-        if (!event->spontaneous())
-            pictures_.Clear();
-        DropSparePictureBuffers();
-        GiveBackDecodeMemory();
-    }
+    // A window minimised, hidden by the window system, keeps its pictures.
+    if (watched == form_.get() && event->type() == QEvent::Hide)
+        GiveBackMemory(!event->spontaneous());
+    // Shown again other than by an open: the picture it showed comes back.
+    if (watched == form_.get() && event->type() == QEvent::Show)
+        BringBackPicture(false);
     return QObject::eventFilter(watched, event);
+}
+
+void ViewerCommands::GiveBackMemory(bool closed)
+{
+    if (closed) {
+        pictures_.Clear();
+        GiveBackPicture();
+    }
+    DropSparePictureBuffers();
+    GiveBackDecodeMemory();
+}
+
+void ViewerCommands::GiveBackPicture()
+{
+    PictureBox* box = form_->PicDest();
+    if (box->View().isNull())
+        return;
+    // The size stays, and with it the window's layout and scroll position.
+    box->ClearTo(box->View().Size());
+    pixelsGivenBack_ = true;
+}
+
+ZoomedView ViewerCommands::MakeBoxPictureAgain()
+{
+    ZoomedView picture = pictures_.Load(view_.boxFile, view_.boxFactor);
+    for (ViewerTransform change : view_.boxTransforms)
+        Apply(picture, change);
+    return picture;
+}
+
+bool ViewerCommands::BringBackPicture(bool tell)
+{
+    if (!pixelsGivenBack_)
+        return true;
+    const auto make = [this] { return MakeBoxPictureAgain(); };
+    std::optional<ZoomedView> picture;
+    if (tell) {
+        picture = Attempt(make);
+    } else {
+        try {
+            picture = make();
+        } catch (const std::exception&) {
+        }
+    }
+    if (!picture)
+        return false;
+    PictureBox* box = form_->PicDest();
+    // A file changed meanwhile may have another size: the window fits it.
+    if (box->LogicalSizeOf(picture->Size()) != box->size())
+        form_->SetRefitPending(true);
+    box->SetView(*picture);
+    pixelsGivenBack_ = false;
+    return true;
+}
+
+std::optional<ZoomedView> ViewerCommands::Attempt(const std::function<ZoomedView()>& make)
+{
+    try {
+        return make();
+    } catch (const TarnivoError& e) {
+        ShowMessage(e.Description());
+    } catch (const std::exception& e) {
+        ShowMessage(QString::fromLocal8Bit(e.what()));
+    }
+    return std::nullopt;
+}
+
+void ViewerCommands::TakeLoaded(const ZoomedView& picture)
+{
+    form_->TakePicture(picture);
+    view_.boxFile = view_.shown;
+    view_.boxFactor = view_.shownFactor;
+    view_.boxTransforms.clear();
+    pixelsGivenBack_ = false;
 }
 
 void ViewerCommands::ShowMessage(const QString& description)
@@ -185,9 +277,13 @@ void ViewerCommands::SetZoomStep(int step)
     form_->MarkZoomStep(step);
 }
 
-PictureForm::Displayed ViewerCommands::DisplayedPicture() const
+PictureForm::Displayed ViewerCommands::DisplayedPicture()
 {
-    return PictureForm::Displayed{form_->PicDest()->View().Whole(), view_.shown.path};
+    if (!pixelsGivenBack_)
+        return PictureForm::Displayed{form_->PicDest()->View().Whole(), view_.shown.path};
+    PictureForm::Displayed displayed{MakeBoxPictureAgain().Whole(), view_.shown.path};
+    GiveBackMemory(true);
+    return displayed;
 }
 
 void ViewerCommands::OpenPicture(int cell, PictureFormat format)
@@ -271,7 +367,6 @@ ZoomedView ViewerCommands::LoadShown()
 void ViewerCommands::ShowPictureWindow()
 {
     PictureForm& f = *form_;
-    ZoomedView picture;
     // The setting makes every picture opened start fitted; a picture that
     // cannot be shown leaves the step as it was.
     const int stepBefore = view_.zoomStep;
@@ -280,20 +375,15 @@ void ViewerCommands::ShowPictureWindow()
     {
         BusyPointer mainPointer(parts_.Window());
         BusyPointer viewerPointer(&f);
-        try {
-            picture = LoadShown();
-        } catch (const TarnivoError& e) {
+        const std::optional<ZoomedView> loaded = Attempt([this] { return LoadShown(); });
+        // A name that is no picture loads nothing: the box keeps what it had,
+        // which a closed viewer makes again.
+        if (!loaded || (loaded->isNull() && !BringBackPicture())) {
             SetZoomStep(stepBefore);
-            ShowMessage(e.Description());
-            return;
-        } catch (const std::exception& e) {
-            SetZoomStep(stepBefore);
-            ShowMessage(QString::fromLocal8Bit(e.what()));
             return;
         }
-        // A name that is no picture loads nothing: the box keeps what it had.
-        if (!picture.isNull())
-            f.TakePicture(picture);
+        if (!loaded->isNull())
+            TakeLoaded(*loaded);
         f.PlaceNewPicture();
         f.FitAndScroll();
         f.PicDest()->show();
@@ -313,24 +403,19 @@ void ViewerCommands::ShowPictureWindow()
 bool ViewerCommands::LoadIntoViewer()
 {
     PictureForm& f = *form_;
-    ZoomedView picture;
     {
         BusyPointer pointer(&f);
-        try {
-            picture = LoadShown();
-        } catch (const TarnivoError& e) {
-            ShowMessage(e.Description());
+        const std::optional<ZoomedView> picture = Attempt([this] { return LoadShown(); });
+        if (!picture)
             return false;
-        } catch (const std::exception& e) {
-            ShowMessage(QString::fromLocal8Bit(e.what()));
-            return false;
-        }
-        if (!picture.isNull())
-            f.TakePicture(picture);
+        if (!picture->isNull())
+            TakeLoaded(*picture);
         f.SetRefitPending(true);
         f.FitAndScroll();
     }
     f.PicDest()->setFocus();
+    // A zoom or a step made on a closed viewer is remembered, not shown.
+    GiveBackIfClosed();
     return true;
 }
 
@@ -468,34 +553,38 @@ void ViewerCommands::Perform(ViewerAction action)
     }
 }
 
-void ViewerCommands::Transform(const std::function<void(ZoomedView&)>& change)
+void ViewerCommands::Transform(ViewerTransform change)
 {
     PictureBox* box = form_->PicDest();
-    if (box->View().isNull())
+    if (!BringBackPicture() || box->View().isNull())
         return;
     ZoomedView view = box->View();
-    change(view);
+    Apply(view, change);
     box->SetView(view);
+    view_.boxTransforms.push_back(change);
+    GiveBackIfClosed();
 }
 
 void ViewerCommands::MirrorUpDown()
 {
-    Transform([](ZoomedView& v) { v.Mirror(false, true); });
+    Transform(ViewerTransform::MirrorUpDown);
 }
 
 void ViewerCommands::MirrorLeftRight()
 {
-    Transform([](ZoomedView& v) { v.Mirror(true, false); });
+    Transform(ViewerTransform::MirrorLeftRight);
 }
 
 void ViewerCommands::Kaiten180()
 {
-    Transform([](ZoomedView& v) { v.Mirror(true, true); });
+    Transform(ViewerTransform::Turn180);
 }
 
 void ViewerCommands::Kaiten90(int item)
 {
     PictureBox* box = form_->PicDest();
+    if (!BringBackPicture())
+        return;
     ZoomedView view = box->View();
     if (view.isNull())
         return;
@@ -543,10 +632,13 @@ void ViewerCommands::Kaiten90(int item)
     form_->repaint();
 
     // Only the mapping turns; the pixels are made as they are painted.
-    view.Turn(item == 1);
+    const ViewerTransform turn = item == 1 ? ViewerTransform::TurnRight : ViewerTransform::TurnLeft;
+    Apply(view, turn);
     p->SetPercent1(100);
     p->SSPanel1()->repaint();
     box->SetView(view);
+    view_.boxTransforms.push_back(turn);
     box->repaint();
     p->setWindowTitle(QStringLiteral(" "));
+    GiveBackIfClosed();
 }

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class BrowserState;
 class MainWindowParts;
@@ -73,7 +74,9 @@ public:
     // The factor the picture is shown at (the fit step's own for its picture).
     double ShownFactor() const { return view_.shownFactor; }
     // The picture as displayed (zoom and transforms included) and its path.
-    PictureForm::Displayed DisplayedPicture() const;
+    // A closed viewer makes it again from its file; throws TarnivoError when
+    // the file can no longer give it.
+    PictureForm::Displayed DisplayedPicture();
 
     PictureReadAhead& Pictures() { return pictures_; }
 
@@ -93,7 +96,25 @@ private:
     void SetShown(const PictureFile& file);
     void SetZoomStep(int step);
     // A mirror or half turn of the displayed picture; the window stays as it is.
-    void Transform(const std::function<void(ZoomedView&)>& change);
+    void Transform(ViewerTransform change);
+    // The picture made by make, or nothing with "原寸表示  " and the error's
+    // description shown.
+    std::optional<ZoomedView> Attempt(const std::function<ZoomedView()>& make);
+    // The box takes a picture just loaded from the shown file.
+    void TakeLoaded(const ZoomedView& picture);
+    // A closed viewer keeps what it shows (file, zoom, transforms, the box's
+    // size and scroll position) but not its pixels.
+    void GiveBackPicture();
+    // The box's picture as it was before it was given back: its file loaded
+    // again, the transforms made again in order. Throws as LoadShown does.
+    ZoomedView MakeBoxPictureAgain();
+    // The box has its pixels again; false when its file cannot give them
+    // (the message shown if tell, the box left white otherwise).
+    bool BringBackPicture(bool tell = true);
+    // What a viewer nobody sees needs no longer goes back: for a closed one
+    // the pictures read ahead and the box's pixels too.
+    void GiveBackMemory(bool closed);
+    void GiveBackIfClosed() { GiveBackMemory(form_->isHidden()); }
     // The shown file at the marked step; the fit step measures the picture
     // against the room there is. Throws as PictureReadAhead::Load does.
     ZoomedView LoadShown();
@@ -121,4 +142,6 @@ private:
     int lastDirection_ = 1;
     // The room the fitted picture shown was measured against.
     QSize fitRoom_;
+    // The box's pixels were given back (the viewer was closed).
+    bool pixelsGivenBack_ = false;
 };

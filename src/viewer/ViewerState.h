@@ -3,6 +3,18 @@
 #include "codecs/FileKind.h"
 #include "viewer/PictureLoad.h"
 
+#include <vector>
+
+// The mirrors and turns the viewer's commands make on the displayed picture.
+enum class ViewerTransform
+{
+    MirrorLeftRight,
+    MirrorUpDown,
+    Turn180,
+    TurnLeft,
+    TurnRight,
+};
+
 // What the viewer shows and where it came from. The viewer's commands keep it;
 // the viewer window shows it (the caption, the zoom step's check mark) and is
 // never asked for it back.
@@ -19,4 +31,10 @@ struct ViewerState
     int source = 0;
     int index = 0;
     int registeredPosition = 0;
+    // Where the picture box's picture came from: the file and the factor it
+    // was loaded at, and the transforms made on it since, in order. A closed
+    // viewer gives its pixels back and makes them again from these.
+    PictureFile boxFile;
+    double boxFactor = 1;
+    std::vector<ViewerTransform> boxTransforms;
 };

@@ -1,7 +1,7 @@
 #include "app/LongOperation.h"
 #include "app/ProgressWindow.h"
 #include "codecs/Pictures.h"
-#include "common/SmallWindow.h"
+#include "common/SmallViewer.h"
 #include "common/TestPictures.h"
 #include "viewer/PictureForm.h"
 #include "viewer/PictureLoad.h"
@@ -29,24 +29,7 @@ QImage Distinct(QSize size)
     return img;
 }
 
-struct Viewer
-{
-    SmallWindowFixture fx;
-    QString folder;
-    std::unique_ptr<ViewerCommands> commands;
-
-    Viewer(const QString& name, const QImage& picture)
-    {
-        folder = fx.Env().Work(QStringLiteral("pictures")) + QLatin1Char('/');
-        WritePicture(picture, folder + name);
-        commands = std::make_unique<ViewerCommands>(fx.Window().State(), fx.Window());
-        fx.State().ListFolder(folder);
-        commands->OpenPicture(0);
-    }
-    PictureForm& F() { return *commands->Form(); }
-    QImage Shown() { return commands->DisplayedPicture().picture; }
-    void Trigger(const QString& item) { F().MenuAction(item)->trigger(); }
-};
+using Viewer = SmallViewer;
 
 } // namespace
 

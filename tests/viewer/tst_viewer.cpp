@@ -3,6 +3,7 @@
 #include "browse/ThumbnailGrid.h"
 #include "common/MainWindowFixture.h"
 #include "common/TestPictures.h"
+#include "platform/Error.h"
 #include "platform/FileOpener.h"
 #include "viewer/PictureForm.h"
 #include "viewer/PictureLoad.h"
@@ -788,7 +789,9 @@ private slots:
         QVERIFY(v.fx.Prompts().Texts().at(2).startsWith("原寸表示  "));
         QVERIFY(v.F().isHidden());
         QCOMPARE(v.Shown(), QStringLiteral("b.bmp"));
-        QVERIFY(SamePixels(v.commands->DisplayedPicture().picture, before));
+        // The box's picture would be made again from its file, which is gone
+        // too: asking for it is refused, not answered with stale pixels.
+        QVERIFY_THROWS_EXCEPTION(TarnivoError, v.commands->DisplayedPicture());
     }
 
     void changedFileIsReadAgain()
