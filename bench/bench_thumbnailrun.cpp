@@ -6,7 +6,8 @@
 // run and a few seconds after it, the same around a change to another folder
 // (after a whole run, and in the middle of the run made on opening), and at
 // the end the progressive folder's figures as ratios to the baseline
-// folder's.
+// folder's (any folder after the first against the first). A folder of
+// today's kinds (bench/prepare-kinds) is run too, without the JPEG floor.
 //
 //   bench/prepare-photos        # /tmp/tarnivo-photos (baseline) and /tmp/tarnivo-photos-progressive
 //   cmake --build build --target bench_thumbnailrun
@@ -23,6 +24,7 @@
 #include "ProcessMemory.h"
 #include "catalog/ProgramFixture.h"
 #include "catalog/ThumbnailStore.h"
+#include "codecs/FileKind.h"
 #include "codecs/JpegDecoder.h"
 #include "platform/HeapMemory.h"
 #include "platform/Prompter.h"
@@ -51,7 +53,9 @@ namespace {
 QStringList Photos(const QString& folder)
 {
     QStringList out;
-    QDirIterator it(folder, {"*.jpg"}, QDir::Files);
+    // Today's kinds too, for the run's peak over a folder of each.
+    QDirIterator it(folder, {"*.jpg", "*.png", "*.tif", "*.webp", "*.heic", "*.avif", "*.jxl", "*.dng"},
+                    QDir::Files);
     while (it.hasNext())
         out << it.next();
     out.sort();
@@ -298,11 +302,19 @@ int main(int argc, char** argv)
                 QFile::copy(p, to);
         }
         const QStringList linked = Photos(folder);
+        // The bare floor is libjpeg's: other kinds are run without it.
+        const bool jpegOnly = std::all_of(linked.begin(), linked.end(),
+                                          [](const QString& f) { return f.endsWith(QLatin1String(".jpg")); });
         // The folder the user goes to next: empty, so what stays is the last one's.
         const QString elsewhere = env.Work("elsewhere") + "/";
-        BareSeconds(linked, threads); // the page cache, and each side's first touch of its memory
+        if (jpegOnly)
+            BareSeconds(linked, threads); // the page cache, and each side's first touch of its memory
 
         Program p;
+        if (!jpegOnly) {
+            p.window.State().Options().otherKinds = true;
+            SetOtherPictureKinds(true);
+        }
         if (!p.Open(folder)) {
             std::fprintf(stderr, "cannot open %s in the tree\n", qPrintable(folder));
             return 1;
@@ -316,7 +328,7 @@ int main(int argc, char** argv)
         Range ours, bare, ratio, uiShare, peak, idle, growth;
         std::vector<double> peaks, growths, ratios;
         for (int round = 0; round < rounds; ++round) {
-            const double bareSeconds = BareSeconds(linked, threads);
+            const double bareSeconds = jpegOnly ? BareSeconds(linked, threads) : 0;
             if (round > 0) {
                 // A fresh catalog and empty cells for every run.
                 QFile::remove(p.paths.catalogPath);
@@ -347,11 +359,12 @@ int main(int argc, char** argv)
             out << "  round " << round + 1 << ": run " << QString::number(n / r.seconds, 'f', 1) << " img/s ("
                 << QString::number(r.seconds, 'f', 2) << " s; processor: UI thread "
                 << QString::number(r.uiCpu, 'f', 2) << " s, all threads "
-                << QString::number(r.totalCpu, 'f', 2) << " s), bare 1/8 decode x" << threads << " "
-                << QString::number(n / bareSeconds, 'f', 1) << " img/s, run / bare "
-                << QString::number(bareSeconds / r.seconds, 'f', 2) << ", peak " << r.peakKb / 1024
-                << " MB, resident " << r.beforeKb / 1024 << " MB before, " << r.idleKb / 1024 << " MB "
-                << idleSeconds << " s after\n";
+                << QString::number(r.totalCpu, 'f', 2) << " s)";
+            if (jpegOnly)
+                out << ", bare 1/8 decode x" << threads << " " << QString::number(n / bareSeconds, 'f', 1)
+                    << " img/s, run / bare " << QString::number(bareSeconds / r.seconds, 'f', 2);
+            out << ", peak " << r.peakKb / 1024 << " MB, resident " << r.beforeKb / 1024 << " MB before, "
+                << r.idleKb / 1024 << " MB " << idleSeconds << " s after\n";
             out.flush();
             ours.Add(n / r.seconds);
             bare.Add(n / bareSeconds);
@@ -369,9 +382,11 @@ int main(int argc, char** argv)
             return v[v.size() / 2];
         };
         folders.push_back(FolderFigures{source, median(peaks), median(growths), median(ratios)});
-        out << "  run " << ours.Text() << " img/s, bare " << bare.Text() << " img/s, run / bare "
-            << ratio.Text(2) << ", UI thread " << uiShare.Text(0) << " % of the processor time, peak "
-            << peak.Text(0) << " MB, idle after the run " << idle.Text(0) << " MB (" << growth.Text(1)
+        out << "  run " << ours.Text() << " img/s";
+        if (jpegOnly)
+            out << ", bare " << bare.Text() << " img/s, run / bare " << ratio.Text(2);
+        out << ", UI thread " << uiShare.Text(0) << " % of the processor time, peak " << peak.Text(0)
+            << " MB, idle after the run " << idle.Text(0) << " MB (" << growth.Text(1)
             << " MB more than before it)\n";
 
         // A folder change: after a whole run, and in the middle of the run
@@ -428,14 +443,17 @@ int main(int argc, char** argv)
             << leftAfterRun.Text(1) << " MB after a whole run, " << leftMidRun.Text(1)
             << " MB after a run stopped by the change\n";
 
-        // Where the time goes: each stage alone on this thread.
-        const Stages s = MeasureStages(linked, cell, env.Work("stages") + "/PicFile.mdb", folder);
-        out << "  per file, one thread: read " << Ms(s.read, s.files) << ", bare decode "
-            << Ms(s.bare, s.files) << ", a worker's whole job " << Ms(s.whole, s.files) << ", decode "
-            << Ms(s.decodeNeeded, s.files) << " (every scan " << Ms(s.decodeAll, s.files) << ", "
-            << s.scansLeftOut << " scans left out), stretch " << Ms(s.stretch, s.files) << ", PNG "
-            << Ms(s.png, s.files) << ", catalog row " << Ms(s.store, s.files) << "\n";
-        out.flush();
+        // Where the time goes: each stage alone on this thread (the stages
+        // are the JPEG path's).
+        if (jpegOnly) {
+            const Stages s = MeasureStages(linked, cell, env.Work("stages") + "/PicFile.mdb", folder);
+            out << "  per file, one thread: read " << Ms(s.read, s.files) << ", bare decode "
+                << Ms(s.bare, s.files) << ", a worker's whole job " << Ms(s.whole, s.files) << ", decode "
+                << Ms(s.decodeNeeded, s.files) << " (every scan " << Ms(s.decodeAll, s.files) << ", "
+                << s.scansLeftOut << " scans left out), stretch " << Ms(s.stretch, s.files) << ", PNG "
+                << Ms(s.png, s.files) << ", catalog row " << Ms(s.store, s.files) << "\n";
+            out.flush();
+        }
         SetPrompter(nullptr);
     }
     // The goals are ratios within one run of the bench: the machine's load

@@ -589,6 +589,9 @@ void DropSparePictureBuffers()
 void GiveBackDecodeMemory()
 {
     ReleaseKeptJpegMemory();
+    // A run of full-size decodes (kinds without a smaller picture) leaves
+    // its last buffers here.
+    DropSparePictureBuffers();
     GiveFreeHeapBack();
 }
 

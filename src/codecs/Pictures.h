@@ -65,8 +65,8 @@ QImage NewPicture(QSize size, QImage::Format format);
 // Gives the buffers kept for later pictures back to the system.
 void DropSparePictureBuffers();
 // Gives back what the decoders keep for their next files (on the threads not
-// decoding just now) and the heap's free pages: for when a run of decodes is
-// over.
+// decoding just now), the spare picture buffers and the heap's free pages:
+// for when a run of decodes is over.
 void GiveBackDecodeMemory();
 
 // Nearest-neighbour stretch of srcRect (clipped to the picture) to

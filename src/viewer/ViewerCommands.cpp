@@ -154,7 +154,6 @@ void ViewerCommands::GiveBackMemory(bool closed)
         pictures_.Clear();
         GiveBackPicture();
     }
-    DropSparePictureBuffers();
     GiveBackDecodeMemory();
 }
 
