@@ -2,9 +2,12 @@
 // the memory its workers keep, given back when it is idle.
 #include "ProcessMemory.h"
 #include "catalog/ThumbnailPipeline.h"
+#include "codecs/FileKind.h"
+#include "common/TestModernFiles.h"
 #include "common/TestPictures.h"
 #include "platform/HeapMemory.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -99,17 +102,37 @@ private slots:
         QCOMPARE(delivered.at(0).at(0).toInt(), next);
     }
 
-    // After a run over progressive photographs the program's resident memory
-    // comes back to within 15 MB of what it was before: what every worker kept
-    // for its next file (coefficient memory, file and stream buffers, the free
-    // pages of its heap arena) goes back once the pipeline is idle.
+    // After a run the program's resident memory comes back to within 15 MB
+    // of what it was before: what every worker kept for its next file
+    // (coefficient memory, file and stream buffers, the free pages of its
+    // heap arena) and the buffers left by pictures decoded whole go back once
+    // the pipeline is idle.
+    void memoryGoesBackAfterARun_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("progressive jpeg") << QStringLiteral("progressive.jpg");
+        QTest::newRow("heic decoded whole") << QStringLiteral("whole.heic");
+    }
     void memoryGoesBackAfterARun()
     {
-        const QString path = Path(QStringLiteral("progressive.jpg"));
-        JpegOptions o;
-        o.progressive = true;
-        o.lumaSampling = {1, 1}; // 36 MB of coefficient blocks, were they kept whole
-        QVERIFY(WriteFile(path, EncodeJpeg(PhotoLike(QSize(3000, 2000), 9, 48), o)));
+        QFETCH(QString, name);
+        const QString path = Path(name);
+        const QImage photo = PhotoLike(QSize(3000, 2000), 9, 48);
+        if (name.endsWith(".jpg")) {
+            JpegOptions o;
+            o.progressive = true;
+            o.lumaSampling = {1, 1}; // 36 MB of coefficient blocks, were they kept whole
+            QVERIFY(WriteFile(path, EncodeJpeg(photo, o)));
+        } else {
+            // No thumbnail in the file: each is decoded whole, 24 MB a
+            // picture in the buffers kept for later pictures.
+            SetOtherPictureKinds(true);
+            TestModernFiles::HeifOptions o;
+            o.quality = 50;
+            const QString why = TestModernFiles::WriteHeif(photo, path, o);
+            QVERIFY2(why.isEmpty(), qPrintable(why));
+        }
+        const auto kindsOff = qScopeGuard([] { SetOtherPictureKinds(false); });
         ThumbnailPipeline pipeline;
         // The first decode sets up what stays for the program's life.
         pipeline.Request(0, path, CellPx(100, 100));
