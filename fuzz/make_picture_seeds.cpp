@@ -175,5 +175,13 @@ int main(int argc, char** argv)
         claim += QByteArray::fromHex("20000009") + "eXIf" + QByteArray(70, '\0');
         save("png", QStringLiteral("claims-huge-exif.png"), claim);
     }
+    // Found by the png target: a chunk claiming 32 MB in a file of thirty
+    // bytes, which the chunk walk of a thumbnail read small allocated before
+    // reading it.
+    {
+        QByteArray claim = encoded(wide, "png").left(33);
+        claim += QByteArray::fromHex("01fffff5") + "tEXt" + QByteArray(12, 'x');
+        save("png", QStringLiteral("claims-a-large-chunk.png"), claim);
+    }
     return written == tried ? 0 : 1;
 }

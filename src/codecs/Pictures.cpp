@@ -189,7 +189,7 @@ QImage DecodeWithQt(const QString& path, Kind kind, const JpegMinSize& minSizeFo
     QByteArray profile;
     if (ownOrientation) {
         if (pngRows)
-            bytes = PngWithoutPixels(&file);
+            bytes = PngWithoutPixels(&file, control.memoryBudget);
         else if (!readWhole())
             return QImage();
         if (orientationOn.load(std::memory_order_relaxed))

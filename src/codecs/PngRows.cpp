@@ -199,8 +199,9 @@ PngReduced DecodePngReduced(QIODevice* file, QByteArrayView head,
     return r;
 }
 
-QByteArray PngWithoutPixels(QIODevice* file)
+QByteArray PngWithoutPixels(QIODevice* file, qint64 budget)
 {
+    const qint64 limit = std::min(kLargestHead, budget / 2);
     QByteArray out = file->read(8);
     if (out.size() < 8)
         return out;
@@ -210,7 +211,11 @@ QByteArray PngWithoutPixels(QIODevice* file)
             break;
         const qint64 length = Big32(header.constData());
         const QByteArrayView type = QByteArrayView(header).sliced(4, 4);
-        if (type == "IDAT" || out.size() + length > kLargestHead) {
+        // A chunk claiming more than the file holds ends it: the read
+        // would allocate the claim first.
+        if (length + 4 > file->size() - file->pos())
+            break;
+        if (type == "IDAT" || out.size() + length > limit) {
             if (!file->seek(file->pos() + length + 4))
                 break;
             continue;

@@ -33,4 +33,5 @@ PngReduced DecodePngReduced(QIODevice* file, QByteArrayView head,
 
 // The file's signature and every whole chunk but the picture data (IDAT),
 // read by seeking past those: what the profile and orientation readers need.
-QByteArray PngWithoutPixels(QIODevice* file);
+// Chunks that would take it past half the budget (or 32 MB) are left out.
+QByteArray PngWithoutPixels(QIODevice* file, qint64 budget);
