@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <iterator>
 
-NameOrderWorker::NameOrderWorker() : collator_(NewNameCollator()), thread_([this] { Work(); }) {}
+NameOrderWorker::NameOrderWorker()
+    : collator_(NewNameCollator()), plainCollation_(collator_.locale().language() == QLocale::C),
+      thread_([this] { Work(); })
+{
+}
 
 NameOrderWorker::~NameOrderWorker()
 {
@@ -48,7 +52,9 @@ void NameOrderWorker::Clear()
     queue_.clear();
     idle_.wait(lock, [this] { return !busy_; });
     keys_.clear();
+    folded_.clear();
     runs_.clear();
+    keyed_ = false;
 }
 
 void NameOrderWorker::Work()
@@ -85,20 +91,49 @@ void NameOrderWorker::Step(std::unique_lock<std::mutex>& lock)
 
 bool NameOrderWorker::Before(quint32 a, quint32 b) const
 {
-    const int c = CompareNameKeys(keys_[a], keys_[b]);
+    const int c = keyed_ ? CompareNameKeys(keys_[a], keys_[b]) : QStringView(folded_[a]).compare(folded_[b]);
     return c < 0 || (c == 0 && a < b);
+}
+
+bool NameOrderWorker::CollatedInOrder(quint32 a, quint32 b) const
+{
+    const QString& x = folded_[a];
+    const QString& y = folded_[b];
+    // Where the collation ties, the folded texts decide, as they do here.
+    if (keyed_ || x == y)
+        return true;
+    if (!plainCollation_)
+        return collator_.compare(x, y) <= 0;
+    // Without a locale's collation the keys are the folded texts in UTF-8,
+    // whose order is the code points': it parts from the order of the UTF-16
+    // units only where a surrogate meets a unit from U+E000 up.
+    const qsizetype n = std::min(x.size(), y.size());
+    qsizetype i = 0;
+    while (i < n && x[i] == y[i])
+        ++i;
+    if (i == n)
+        return true;
+    const bool xs = x[i].isSurrogate(), ys = y[i].isSurrogate();
+    return xs == ys || (xs ? y[i].unicode() : x[i].unicode()) < 0xe000;
 }
 
 void NameOrderWorker::Sort(const std::vector<const QString*>& names)
 {
-    const auto first = quint32(keys_.size());
+    const auto first = quint32(folded_.size());
     Run run(names.size());
     for (size_t i = 0; i < names.size(); ++i) {
-        keys_.push_back(MakeNameKey(*names[i], collator_));
+        folded_.push_back(names[i]->toCaseFolded());
+        if (keyed_)
+            keys_.push_back(MakeNameKey(folded_.back(), collator_));
         run[i] = first + quint32(i);
     }
     std::sort(run.begin(), run.end(), [this](quint32 a, quint32 b) { return Before(a, b); });
+    bool proven = true;
+    for (size_t i = 1; i < run.size() && proven; ++i)
+        proven = CollatedInOrder(run[i - 1], run[i]);
     runs_.push_back(std::move(run));
+    if (!proven)
+        return MakeKeys();
     // Runs of like length are merged, so every name takes part in few merges.
     while (runs_.size() >= 2 && runs_[runs_.size() - 2].size() <= runs_.back().size())
         Merge();
@@ -125,6 +160,31 @@ void NameOrderWorker::Merge()
     } else {
         std::merge(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(merged_), less);
     }
+    // Every name of b comes after every name of a. Neighbours from one run
+    // were proven in order there; the new neighbours are proven here.
+    const quint32 firstOfB = keyed_ ? 0 : *std::min_element(b.begin(), b.end());
+    bool proven = true;
+    for (size_t i = 1; i < merged_.size() && proven && !keyed_; ++i)
+        if ((merged_[i - 1] >= firstOfB) != (merged_[i] >= firstOfB))
+            proven = CollatedInOrder(merged_[i - 1], merged_[i]);
     runs_.pop_back();
     runs_.back().swap(merged_);
+    if (!proven)
+        MakeKeys();
+}
+
+void NameOrderWorker::MakeKeys()
+{
+    keyed_ = true;
+    keys_.clear();
+    keys_.reserve(folded_.size());
+    for (const QString& f : folded_)
+        keys_.push_back(MakeNameKey(f, collator_));
+    Run all;
+    all.reserve(folded_.size());
+    for (const Run& r : runs_)
+        all.insert(all.end(), r.begin(), r.end());
+    std::sort(all.begin(), all.end(), [this](quint32 a, quint32 b) { return Before(a, b); });
+    runs_.clear();
+    runs_.push_back(std::move(all));
 }

@@ -37,7 +37,13 @@ private:
     void Step(std::unique_lock<std::mutex>& lock);
     void Sort(const std::vector<const QString*>& names);
     void Merge(); // the last two runs into one
+    // The order is first the folded texts' plain one, each pair of new
+    // neighbours checked with the collator (one comparison of neighbours
+    // costs far less than making a sort key); once a pair is found out of
+    // the collation's order, every name gets its key and is sorted again.
     bool Before(quint32 a, quint32 b) const;
+    bool CollatedInOrder(quint32 a, quint32 b) const;
+    void MakeKeys();
 
     std::mutex mutex_;
     std::condition_variable wake_;
@@ -47,8 +53,11 @@ private:
     bool stop_ = false;
     // Touched only by whoever is busy (the worker, or Order's caller).
     QCollator collator_;
-    std::vector<NameKey> keys_;
-    std::vector<Run> runs_; // sorted runs, earlier names first
+    const bool plainCollation_; // the C locale's
+    bool keyed_ = false;
+    std::vector<QString> folded_;
+    std::vector<NameKey> keys_; // while keyed_
+    std::vector<Run> runs_;     // sorted runs, earlier names first
     Run merged_;
     std::thread thread_;
 };

@@ -30,7 +30,37 @@ class TestSearchResults : public QObject
         return names;
     }
 
-    // The first count names in CompareNames' order, stable, worked out on a
+    // Names whose plain order the collations follow, the order being proven
+    // as they come; with, late, one whose place the plain order gets wrong
+    // (a collation puts "_" before the digits).
+    static QStringList PlainNames(int count, int awkwardAt = -1)
+    {
+        QStringList names;
+        for (int i = 0; i < count; ++i) {
+            const QChar letter = QChar(u'a' + (i * 7) % 26);
+            names
+                << (i == awkwardAt
+                        ? QStringLiteral("aphoto_1.jpg")
+                        : QStringLiteral("%1photo%2.%3").arg(letter).arg(i % 977).arg(i % 2 ? "jpg" : "JPG"));
+        }
+        return names;
+    }
+
+    // Plain names and a few whose characters lie beyond U+FFFF (two UTF-16
+    // units from U+D800) or from U+E000 up (full-width letters), at the
+    // same place.
+    static QStringList WideNames(int count)
+    {
+        QStringList names = PlainNames(count);
+        const QStringList odd = {QString::fromUtf8("m\U0002000B1.jpg"), QString::fromUtf8("m\uFF211.jpg"),
+                                 QString::fromUtf8("m\U0001F4F71.jpg"), QString::fromUtf8("m\uE0001.jpg"),
+                                 QString::fromUtf8("m\uD7FF1.jpg")};
+        for (int i = 0; i < odd.size(); ++i)
+            names[(i * 997 + 11) % count] = odd[i];
+        return names;
+    }
+
+    // The first count names in the list's order, stable, worked out on a
     // thread of its own so that its collation follows the locale set now.
     static QStringList Expected(const QStringList& names, int count)
     {
@@ -39,8 +69,13 @@ class TestSearchResults : public QObject
             std::vector<int> order(static_cast<size_t>(count));
             for (int i = 0; i < count; ++i)
                 order[size_t(i)] = i;
-            std::stable_sort(order.begin(), order.end(),
-                             [&](int a, int b) { return CompareNames(names[a], names[b]) < 0; });
+            // By the keys, as the list ordered before it had a worker.
+            std::vector<NameKey> keys;
+            for (int i = 0; i < count; ++i)
+                keys.push_back(MakeNameKey(names[i]));
+            std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+                return CompareNameKeys(keys[size_t(a)], keys[size_t(b)]) < 0;
+            });
             for (int i : order)
                 out << names[i];
         }).join();
@@ -70,23 +105,31 @@ private slots:
     void orderAsFindsArrive_data()
     {
         QTest::addColumn<QString>("locale");
-        QTest::addColumn<int>("count");
+        QTest::addColumn<QStringList>("names");
         QTest::addColumn<int>("flushEvery"); // 0: once at the end
-        QTest::newRow("en_US, at the end") << "en_US" << 6000 << 0;
-        QTest::newRow("en_US, every 700") << "en_US" << 6000 << 700;
-        QTest::newRow("ja_JP, every 1500") << "ja_JP" << 6000 << 1500;
-        QTest::newRow("sv_SE, at the end") << "sv_SE" << 5000 << 0;
-        QTest::newRow("de_DE, every 1024") << "de_DE" << 5000 << 1024;
-        QTest::newRow("C, every 999") << "C" << 5000 << 999;
-        QTest::newRow("ja_JP, every one, few") << "ja_JP" << 40 << 1;
+        QTest::newRow("en_US, at the end") << "en_US" << AwkwardNames(6000) << 0;
+        QTest::newRow("en_US, every 700") << "en_US" << AwkwardNames(6000) << 700;
+        QTest::newRow("ja_JP, every 1500") << "ja_JP" << AwkwardNames(6000) << 1500;
+        QTest::newRow("sv_SE, at the end") << "sv_SE" << AwkwardNames(5000) << 0;
+        QTest::newRow("de_DE, every 1024") << "de_DE" << AwkwardNames(5000) << 1024;
+        QTest::newRow("C, every 999") << "C" << AwkwardNames(5000) << 999;
+        QTest::newRow("ja_JP, every one, few") << "ja_JP" << AwkwardNames(40) << 1;
+        QTest::newRow("ja_JP, plain") << "ja_JP" << PlainNames(8000) << 0;
+        QTest::newRow("en_US, plain, every 900") << "en_US" << PlainNames(8000) << 900;
+        QTest::newRow("ja_JP, plain, one awkward late") << "ja_JP" << PlainNames(8000, 7000) << 0;
+        QTest::newRow("de_DE, plain, one awkward late, every 2000")
+            << "de_DE" << PlainNames(8000, 6500) << 2000;
+        QTest::newRow("C, plain") << "C" << PlainNames(5000) << 0;
+        QTest::newRow("C, beyond U+FFFF and full-width") << "C" << WideNames(5000) << 0;
+        QTest::newRow("ja_JP, beyond U+FFFF and full-width") << "ja_JP" << WideNames(5000) << 1300;
     }
     void orderAsFindsArrive()
     {
         QFETCH(QString, locale);
-        QFETCH(int, count);
+        QFETCH(QStringList, names);
         QFETCH(int, flushEvery);
         QLocale::setDefault(QLocale(locale));
-        const QStringList names = AwkwardNames(count);
+        const int count = int(names.size());
         SearchResults results;
         for (int i = 0; i < count; ++i) {
             results.Add(Find(names[i], i));
