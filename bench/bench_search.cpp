@@ -2,13 +2,15 @@
 //
 //   cmake --build build --target bench_search
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_search [rounds]
+//   taskset -c 0,1 ... (two cores); LANG=ja_JP.UTF-8 ... (a locale's collation
+//   orders the list, not the C locale's plain one)
 //
 // Catalog: 1,000,000 rows in 10,000 folders (small picture blobs), a name
 // pattern matching 100,000 of them and one matching none; the time until
 // every find is in the list, and how often the list was painted meanwhile,
 // beside the engine's own LIKE scan of the same join (in this process, and
 // by the sqlite3 command line with its output thrown away), and the search's
-// query alone, without the list.
+// query alone, without the list; at the end the range of each over the rounds.
 // Disk: a tree of 200,000 files in 5,000 folders, searched by the dialog and
 // by `find START -iname PATTERN` in the same run, each warm.
 // Memory: the list with 100,000 finds.
@@ -30,10 +32,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QLocale>
+#include <QMap>
 #include <QProcess>
 #include <QRadioButton>
 #include <QTextStream>
 #include <QTreeView>
+#include <algorithm>
+#include <array>
 #include <tuple>
 
 namespace {
@@ -213,6 +219,8 @@ int main(int argc, char** argv)
         SearchCatalog(catalog, c, SearchSink{[&found](FoundFile&& f) { found.push_back(std::move(f)); }, {}});
         return std::make_pair(t.elapsed(), found.size());
     };
+    // Each round's times by name: the dialog, the query alone, the LIKE scan.
+    QMap<QString, std::vector<std::array<qint64, 3>>> times;
     likeScan(QStringLiteral("hit"));
     for (int r = 0; r < rounds; ++r) {
         for (const QString& name : {QStringLiteral("hit"), QStringLiteral("nothing")}) {
@@ -221,6 +229,7 @@ int main(int argc, char** argv)
             const auto query = querySearch(name);
             const auto like = likeScan(name);
             const auto [likeMs, likeRows, likeBytes] = like;
+            times[name].push_back({searchMs, query.first, likeMs});
             out << "  LIKE scan of the same join: " << likeMs << " ms (" << likeRows << " rows, " << likeBytes
                 << " bytes of text), sqlite3 command line " << cliScan(name) << " ms; search / LIKE scan "
                 << double(searchMs) / double(qMax<qint64>(1, likeMs))
@@ -230,6 +239,28 @@ int main(int argc, char** argv)
             out.flush();
         }
     }
+
+    // The ranges over the rounds, as the goals read them.
+    out << "collation of the list: " << QLocale().name() << "\n";
+    for (auto it = times.cbegin(); it != times.cend(); ++it) {
+        const auto range = [&](auto value) {
+            double low = 1e18, high = -1e18;
+            for (const auto& t : it.value()) {
+                low = std::min(low, value(t));
+                high = std::max(high, value(t));
+            }
+            return QStringLiteral("%1-%2").arg(low, 0, 'g', 3).arg(high, 0, 'g', 3);
+        };
+        const auto ms = [](int k) { return [k](const std::array<qint64, 3>& t) { return double(t[k]); }; };
+        const auto ratio = [](int k) {
+            return
+                [k](const std::array<qint64, 3>& t) { return double(t[k]) / double(qMax<qint64>(1, t[2])); };
+        };
+        out << "catalog search '" << it.key() << "' over " << it.value().size() << " rounds: dialog "
+            << range(ms(0)) << " ms, query " << range(ms(1)) << " ms, LIKE scan " << range(ms(2))
+            << " ms; dialog / LIKE " << range(ratio(0)) << ", query / LIKE " << range(ratio(1)) << "\n";
+    }
+    out.flush();
 
     // Disk: warm both once, then alternate.
     const auto findTime = [&](const QString& pattern) {

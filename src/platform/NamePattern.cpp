@@ -151,9 +151,14 @@ thread_local FoldedName tFolded;
 // name for the runs after it, so each is put at the first place it fits; a
 // run before the first star sits at the start, one after the last at the end.
 // At most characters x tokens steps, and for "*text*" about one per character.
-template <typename Char, typename Fold>
+// findLead(s, n, from, last, lead) gives the first place in [from, last]
+// whose character folds to lead (any place when lead is 0), else kNowhere.
+constexpr size_t kNowhere = size_t(-1);
+
+template <typename Char, typename Fold, typename FindLead>
 bool MatchSegments(const std::vector<Token>& tokens, const std::vector<NamePattern::Segment>& segments,
-                   bool hasStar, bool starFirst, bool starLast, const Char* s, size_t n, Fold fold)
+                   bool hasStar, bool starFirst, bool starLast, const Char* s, size_t n, Fold fold,
+                   FindLead findLead)
 {
     const auto fits = [&](const NamePattern::Segment& g, size_t at) {
         for (size_t k = 0; k < g.length; ++k)
@@ -177,11 +182,14 @@ bool MatchSegments(const std::vector<Token>& tokens, const std::vector<NamePatte
         --end; // placed at the end below
     for (; next < end; ++next) {
         const NamePattern::Segment& g = segments[next];
-        size_t at = from;
-        // Most places fail on their first character: try that alone first.
-        while (at + g.length <= n && ((g.lead != 0 && fold(s[at]) != g.lead) || !fits(g, at)))
-            ++at;
-        if (at + g.length > n)
+        if (from + g.length > n)
+            return false;
+        const size_t last = n - g.length;
+        // Most places fail on their first character: look for that alone first.
+        size_t at = findLead(s, n, from, last, g.lead);
+        while (at != kNowhere && !fits(g, at))
+            at = at == last ? kNowhere : findLead(s, n, at + 1, last, g.lead);
+        if (at == kNowhere)
             return false;
         from = at + g.length;
     }
@@ -201,17 +209,80 @@ constexpr auto kAsciiFolded = [] {
     return t;
 }();
 
-// Whether the bytes are all ASCII, eight at a time.
+// The character by character look for a segment's first character.
+template <typename Char, typename Fold>
+size_t FindLeadEach(const Char* s, size_t from, size_t last, char32_t lead, Fold fold)
+{
+    if (lead == 0)
+        return from;
+    for (size_t at = from; at <= last; ++at)
+        if (fold(s[at]) == lead)
+            return at;
+    return kNowhere;
+}
+
+// The same in ASCII bytes, eight at a time: a byte folds to a lower-case
+// letter exactly when it is that letter with the 0x20 bit set or not; any
+// other lead folds from itself alone.
+size_t FindAsciiLead(const unsigned char* s, size_t n, size_t from, size_t last, char32_t lead)
+{
+    if (lead == 0)
+        return from;
+    if (lead >= 0x80)
+        return kNowhere;
+    const bool letter = lead >= U'a' && lead <= U'z';
+    constexpr quint64 kOnes = 0x0101010101010101ULL;
+    constexpr quint64 kLow = kOnes * 0x7f;
+    constexpr quint64 kHigh = kOnes * 0x80;
+    const quint64 caseBits = letter ? kOnes * 0x20 : 0;
+    const quint64 wanted = kOnes * quint64(lead);
+    // The high bit of each byte that equals the lead, exactly (no carry
+    // crosses a byte), the lowest byte first.
+    const auto leads = [&](size_t at) {
+        quint64 word;
+        std::memcpy(&word, s + at, 8);
+        const quint64 v = (word | caseBits) ^ wanted;
+        return ~(((v & kLow) + kLow) | v) & kHigh;
+    };
+    const auto place = [last](size_t at, quint64 found) {
+        const size_t p = at + size_t(__builtin_ctzll(found) / 8);
+        return p <= last ? p : kNowhere;
+    };
+    size_t at = from;
+    for (; at + 8 <= n && at <= last; at += 8)
+        if (const quint64 found = leads(at))
+            return place(at, found);
+    if (at > last)
+        return kNowhere;
+    if (n >= 8) {
+        // The last eight bytes, without those before at.
+        const size_t start = n - 8;
+        const quint64 found = leads(start) & (~0ULL << (8 * (at - start)));
+        return found ? place(start, found) : kNowhere;
+    }
+    const unsigned char bit = letter ? 0x20 : 0;
+    for (; at <= last; ++at)
+        if ((s[at] | bit) == lead)
+            return at;
+    return kNowhere;
+}
+
+// Whether the bytes are all ASCII, eight at a time (the last eight may
+// overlap the ones before).
 bool IsAscii(const char* s, qsizetype n)
 {
-    qsizetype i = 0;
-    for (; i + 8 <= n; i += 8) {
+    const auto high = [s](qsizetype at) {
         quint64 word;
-        std::memcpy(&word, s + i, 8);
-        if (word & 0x8080808080808080ULL)
-            return false;
+        std::memcpy(&word, s + at, 8);
+        return (word & 0x8080808080808080ULL) != 0;
+    };
+    if (n >= 8) {
+        for (qsizetype i = 0; i + 8 <= n; i += 8)
+            if (high(i))
+                return false;
+        return !high(n - 8);
     }
-    for (; i < n; ++i)
+    for (qsizetype i = 0; i < n; ++i)
         if (static_cast<unsigned char>(s[i]) >= 0x80)
             return false;
     return true;
@@ -232,6 +303,17 @@ NamePattern::NamePattern(const QString& pattern) : tokens_(Compile(pattern.toCas
             ++segments_.back().length;
         }
     }
+    // "*text*" of ASCII letters and signs, what the search dialog makes of a
+    // plain typed name: looked for as bytes.
+    if (starFirst_ && starLast_ && segments_.size() == 1) {
+        std::string needle;
+        for (size_t i = segments_[0].first; i < segments_[0].first + segments_[0].length; ++i) {
+            if (tokens_[i].kind != Token::Literal || tokens_[i].ch >= 0x80)
+                return;
+            needle.push_back(char(tokens_[i].ch));
+        }
+        asciiNeedle_ = std::move(needle);
+    }
 }
 NamePattern::~NamePattern() = default;
 NamePattern::NamePattern(const NamePattern&) = default;
@@ -245,21 +327,52 @@ bool NamePattern::Matches(const QString& name) const
 
 bool NamePattern::Matches(const char* utf8, qsizetype length) const
 {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8);
+    const size_t n = size_t(length);
+    if (!asciiNeedle_.empty() && ContainsAscii(bytes, n))
+        return true;
     // A name of ASCII bytes (nearly every file name) is matched in place,
     // folding each byte as it is compared: nothing is copied or allocated.
     if (!IsAscii(utf8, length)) {
         tFolded.FromUtf8(utf8, length);
         return MatchFolded(tFolded.chars.data(), tFolded.chars.size());
     }
-    return MatchSegments(tokens_, segments_, hasStar_, starFirst_, starLast_,
-                         reinterpret_cast<const unsigned char*>(utf8), size_t(length),
-                         [](unsigned char b) -> char32_t { return kAsciiFolded[b]; });
+    if (!asciiNeedle_.empty())
+        return false; // an ASCII name without the text
+    return MatchSegments(
+        tokens_, segments_, hasStar_, starFirst_, starLast_, bytes, n,
+        [](unsigned char b) -> char32_t { return kAsciiFolded[b]; }, FindAsciiLead);
+}
+
+bool NamePattern::ContainsAscii(const unsigned char* s, size_t n) const
+{
+    // Folding maps each character on its own and no byte of a longer UTF-8
+    // character is ASCII, so the text found in the bytes is in the folded
+    // name too. Not finding it proves nothing when the name holds characters
+    // that fold to ASCII ones (the Kelvin sign).
+    const size_t length = asciiNeedle_.size();
+    if (n < length)
+        return false;
+    const size_t last = n - length;
+    const auto lead = char32_t(static_cast<unsigned char>(asciiNeedle_[0]));
+    for (size_t at = FindAsciiLead(s, n, 0, last, lead); at != kNowhere;
+         at = at == last ? kNowhere : FindAsciiLead(s, n, at + 1, last, lead)) {
+        size_t k = 1;
+        while (k < length && kAsciiFolded[s[at + k]] == char32_t(static_cast<unsigned char>(asciiNeedle_[k])))
+            ++k;
+        if (k == length)
+            return true;
+    }
+    return false;
 }
 
 bool NamePattern::MatchFolded(const char32_t* s, size_t n) const
 {
-    return MatchSegments(tokens_, segments_, hasStar_, starFirst_, starLast_, s, n,
-                         [](char32_t c) { return c; });
+    const auto same = [](char32_t c) { return c; };
+    return MatchSegments(tokens_, segments_, hasStar_, starFirst_, starLast_, s, n, same,
+                         [&same](const char32_t* text, size_t, size_t from, size_t last, char32_t lead) {
+                             return FindLeadEach(text, from, last, lead, same);
+                         });
 }
 
 bool MatchNamePattern(const QString& name, const QString& pattern)

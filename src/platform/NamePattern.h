@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <string>
 #include <vector>
 
 // The name pattern of the search: "*" any run of characters, "?" one
@@ -35,9 +36,11 @@ public:
 
 private:
     bool MatchFolded(const char32_t* s, size_t n) const;
+    bool ContainsAscii(const unsigned char* s, size_t n) const;
     std::vector<Token> tokens_;
     std::vector<Segment> segments_;
     bool hasStar_ = false;
     bool starFirst_ = false;
     bool starLast_ = false;
+    std::string asciiNeedle_; // the text of a pattern "*text*" of ASCII characters, folded
 };

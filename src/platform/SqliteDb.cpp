@@ -30,15 +30,19 @@ int NameCollation(void*, int la, const void* a, int lb, const void* b)
 
 void NameLike(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
-    if (argc != 2 || sqlite3_value_type(argv[0]) == SQLITE_NULL ||
-        sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+    if (argc != 2) {
         sqlite3_result_null(ctx);
         return;
     }
     // The pattern is read once per statement: the engine keeps it with the
-    // bound value for as long as that value stays.
+    // bound value for as long as that value stays, so a kept one is no NULL.
+    // The call runs for every row: it asks the engine as little as it can.
     auto* pattern = static_cast<NamePattern*>(sqlite3_get_auxdata(ctx, 1));
     if (!pattern) {
+        if (sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+            sqlite3_result_null(ctx);
+            return;
+        }
         pattern = new NamePattern(QString::fromUtf8(
             reinterpret_cast<const char*>(sqlite3_value_text(argv[1])), sqlite3_value_bytes(argv[1])));
         sqlite3_set_auxdata(ctx, 1, pattern, [](void* p) { delete static_cast<NamePattern*>(p); });
@@ -49,7 +53,15 @@ void NameLike(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             return;
         }
     }
+    // No text is a NULL name, or no memory to make one.
     const char* name = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    if (!name) {
+        if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+            sqlite3_result_null(ctx);
+        else
+            sqlite3_result_error_nomem(ctx);
+        return;
+    }
     sqlite3_result_int(ctx, pattern->Matches(name, sqlite3_value_bytes(argv[0])) ? 1 : 0);
 }
 

@@ -12,16 +12,19 @@ namespace {
 // QCollator is not safe to share between threads; one per thread.
 QCollator& Collator()
 {
-    thread_local QCollator collator = [] {
-        QCollator c{QLocale()};
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        c.setNumericMode(false);
-        return c;
-    }();
+    thread_local QCollator collator = NewNameCollator();
     return collator;
 }
 
 } // namespace
+
+QCollator NewNameCollator()
+{
+    QCollator c{QLocale()};
+    c.setCaseSensitivity(Qt::CaseInsensitive);
+    c.setNumericMode(false);
+    return c;
+}
 
 bool SameName(const QString& a, const QString& b)
 {
@@ -42,19 +45,26 @@ int CompareNames(const QString& a, const QString& b)
 
 NameKey MakeNameKey(const QString& name)
 {
+    return MakeNameKey(name, Collator());
+}
+
+NameKey MakeNameKey(const QString& name, const QCollator& collator)
+{
     // Keys are made from the folded name: Qt's C-locale collator makes
     // case-sensitive keys even when told to ignore case.
     const QString folded = name.toCaseFolded();
-    return NameKey{Collator().sortKey(folded), folded};
+    return NameKey{collator.sortKey(folded), folded};
 }
 
 int CompareNameKeys(const NameKey& a, const NameKey& b)
 {
-    if (a.folded == b.folded)
-        return 0;
+    // Equal folded names have equal keys, so the texts are compared only
+    // where the keys tie.
     const int c = a.collated.compare(b.collated);
     if (c != 0)
         return c < 0 ? -1 : 1;
+    if (a.folded == b.folded)
+        return 0;
     return a.folded < b.folded ? -1 : 1;
 }
 

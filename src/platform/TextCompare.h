@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCollator>
 #include <QCollatorSortKey>
 #include <QString>
 #include <QStringView>
@@ -24,6 +25,10 @@ struct NameKey
     QString folded;
 };
 NameKey MakeNameKey(const QString& name);
+// The same with a collator of the caller's (NewNameCollator), which may then
+// make keys on any thread, one thread at a time.
+NameKey MakeNameKey(const QString& name, const QCollator& collator);
+QCollator NewNameCollator();
 int CompareNameKeys(const NameKey& a, const NameKey& b);
 
 // The positions 0 to count - 1 ordered by their names (nameOf(i)) in

@@ -32,14 +32,25 @@ WallSeconds WallOfDateText(QByteArrayView text)
     };
     if (text.size() != 19)
         return ToWallSeconds(CatalogDb::DateFromText(QString::fromUtf8(text)));
-    const QDate date(field(0, 4), field(5, 2), field(8, 2));
-    const QTime time(field(11, 2), field(14, 2), field(17, 2));
-    if (!date.isValid() || !time.isValid())
+    const int year = field(0, 4), month = field(5, 2), day = field(8, 2);
+    const int hour = field(11, 2), minute = field(14, 2), second = field(17, 2);
+    // What QDate and QTime take as valid; there is no year 0.
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    static constexpr int kDaysIn[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 1 || month < 1 || month > 12 || day < 1 ||
+        day > kDaysIn[month - 1] + (month == 2 && leap ? 1 : 0) || hour < 0 || hour > 23 || minute < 0 ||
+        minute > 59 || second < 0 || second > 59)
         return 0;
-    // Days from 1970-01-01 on the calendar alone: a QDateTime per row would
-    // cost more than the row's match.
-    constexpr qint64 kJulianDayOf1970 = 2440588;
-    return (date.toJulianDay() - kJulianDayOf1970) * 86400 + time.msecsSinceStartOfDay() / 1000;
+    // Days from 1970-01-01 on the calendar alone, counted in 400-year eras
+    // from a year that begins in March: a date object per row would cost more
+    // than the row's match.
+    const int y = year - (month <= 2 ? 1 : 0);
+    const int era = y / 400;
+    const int yearOfEra = y - era * 400;
+    const int dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    const qint64 days = qint64(era) * 146097 + dayOfEra - 719468;
+    return days * 86400 + hour * 3600 + minute * 60 + second;
 }
 
 } // namespace

@@ -4,7 +4,17 @@
 
 #include <algorithm>
 
+namespace {
+
+// Names handed to the worker at a time: few enough that the last batch of a
+// search costs little to sort once the scan ends.
+constexpr size_t kSortBatch = 1024;
+
+} // namespace
+
 SearchResults::SearchResults(QObject* parent) : QAbstractTableModel(parent) {}
+
+SearchResults::~SearchResults() = default;
 
 void SearchResults::Add(FoundFile file)
 {
@@ -12,20 +22,21 @@ void SearchResults::Add(FoundFile file)
         file.folder = lastFolder_;
     else
         lastFolder_ = file.folder;
-    NameKey key = MakeNameKey(file.name);
-    items_.push_back(Item{std::move(file), std::move(key)});
-}
-
-bool SearchResults::Before(quint32 a, quint32 b) const
-{
-    const int c = CompareNameKeys(items_[a].key, items_[b].key);
-    return c < 0 || (c == 0 && a < b);
+    items_.push_back(std::move(file));
+    unsorted_.push_back(&items_.back().name);
+    if (unsorted_.size() >= kSortBatch) {
+        sorter_.Take(std::move(unsorted_));
+        unsorted_.clear();
+        unsorted_.reserve(kSortBatch);
+    }
 }
 
 void SearchResults::Flush()
 {
     if (shown_ == items_.size())
         return;
+    sorter_.Take(std::move(unsorted_));
+    unsorted_.clear();
     const size_t oldCount = shown_;
     const size_t newCount = items_.size();
     // First the new rows at the end, then one reordering into place.
@@ -36,9 +47,9 @@ void SearchResults::Flush()
     endInsertRows();
 
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    const auto less = [this](quint32 a, quint32 b) { return Before(a, b); };
-    std::stable_sort(order_.begin() + qsizetype(oldCount), order_.end(), less);
-    std::inplace_merge(order_.begin(), order_.begin() + qsizetype(oldCount), order_.end(), less);
+    const std::vector<quint32>& sorted = sorter_.Order();
+    Q_ASSERT(sorted.size() == newCount);
+    std::copy(sorted.begin(), sorted.end(), order_.begin());
     const QModelIndexList persistent = persistentIndexList();
     if (!persistent.isEmpty()) {
         // An index carries the item it was made for (see index()), so the
@@ -58,7 +69,9 @@ void SearchResults::Flush()
 void SearchResults::Clear()
 {
     beginResetModel();
+    sorter_.Clear();
     items_.clear();
+    unsorted_.clear();
     order_.clear();
     shown_ = 0;
     lastFolder_.clear();

@@ -244,6 +244,40 @@ private slots:
         st.Bind(1, QString("Photo12.JPG")).Bind(2, QString("*photo##*"));
         QVERIFY(st.Step());
         QCOMPARE(st.Int(0), 1);
+
+        // Row after row of one statement: a pattern read once serves only the
+        // value it was read from, and a NULL on either side gives NULL.
+        db->Exec("CREATE TEMP TABLE t (i INTEGER, n TEXT, p TEXT)");
+        const QList<std::tuple<QVariant, QVariant, int>> rows = {
+            {"abc.jpg", "*B*", 1},        {"abc.jpg", "*x*", 0},         {QVariant(), "*x*", -1},
+            {"xyz.jpg", "*x*", 1},        {"xyz.jpg", QVariant(), -1},   {"Photo12.JPG", "*photo##*", 1},
+            {QVariant(), QVariant(), -1}, {"photo1.jpg", "*photo##*", 0}};
+        auto add = db->Prepare("INSERT INTO t VALUES (?1, ?2, ?3)");
+        for (int i = 0; i < rows.size(); ++i) {
+            add.Bind(1, qint64(i));
+            for (int c = 0; c < 2; ++c) {
+                const QVariant v = c == 0 ? std::get<0>(rows[i]) : std::get<1>(rows[i]);
+                if (v.isNull())
+                    add.BindNull(2 + c);
+                else
+                    add.Bind(2 + c, v.toString());
+            }
+            add.Run();
+            add.Reset();
+        }
+        auto each = db->Prepare("SELECT NAMELIKE(n, p) FROM t ORDER BY i");
+        for (const auto& row : rows) {
+            QVERIFY(each.Step());
+            QCOMPARE(each.IsNull(0) ? -1 : int(each.Int(0)), std::get<2>(row));
+        }
+        QVERIFY(!each.Step());
+        // One bound pattern over names some of which are NULL.
+        auto bound = db->Prepare("SELECT NAMELIKE(n, ?1) FROM t ORDER BY i");
+        bound.Bind(1, QString("*X*"));
+        QList<int> got;
+        while (bound.Step())
+            got << (bound.IsNull(0) ? -1 : int(bound.Int(0)));
+        QCOMPARE(got, (QList<int>{0, 0, -1, 1, 1, 0, -1, 0}));
     }
 
     // Each condition has its own value slots, whichever others are made; the

@@ -90,6 +90,23 @@ private slots:
                                                        << "*é.jpg" << true;
         QTest::newRow("long ascii name") << "a_rather_long_file_name_of_holiday_photos_2024.JPG"
                                          << "*HOLIDAY*20##.jpg" << true;
+        // Characters outside ASCII that fold to ASCII letters.
+        QTest::newRow("Kelvin sign folds to k") << QString::fromUtf8("\u212A9.jpg") << "*k9*" << true;
+        QTest::newRow("long s folds to s") << QString::fromUtf8("pho\u017Fto.jpg") << "*ST*" << true;
+        QTest::newRow("k is no Kelvin sign in a pattern")
+            << "k9.jpg" << QString::fromUtf8("*\u212A9*") << true;
+        // Bytes one bit away from a letter's other case are other characters.
+        QTest::newRow("@ is no backquote") << "`x.jpg"
+                                           << "*@x*" << false;
+        QTest::newRow("[ is no brace") << "{b.jpg"
+                                       << "*[b*" << false;
+        QTest::newRow("0 is no control character") << QStringLiteral("\u0010a.jpg") << "*0a*" << false;
+        QTest::newRow("text at the very end of a long name") << "0123456789abcdefGHI"
+                                                             << "*ghi*" << true;
+        QTest::newRow("text across eight bytes") << "0123456Hit.jpg"
+                                                 << "*hit*" << true;
+        QTest::newRow("text one short at the end") << "0123456789abcdefGH"
+                                                   << "*ghi*" << false;
     }
     void patterns()
     {
@@ -100,6 +117,37 @@ private slots:
         // As the catalog's query asks it: the name in UTF-8.
         const QByteArray utf8 = name.toUtf8();
         QCOMPARE(NamePattern(pattern).Matches(utf8.constData(), utf8.size()), matches);
+    }
+
+    // The catalog's bytes and the disk's texts are matched by two ways of
+    // looking: over every place of a text in names of every length, with
+    // bytes that differ from a letter by its case bit alone, both agree.
+    void bytesMatchAsCharacters()
+    {
+        const QByteArray alphabet("aAhHiItT@`[{0\x10_.");
+        const QStringList patterns = {"*hit*", "*h*",  "*t.*",  "*_0*",   "*@*",     "*{a*",
+                                      "*hit",  "h*t*", "*h?t*", "*hi*t*", "*[h]it*", "*T*"};
+        quint32 seed = 12345;
+        for (int length = 0; length <= 24; ++length) {
+            for (int round = 0; round < 40; ++round) {
+                QByteArray name;
+                for (int i = 0; i < length; ++i) {
+                    seed = seed * 1103515245u + 12345u;
+                    name.append(alphabet[int((seed >> 16) % quint32(alphabet.size()))]);
+                }
+                if (length >= 3 && round % 3 == 0) {
+                    // The text at every place in turn.
+                    const int at = round / 3 % (length - 2);
+                    name.replace(at, 3, round % 2 ? "HiT" : "hit");
+                }
+                for (const QString& p : patterns) {
+                    const NamePattern pattern(p);
+                    const QString text = QString::fromLatin1(name);
+                    if (pattern.Matches(name.constData(), name.size()) != pattern.Matches(text))
+                        QFAIL(qPrintable(QStringLiteral("'%1' against '%2'").arg(text, p)));
+                }
+            }
+        }
     }
 
     void nameComparison()

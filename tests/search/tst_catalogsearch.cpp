@@ -173,6 +173,46 @@ private slots:
         QCOMPARE(form->Results()->rowCount(), 0);
     }
 
+    // Each row's File日付 text is read field by field as QDate and QTime
+    // would read it: leap days, the ends of the calendar, and texts that
+    // name no date or time (read as 0).
+    void storedDatesAreReadAsTheCalendarHasThem()
+    {
+        const QStringList texts = {
+            "1970-01-01 00:00:00", "1969-12-31 23:59:59", "0001-01-01 00:00:00", "9999-12-31 23:59:59",
+            "2000-02-29 12:34:56", "2024-02-29 00:00:01", "1900-03-01 00:00:00", "1600-02-29 08:00:00",
+            "2027-03-01 23:00:00", "1900-02-29 00:00:00", "2023-02-29 00:00:00", "2024-13-01 00:00:00",
+            "2024-04-31 00:00:00", "2024-01-01 24:00:00", "2024-01-01 23:60:00", "2024-01-01 23:59:60",
+            "0000-01-01 00:00:00", "2024-00-10 00:00:00", "2024-01-00 00:00:00", "2024-01-0x 00:00:00"};
+        const QString path = env_->Work(QStringLiteral("dates")) + QStringLiteral("/PicFile.mdb");
+        CatalogDb::CreateCatalog(path);
+        {
+            auto db = CatalogDb::Open(path);
+            auto set = db->Prepare(R"(UPDATE "画像TBL" SET "File日付" = ?1 WHERE "File名" = ?2)");
+            for (int i = 0; i < texts.size(); ++i) {
+                const QString name = QString::number(i);
+                AddRow(*db, "/p/", name, 1, "2000-01-01T00:00:00");
+                set.Bind(1, texts[i]).Bind(2, name).Run();
+                set.Reset();
+            }
+        }
+        QMap<QString, WallSeconds> read;
+        SearchCriteria all;
+        all.byName = true;
+        all.pattern = QStringLiteral("*");
+        SearchCatalog(path, all, SearchSink{[&read](FoundFile&& f) { read[f.name] = f.modified; }, {}});
+        QCOMPARE(read.size(), texts.size());
+        for (int i = 0; i < texts.size(); ++i) {
+            const QString& t = texts[i];
+            const QDate date(t.left(4).toInt(), t.mid(5, 2).toInt(), t.mid(8, 2).toInt());
+            const QTime time(t.mid(11, 2).toInt(), t.mid(14, 2).toInt(), t.mid(17, 2).toInt());
+            const bool digits = !t.contains(u'x');
+            const WallSeconds expected =
+                digits && date.isValid() && time.isValid() ? ToWallSeconds(QDateTime(date, time)) : 0;
+            QVERIFY2(read.value(QString::number(i)) == expected, qPrintable(t));
+        }
+    }
+
     void aCatalogThatCannotBeOpened_data()
     {
         QTest::addColumn<QString>("content"); // empty: no file at all
