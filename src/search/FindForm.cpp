@@ -310,13 +310,18 @@ void FindForm::Take(FoundFile&& file)
 
 bool FindForm::KeepGoing()
 {
-    if (sinceYield_.elapsed() >= kYieldMs) {
-        if (sinceFlush_.elapsed() >= kFlushMs) {
-            results_->Flush();
-            sinceFlush_.restart();
+    // Asked after every row: the stop is looked at every time, the clock
+    // only every 32nd (a row takes well under a microsecond to read).
+    if (++sinceClock_ >= 32) {
+        sinceClock_ = 0;
+        if (sinceYield_.elapsed() >= kYieldMs) {
+            if (sinceFlush_.elapsed() >= kFlushMs) {
+                results_->Flush();
+                sinceFlush_.restart();
+            }
+            QCoreApplication::processEvents();
+            sinceYield_.restart();
         }
-        QCoreApplication::processEvents();
-        sinceYield_.restart();
     }
     // The program ending stops it too.
     return searchRunning_ && (!operation_ || operation_->KeepGoing());

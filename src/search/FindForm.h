@@ -131,5 +131,7 @@ private:
     bool busy_ = false;          // a search is in work (one at a time)
     std::unique_ptr<LongOperation> operation_;
     QElapsedTimer sinceYield_;
+    // Calls of KeepGoing since it last read the clock.
+    unsigned sinceClock_ = 0;
     QElapsedTimer sinceFlush_;
 };
