@@ -151,6 +151,20 @@ int main(int argc, char** argv)
     save("tif", QStringLiteral("gradient.tif"), encoded(gradient, "tiff"));
     save("tif", QStringLiteral("reduced-page.tif"),
          TiffWithPages({gradient, gradient.scaled(gradient.size() / 8)}, 6, true));
+    // Large enough for a thumbnail to read them small, a band at a time.
+    save("tif", QStringLiteral("read-small.tif"), encoded(wide, "tiff"));
+    save("tif", QStringLiteral("read-small-alpha.tif"),
+         encoded(wide.convertToFormat(QImage::Format_ARGB32), "tiff"));
+    {
+        QByteArray lzw;
+        QBuffer buffer(&lzw);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "tiff");
+        writer.setCompression(1);
+        writer.write(wide);
+        save("tif", QStringLiteral("read-small-lzw.tif"), lzw);
+    }
+    save("tif", QStringLiteral("read-small-turned.tif"), TiffWithPages({wide}, 6, false));
     save("svg", QStringLiteral("shapes.svg"),
          "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' width='60' "
          "height='40'><rect width='30' height='40' fill='#208040'/><circle cx='45' cy='20' r='12'/>"

@@ -6,6 +6,7 @@
 #include "codecs/Pictures.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QImageWriter>
@@ -125,6 +126,19 @@ class TestOtherKinds : public QObject
 {
     Q_OBJECT
     QTemporaryDir dir;
+
+    // The file ImageMagick writes of from with options; the last option is
+    // the output kind ("PNG24:"). Empty when it fails.
+    QString Converted(const QString& from, QStringList options, const QString& name)
+    {
+        const QString out = dir.filePath(name);
+        const QString kind = options.takeLast();
+        QProcess p;
+        p.start(QStringLiteral("convert"), QStringList{from} + options + QStringList{kind + out});
+        if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            return QString();
+        return out;
+    }
 
     QString Write(const QString& name, const QByteArray& bytes)
     {
@@ -374,8 +388,8 @@ private slots:
         QTest::newRow("reduced page too small")
             << true << QSize(200, 200) << QSize(300, 400) << QColor(Qt::red);
         QTest::newRow("whole picture") << true << QSize() << QSize(300, 400) << QColor(Qt::red);
-        QTest::newRow("second page not a copy")
-            << false << QSize(40, 40) << QSize(300, 400) << QColor(Qt::red);
+        // Read a band at a time at 1/7.
+        QTest::newRow("second page not a copy") << false << QSize(40, 40) << QSize(43, 58) << QColor(Qt::red);
     }
     void tiffThumbnailFromReducedPage()
     {
@@ -567,12 +581,8 @@ private slots:
         QString path = Write("small.png", Encoded(stored, "png"));
         QVERIFY(!path.isEmpty());
         if (!convert.isEmpty()) {
-            const QString out = dir.filePath("converted.png");
-            const QString kind = convert.takeLast();
-            QProcess p;
-            p.start(QStringLiteral("convert"), QStringList{path} + convert + QStringList{kind + out});
-            QVERIFY(p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0);
-            path = out;
+            path = Converted(path, convert, QStringLiteral("converted.png"));
+            QVERIFY(!path.isEmpty());
         }
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -608,6 +618,193 @@ private slots:
         error.clear();
         QVERIFY(DecodePictureAtLeast(cut, QSize(40, 30), &full, &error).isNull());
         QVERIFY(!error.isEmpty());
+    }
+
+    // A TIFF thumbnail without a reduced page is read a band at a time,
+    // keeping every n-th pixel of every n-th row: exactly the whole decode's
+    // pixels there, for the kinds Qt's reader makes by libtiff's RGBA reader.
+    // The kinds it reads by its own rows (bilevel, 8-bit grey and palette,
+    // 16 bits a sample) are decoded whole.
+    void tiffReadSmallKeepsTheWholeDecodesPixels_data()
+    {
+        QTest::addColumn<QString>("made");        // the picture Qt writes
+        QTest::addColumn<QStringList>("convert"); // then ImageMagick's options and output kind
+        QTest::addColumn<int>("orientation");     // the tag the file carries
+        QTest::addColumn<bool>("reduced");
+        const QStringList none;
+        QTest::newRow("rgb") << "rgb" << none << 1 << true;
+        QTest::newRow("rgba") << "rgba" << none << 1 << true;
+        QTest::newRow("profile") << "profile" << none << 1 << true;
+        QTest::newRow("rgba 16") << "rgba 16" << none << 1 << false;
+        QTest::newRow("grey") << "grey" << none << 1 << false;
+        QTest::newRow("palette") << "palette" << none << 1 << false;
+        QTest::newRow("mono") << "mono" << none << 1 << false;
+        const struct
+        {
+            const char* name;
+            QStringList options;
+            int orientation;
+            bool reduced;
+        } converted[] = {
+            {"lzw", {"-compress", "LZW", "TIFF:"}, 1, true},
+            {"deflate", {"-compress", "Zip", "TIFF:"}, 1, true},
+            {"packbits", {"-compress", "RLE", "TIFF:"}, 1, true},
+            {"jpeg", {"-compress", "JPEG", "-quality", "90", "TIFF:"}, 1, true},
+            {"tiles", {"-define", "tiff:tile-geometry=64x48", "-compress", "LZW", "TIFF:"}, 1, true},
+            {"planes", {"-interlace", "Plane", "TIFF:"}, 1, true},
+            {"planes with alpha", {"-alpha", "on", "-interlace", "Plane", "TIFF:"}, 1, true},
+            {"one strip", {"-define", "tiff:rows-per-strip=301", "TIFF:"}, 1, true},
+            {"rgb 16", {"-depth", "16", "TIFF:"}, 1, false},
+            {"grey 16", {"-type", "Grayscale", "-depth", "16", "TIFF:"}, 1, false},
+            {"grey 4", {"-type", "Grayscale", "-depth", "4", "TIFF:"}, 1, true},
+            {"grey alpha", {"-type", "GrayscaleAlpha", "TIFF:"}, 1, true},
+            {"grey 8", {"-type", "Grayscale", "TIFF:"}, 1, false},
+            {"palette", {"-type", "Palette", "TIFF:"}, 1, false},
+            {"cmyk", {"-colorspace", "CMYK", "TIFF:"}, 1, true},
+            {"turned", {"-orient", "RightTop", "TIFF:"}, 6, true},
+            {"turned tiles",
+             {"-orient", "LeftBottom", "-define", "tiff:tile-geometry=32x32", "TIFF:"},
+             8,
+             true},
+        };
+        for (const auto& k : converted)
+            QTest::newRow(k.name) << "rgb" << k.options << k.orientation << k.reduced;
+    }
+    void tiffReadSmallKeepsTheWholeDecodesPixels()
+    {
+        QFETCH(QString, made);
+        QFETCH(QStringList, convert);
+        QFETCH(int, orientation);
+        QFETCH(bool, reduced);
+        OtherKindsOn on;
+        // Odd sizes, so the last block of a row and of a column is short.
+        QImage picture = TestPictures::PhotoLike({403, 301}, 7).convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < 301; y += 3)
+            for (int x = y % 5; x < 403; x += 7)
+                picture.setPixel(x, y, qRgba(qRed(picture.pixel(x, y)), 128, 128, (x * y) % 256));
+        QImage stored = picture;
+        if (made == "rgb")
+            stored = picture.convertToFormat(QImage::Format_RGB32);
+        else if (made == "rgba 16")
+            stored = picture.convertToFormat(QImage::Format_RGBA64);
+        else if (made == "grey")
+            stored = picture.convertToFormat(QImage::Format_Grayscale8);
+        else if (made == "palette")
+            stored = picture.convertToFormat(QImage::Format_RGB32).convertToFormat(QImage::Format_Indexed8);
+        else if (made == "mono")
+            stored = picture.convertToFormat(QImage::Format_Mono);
+        else if (made == "profile") {
+            stored = picture.convertToFormat(QImage::Format_RGB32);
+            stored.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
+        }
+        QString path = Write("small.tif", Encoded(stored, "tiff"));
+        QVERIFY(!path.isEmpty());
+        if (!convert.isEmpty()) {
+            path = Converted(path, convert, QStringLiteral("converted.tif"));
+            QVERIFY(!path.isEmpty());
+        }
+        const bool turned = orientation >= 5;
+        const QSize upright = turned ? QSize(301, 403) : QSize(403, 301);
+        QString error;
+        const QImage whole = DecodePicture(path, &error);
+        QVERIFY2(!whole.isNull(), qPrintable(error));
+        QCOMPARE(whole.size(), upright);
+        // The profile is the file's, and converted on both paths.
+        if (made == "profile")
+            QVERIFY(!TestPictures::SamePixels(whole, stored));
+        QSize full;
+        const QImage small =
+            DecodePictureAtLeast(path, turned ? QSize(30, 40) : QSize(40, 30), &full, &error);
+        QVERIFY2(!small.isNull(), qPrintable(error));
+        QCOMPARE(full, upright);
+        if (!reduced) {
+            QVERIFY(TestPictures::SamePixels(small, whole));
+            return;
+        }
+        // Compared as stored: both turned back by the inverse of the tag.
+        const QTransform back = orientation == 6   ? QTransform().rotate(-90)
+                                : orientation == 8 ? QTransform().rotate(90)
+                                                   : QTransform();
+        const QImage s = small.transformed(back), w = whole.transformed(back);
+        QCOMPARE(w.size(), QSize(403, 301));
+        // 403 / 40 and 301 / 30: every tenth pixel, from the fifth.
+        QCOMPARE(s.size(), QSize(41, 31));
+        for (int y = 0; y < s.height(); ++y)
+            for (int x = 0; x < s.width(); ++x) {
+                const QRgb want = w.pixel(std::min(402, x * 10 + 5), std::min(300, y * 10 + 5));
+                if (s.pixel(x, y) != want)
+                    QFAIL(qPrintable(QStringLiteral("(%1, %2): %3 against %4")
+                                         .arg(x)
+                                         .arg(y)
+                                         .arg(s.pixel(x, y), 8, 16)
+                                         .arg(want, 8, 16)));
+            }
+    }
+
+    // A TIFF whose compressed picture data is damaged past its first band is
+    // refused with a reason when read small, as when read whole.
+    void tiffReadSmallRefusesDamagedData()
+    {
+        OtherKindsOn on;
+        const QString made = Write("d.tif", Encoded(TestPictures::PhotoLike({403, 301}, 7), "tiff"));
+        const QString path =
+            Converted(made, {"-compress", "Zip", "-define", "tiff:rows-per-strip=16", "TIFF:"},
+                      QStringLiteral("zip.tif"));
+        QVERIFY(!path.isEmpty());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        file.close();
+        // The directory comes after the picture data: the middle of the file
+        // is the strips'.
+        QCOMPARE(bytes.left(4), QByteArray("II*\0", 4));
+        QVERIFY(qFromLittleEndian<quint32>(bytes.constData() + 4) > quint32(bytes.size() / 2));
+        for (qsizetype i = bytes.size() / 3; i < bytes.size() / 2; ++i)
+            bytes[i] = char(i * 37);
+        const QString damaged = Write("damaged.tif", bytes);
+        QString error;
+        QSize full;
+        QVERIFY(DecodePictureAtLeast(damaged, QSize(40, 30), &full, &error).isNull());
+        QVERIFY(error.startsWith(QStringLiteral("TIFF の画像が壊れています")));
+        error.clear();
+        QVERIFY(DecodePicture(damaged, &error).isNull());
+        QVERIFY(!error.isEmpty());
+    }
+
+    // A TIFF read small is turned by its orientation tag like the whole one.
+    void tiffReadSmallUprightByOrientation_data()
+    {
+        QTest::addColumn<int>("orientation");
+        for (int o = 1; o <= 8; ++o)
+            QTest::addRow("%d", o) << o;
+    }
+    void tiffReadSmallUprightByOrientation()
+    {
+        QFETCH(int, orientation);
+        OtherKindsOn on;
+        // A red 64 x 64 block at the top left of 320 x 160, read at 1/4.
+        QImage stored(320, 160, QImage::Format_RGB32);
+        stored.fill(QColor(0, 0, 255));
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                stored.setPixel(x, y, qRgb(255, 0, 0));
+        const QString path = Write(QStringLiteral("o%1.tif").arg(orientation),
+                                   TestPictures::TiffWithPages({stored}, orientation, false));
+        const Expected want = UprightOf(orientation);
+        const QSize upright = want.size.width() < want.size.height() ? QSize(160, 320) : QSize(320, 160);
+        QString error;
+        QSize full;
+        const QImage img = DecodePictureAtLeast(path, QSize(40, 40), &full, &error);
+        QVERIFY2(!img.isNull(), qPrintable(error));
+        QCOMPARE(full, upright);
+        QCOMPARE(img.size(), upright / 4);
+        QCOMPARE(RedCorner(img), want.corner);
+
+        SetPictureOrientation(false);
+        const QImage plain = DecodePictureAtLeast(path, QSize(40, 40), &full, &error);
+        QCOMPARE(full, QSize(320, 160));
+        QCOMPARE(plain.size(), QSize(80, 40));
+        QCOMPARE(RedCorner(plain), 0);
     }
 
     // A WebP read small still costs the library a lossless picture or an
