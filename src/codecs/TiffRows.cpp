@@ -219,6 +219,8 @@ TiffReduced DecodeTiffReduced(QIODevice* file, bool turnByTag,
     bool ok = true;
     int next = 0; // the next output row
     for (uint32_t top = 0; top < height && next < outSize.height(); top += band) {
+        if (control.step)
+            control.step();
         if (control.Cancelled()) {
             TIFFRGBAImageEnd(&rgba);
             SetError(error, CancelledText());

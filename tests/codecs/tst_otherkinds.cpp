@@ -120,6 +120,66 @@ Expected UprightOf(int orientation)
     }
 }
 
+// The picture the read-small tests store in each kind (made): 403 x 301, odd
+// so the last block of a row and of a column is short, with speckles of
+// every alpha and a patch of #0AC81E (a transparent colour for ImageMagick).
+QImage SampledFixture(const QString& made)
+{
+    QImage picture = TestPictures::PhotoLike({403, 301}, 7).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < 301; y += 3)
+        for (int x = y % 5; x < 403; x += 7)
+            picture.setPixel(x, y, qRgba(qRed(picture.pixel(x, y)), 128, 128, (x * y) % 256));
+    for (int y = 100; y < 140; ++y)
+        for (int x = 200; x < 260; ++x)
+            picture.setPixel(x, y, qRgb(10, 200, 30));
+    if (made == "rgb")
+        return picture.convertToFormat(QImage::Format_RGB32);
+    if (made == "rgba 16")
+        return picture.convertToFormat(QImage::Format_RGBA64);
+    if (made == "rgb 16")
+        return picture.convertToFormat(QImage::Format_RGBX64);
+    if (made == "palette")
+        return picture.convertToFormat(QImage::Format_RGB32).convertToFormat(QImage::Format_Indexed8);
+    if (made == "palette clear")
+        return picture.convertToFormat(QImage::Format_Indexed8);
+    if (made == "grey")
+        return picture.convertToFormat(QImage::Format_Grayscale8);
+    if (made == "grey 16")
+        return picture.convertToFormat(QImage::Format_Grayscale16);
+    if (made == "mono")
+        return picture.convertToFormat(QImage::Format_Mono);
+    if (made == "profile") {
+        QImage tagged = picture.convertToFormat(QImage::Format_RGB32);
+        tagged.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
+        return tagged;
+    }
+    return picture;
+}
+
+// Where a picture read small at 40 x 30 from the fixture is not the whole
+// decode at the sampled places (every tenth pixel, from the fifth); empty
+// when it is.
+QString SampledDifference(const QImage& small, const QImage& whole)
+{
+    if (small.size() != QSize(41, 31) || whole.size() != QSize(403, 301))
+        return QStringLiteral("sizes %1 x %2 and %3 x %4")
+            .arg(small.width())
+            .arg(small.height())
+            .arg(whole.width())
+            .arg(whole.height());
+    for (int y = 0; y < small.height(); ++y)
+        for (int x = 0; x < small.width(); ++x) {
+            const QRgb want = whole.pixel(std::min(402, x * 10 + 5), std::min(300, y * 10 + 5));
+            if (small.pixel(x, y) != want)
+                return QStringLiteral("(%1, %2): %3 against %4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(small.pixel(x, y), 8, 16)
+                    .arg(want, 8, 16);
+        }
+    return QString();
+}
+
 } // namespace
 
 class TestOtherKinds : public QObject
@@ -553,31 +613,7 @@ private slots:
         QFETCH(int, depth);
         QFETCH(bool, reduced);
         OtherKindsOn on;
-        // Odd sizes, so the last block of a row and of a column is short.
-        QImage picture = TestPictures::PhotoLike({403, 301}, 7).convertToFormat(QImage::Format_ARGB32);
-        for (int y = 0; y < 301; y += 3)
-            for (int x = y % 5; x < 403; x += 7)
-                picture.setPixel(x, y, qRgba(qRed(picture.pixel(x, y)), 128, 128, (x * y) % 256));
-        for (int y = 100; y < 140; ++y)
-            for (int x = 200; x < 260; ++x)
-                picture.setPixel(x, y, qRgb(10, 200, 30));
-        QImage stored = picture;
-        if (made == "rgb")
-            stored = picture.convertToFormat(QImage::Format_RGB32);
-        else if (made == "rgba 16")
-            stored = picture.convertToFormat(QImage::Format_RGBA64);
-        else if (made == "rgb 16")
-            stored = picture.convertToFormat(QImage::Format_RGBX64);
-        else if (made == "palette")
-            stored = picture.convertToFormat(QImage::Format_RGB32).convertToFormat(QImage::Format_Indexed8);
-        else if (made == "palette clear")
-            stored = picture.convertToFormat(QImage::Format_Indexed8);
-        else if (made == "grey")
-            stored = picture.convertToFormat(QImage::Format_Grayscale8);
-        else if (made == "grey 16")
-            stored = picture.convertToFormat(QImage::Format_Grayscale16);
-        else if (made == "mono")
-            stored = picture.convertToFormat(QImage::Format_Mono);
+        const QImage stored = SampledFixture(made);
         QString path = Write("small.png", Encoded(stored, "png"));
         QVERIFY(!path.isEmpty());
         if (!convert.isEmpty()) {
@@ -601,18 +637,8 @@ private slots:
             QVERIFY(TestPictures::SamePixels(small, whole));
             return;
         }
-        // 403 / 40 and 301 / 30: every tenth pixel, from the fifth.
-        QCOMPARE(small.size(), QSize(41, 31));
-        for (int y = 0; y < small.height(); ++y)
-            for (int x = 0; x < small.width(); ++x) {
-                const QRgb want = whole.pixel(std::min(402, x * 10 + 5), std::min(300, y * 10 + 5));
-                if (small.pixel(x, y) != want)
-                    QFAIL(qPrintable(QStringLiteral("(%1, %2): %3 against %4")
-                                         .arg(x)
-                                         .arg(y)
-                                         .arg(small.pixel(x, y), 8, 16)
-                                         .arg(want, 8, 16)));
-            }
+        const QString differs = SampledDifference(small, whole);
+        QVERIFY2(differs.isEmpty(), qPrintable(differs));
         // Cut short, the same file is refused with a reason.
         const QString cut = Write("cut.png", bytes.chopped(int(bytes.size() / 3)));
         error.clear();
@@ -677,26 +703,7 @@ private slots:
         QFETCH(int, orientation);
         QFETCH(bool, reduced);
         OtherKindsOn on;
-        // Odd sizes, so the last block of a row and of a column is short.
-        QImage picture = TestPictures::PhotoLike({403, 301}, 7).convertToFormat(QImage::Format_ARGB32);
-        for (int y = 0; y < 301; y += 3)
-            for (int x = y % 5; x < 403; x += 7)
-                picture.setPixel(x, y, qRgba(qRed(picture.pixel(x, y)), 128, 128, (x * y) % 256));
-        QImage stored = picture;
-        if (made == "rgb")
-            stored = picture.convertToFormat(QImage::Format_RGB32);
-        else if (made == "rgba 16")
-            stored = picture.convertToFormat(QImage::Format_RGBA64);
-        else if (made == "grey")
-            stored = picture.convertToFormat(QImage::Format_Grayscale8);
-        else if (made == "palette")
-            stored = picture.convertToFormat(QImage::Format_RGB32).convertToFormat(QImage::Format_Indexed8);
-        else if (made == "mono")
-            stored = picture.convertToFormat(QImage::Format_Mono);
-        else if (made == "profile") {
-            stored = picture.convertToFormat(QImage::Format_RGB32);
-            stored.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
-        }
+        const QImage stored = SampledFixture(made);
         QString path = Write("small.tif", Encoded(stored, "tiff"));
         QVERIFY(!path.isEmpty());
         if (!convert.isEmpty()) {
@@ -726,19 +733,8 @@ private slots:
                                 : orientation == 8 ? QTransform().rotate(90)
                                                    : QTransform();
         const QImage s = small.transformed(back), w = whole.transformed(back);
-        QCOMPARE(w.size(), QSize(403, 301));
-        // 403 / 40 and 301 / 30: every tenth pixel, from the fifth.
-        QCOMPARE(s.size(), QSize(41, 31));
-        for (int y = 0; y < s.height(); ++y)
-            for (int x = 0; x < s.width(); ++x) {
-                const QRgb want = w.pixel(std::min(402, x * 10 + 5), std::min(300, y * 10 + 5));
-                if (s.pixel(x, y) != want)
-                    QFAIL(qPrintable(QStringLiteral("(%1, %2): %3 against %4")
-                                         .arg(x)
-                                         .arg(y)
-                                         .arg(s.pixel(x, y), 8, 16)
-                                         .arg(want, 8, 16)));
-            }
+        const QString differs = SampledDifference(s, w);
+        QVERIFY2(differs.isEmpty(), qPrintable(differs));
     }
 
     // A TIFF whose compressed picture data is damaged past its first band is
@@ -769,6 +765,42 @@ private slots:
         error.clear();
         QVERIFY(DecodePicture(damaged, &error).isNull());
         QVERIFY(!error.isEmpty());
+    }
+
+    // A TIFF read small checks its band and small picture against the budget
+    // before decoding, and stops between bands when cancelled.
+    void tiffReadSmallHoldsBudgetAndCancel()
+    {
+        OtherKindsOn on;
+        const QString made = Write("b.tif", Encoded(TestPictures::PhotoLike({800, 600}, 3), "tiff"));
+        const QString path =
+            Converted(made, {"-compress", "LZW", "-define", "tiff:rows-per-strip=32", "TIFF:"},
+                      QStringLiteral("strips.tif"));
+        QVERIFY(!path.isEmpty());
+        QString error;
+        QSize full;
+        // A band of 32 rows is 100 KB as RGBA; the whole picture 1.9 MB.
+        DecodeControl control;
+        control.memoryBudget = 600 << 10;
+        const QImage small = DecodePictureAtLeast(path, QSize(80, 60), &full, &error, control);
+        QVERIFY2(!small.isNull(), qPrintable(error));
+        QCOMPARE(small.size(), QSize(80, 60));
+        control.memoryBudget = 40 << 10;
+        QVERIFY(DecodePictureAtLeast(path, QSize(80, 60), &full, &error, control).isNull());
+        QVERIFY(error.contains("MB"));
+
+        std::atomic<bool> cancelled{false};
+        int bands = 0;
+        control.memoryBudget = DecodeControl::kDefaultMemoryBudget;
+        control.cancelled = &cancelled;
+        control.step = [&] {
+            if (++bands == 3)
+                cancelled = true;
+        };
+        error.clear();
+        QVERIFY(DecodePictureAtLeast(path, QSize(80, 60), &full, &error, control).isNull());
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(bands, 3);
     }
 
     // A TIFF read small is turned by its orientation tag like the whole one.
