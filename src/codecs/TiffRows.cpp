@@ -26,6 +26,12 @@ struct Messages
     char error[200] = {};
 };
 
+QString CorruptText(const Messages& m)
+{
+    return m.error[0] ? QStringLiteral("TIFF の画像が壊れています: %1").arg(QString::fromLocal8Bit(m.error))
+                      : QStringLiteral("TIFF の画像が壊れています。");
+}
+
 int OnError(TIFF*, void* user, const char* module, const char* format, va_list args)
 {
     auto* m = static_cast<Messages*>(user);
@@ -143,7 +149,14 @@ TiffReduced DecodeTiffReduced(QIODevice* file, bool turnByTag,
     std::unique_ptr<TIFF, CloseTiff> tiff(TIFFClientOpenExt("tiff", "rm", file, ReadProc, WriteProc, SeekProc,
                                                             CloseProc, SizeProc, MapProc, UnmapProc,
                                                             options.get()));
-    if (!tiff || QtReadsOwnRows(tiff.get()))
+    if (!tiff) {
+        // Qt's reader opens it with the same library: it would fail the
+        // same way, only printing why.
+        r.handled = true;
+        SetError(error, CorruptText(messages));
+        return r;
+    }
+    if (QtReadsOwnRows(tiff.get()))
         return r;
     uint32_t width = 0, height = 0;
     if (!TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) ||
@@ -253,11 +266,7 @@ TiffReduced DecodeTiffReduced(QIODevice* file, bool turnByTag,
         return r;
     }
     if (!ok || next != outSize.height()) {
-        SetError(
-            error,
-            messages.error[0]
-                ? QStringLiteral("TIFF の画像が壊れています: %1").arg(QString::fromLocal8Bit(messages.error))
-                : QStringLiteral("TIFF の画像が壊れています。"));
+        SetError(error, CorruptText(messages));
         return r;
     }
     uint32_t iccSize = 0;
