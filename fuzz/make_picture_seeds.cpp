@@ -151,6 +151,23 @@ int main(int argc, char** argv)
     save("tif", QStringLiteral("gradient.tif"), encoded(gradient, "tiff"));
     save("tif", QStringLiteral("reduced-page.tif"),
          TiffWithPages({gradient, gradient.scaled(gradient.size() / 8)}, 6, true));
+    // Large enough for a thumbnail to read them small, a band at a time, and
+    // compressed to stay within the fuzzer's input length.
+    const auto lzwTiff = [](const QImage& image, QImageIOHandler::Transformations turn) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "tiff");
+        writer.setCompression(1);
+        writer.setTransformation(turn);
+        writer.write(image);
+        return bytes;
+    };
+    save("tif", QStringLiteral("read-small.tif"), lzwTiff(wide, QImageIOHandler::TransformationNone));
+    save("tif", QStringLiteral("read-small-alpha.tif"),
+         lzwTiff(wide.convertToFormat(QImage::Format_ARGB32), QImageIOHandler::TransformationNone));
+    save("tif", QStringLiteral("read-small-turned.tif"),
+         lzwTiff(wide, QImageIOHandler::TransformationRotate90));
     save("svg", QStringLiteral("shapes.svg"),
          "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' width='60' "
          "height='40'><rect width='30' height='40' fill='#208040'/><circle cx='45' cy='20' r='12'/>"

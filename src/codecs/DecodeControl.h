@@ -26,9 +26,9 @@ struct DecodeControl
     // The colours of a picture with a profile are converted to sRGB (a
     // printed page) rather than to the screen's profile.
     bool pageSrgb = false;
-    // Called on the decoding thread each time the JPEG decoder is about to
-    // look at cancelled, so that a test can cancel at a step of its choosing
-    // rather than at a time.
+    // Called on the decoding thread each time the JPEG decoder, or the TIFF
+    // band reader, is about to look at cancelled, so that a test can cancel
+    // at a step of its choosing rather than at a time.
     std::function<void()> step;
 
     bool Cancelled() const { return cancelled && cancelled->load(std::memory_order_relaxed); }

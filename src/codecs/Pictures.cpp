@@ -14,6 +14,7 @@
 #include "codecs/RawDecoder.h"
 #include "codecs/SvgDecoder.h"
 #include "codecs/TiffPages.h"
+#include "codecs/TiffRows.h"
 #include "codecs/WebpDecoder.h"
 #include "codecs/WmfDecoder.h"
 #include "platform/HeapMemory.h"
@@ -219,7 +220,7 @@ QImage DecodeWithQt(const QString& path, Kind kind, const JpegMinSize& minSizeFo
         if (!handled && !readWhole())
             return QImage();
     }
-    if (handled) {
+    const auto finishOwn = [&]() {
         if (own.isNull())
             return own;
         if (fullSize)
@@ -229,6 +230,34 @@ QImage DecodeWithQt(const QString& path, Kind kind, const JpegMinSize& minSizeFo
         if (own.isNull())
             SetError(error, QStringLiteral("画像を作るメモリが足りません。"));
         return own;
+    };
+    if (handled)
+        return finishOwn();
+    // A TIFF thumbnail comes from a reduced page the file carries where one
+    // covers the cell (turned by the first page's tag: the copy may lack
+    // one); without one it is read a band at a time.
+    const bool turnTiff = kind == Kind::Tiff && orientationOn.load(std::memory_order_relaxed);
+    QVector<TiffPage> pages;
+    int tiffPage = 0;
+    if (kind == Kind::Tiff && minSizeFor) {
+        pages = TiffPagesOf(file);
+        if (!pages.isEmpty()) {
+            const int o = turnTiff ? pages[0].orientation : 1;
+            tiffPage = TiffPageFor(pages, UprightSize(minSizeFor(UprightSize(pages[0].size, o)), o));
+        }
+        if (tiffPage == 0) {
+            file.seek(0);
+            TiffReduced reduced = DecodeTiffReduced(&file, turnTiff, minSizeFor, error, control);
+            if (reduced.handled) {
+                own = std::move(reduced.image);
+                stored = reduced.stored;
+                orientation = reduced.orientation;
+                if (ColourManagement())
+                    profile = reduced.profile;
+                return finishOwn();
+            }
+            file.seek(0);
+        }
     }
     if (kind == Kind::Png)
         bytes = PngPixelChunks(bytes);
@@ -237,22 +266,12 @@ QImage DecodeWithQt(const QString& path, Kind kind, const JpegMinSize& minSizeFo
     QImageReader reader(ownOrientation ? static_cast<QIODevice*>(&buffer) : &file, ReaderFormat(kind));
     // The classic kinds are shown as stored, like the sizes recorded for them;
     // a TIFF turns by its own tag when the choice says so.
-    reader.setAutoTransform(kind == Kind::Tiff && orientationOn.load(std::memory_order_relaxed));
-    // A thumbnail of a TIFF that carries a reduced copy of its picture comes
-    // from that page, turned by the first page's tag (the copy may lack one).
+    reader.setAutoTransform(turnTiff);
     QSize firstPage;
-    if (kind == Kind::Tiff && minSizeFor) {
-        const QVector<TiffPage> pages = TiffPagesOf(file);
-        if (!pages.isEmpty()) {
-            const int o = reader.autoTransform() ? pages[0].orientation : 1;
-            const QSize least = UprightSize(minSizeFor(UprightSize(pages[0].size, o)), o);
-            const int page = TiffPageFor(pages, least);
-            if (page > 0 && reader.jumpToImage(page)) {
-                reader.setAutoTransform(false);
-                orientation = o;
-                firstPage = pages[0].size;
-            }
-        }
+    if (tiffPage > 0 && reader.jumpToImage(tiffPage)) {
+        orientation = turnTiff ? pages[0].orientation : 1;
+        reader.setAutoTransform(false);
+        firstPage = pages[0].size;
     }
     const QSize readerSize = reader.size();
     size = size.isValid() ? size.expandedTo(readerSize) : readerSize;

@@ -6,6 +6,7 @@
 #include "codecs/Pictures.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QImageWriter>
@@ -119,12 +120,85 @@ Expected UprightOf(int orientation)
     }
 }
 
+// The picture the read-small tests store in each kind (made): 403 x 301, odd
+// so the last block of a row and of a column is short, with speckles of
+// every alpha and a patch of #0AC81E (a transparent colour for ImageMagick).
+QImage SampledFixture(const QString& made)
+{
+    QImage picture = TestPictures::PhotoLike({403, 301}, 7).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < 301; y += 3)
+        for (int x = y % 5; x < 403; x += 7)
+            picture.setPixel(x, y, qRgba(qRed(picture.pixel(x, y)), 128, 128, (x * y) % 256));
+    for (int y = 100; y < 140; ++y)
+        for (int x = 200; x < 260; ++x)
+            picture.setPixel(x, y, qRgb(10, 200, 30));
+    if (made == "rgb")
+        return picture.convertToFormat(QImage::Format_RGB32);
+    if (made == "rgba 16")
+        return picture.convertToFormat(QImage::Format_RGBA64);
+    if (made == "rgb 16")
+        return picture.convertToFormat(QImage::Format_RGBX64);
+    if (made == "palette")
+        return picture.convertToFormat(QImage::Format_RGB32).convertToFormat(QImage::Format_Indexed8);
+    if (made == "palette clear")
+        return picture.convertToFormat(QImage::Format_Indexed8);
+    if (made == "grey")
+        return picture.convertToFormat(QImage::Format_Grayscale8);
+    if (made == "grey 16")
+        return picture.convertToFormat(QImage::Format_Grayscale16);
+    if (made == "mono")
+        return picture.convertToFormat(QImage::Format_Mono);
+    if (made == "profile") {
+        QImage tagged = picture.convertToFormat(QImage::Format_RGB32);
+        tagged.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
+        return tagged;
+    }
+    return picture;
+}
+
+// Where a picture read small at 40 x 30 from the fixture is not the whole
+// decode at the sampled places (every tenth pixel, from the fifth); empty
+// when it is.
+QString SampledDifference(const QImage& small, const QImage& whole)
+{
+    if (small.size() != QSize(41, 31) || whole.size() != QSize(403, 301))
+        return QStringLiteral("sizes %1 x %2 and %3 x %4")
+            .arg(small.width())
+            .arg(small.height())
+            .arg(whole.width())
+            .arg(whole.height());
+    for (int y = 0; y < small.height(); ++y)
+        for (int x = 0; x < small.width(); ++x) {
+            const QRgb want = whole.pixel(std::min(402, x * 10 + 5), std::min(300, y * 10 + 5));
+            if (small.pixel(x, y) != want)
+                return QStringLiteral("(%1, %2): %3 against %4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(small.pixel(x, y), 8, 16)
+                    .arg(want, 8, 16);
+        }
+    return QString();
+}
+
 } // namespace
 
 class TestOtherKinds : public QObject
 {
     Q_OBJECT
     QTemporaryDir dir;
+
+    // The file ImageMagick writes of from with options; the last option is
+    // the output kind ("PNG24:"). Empty when it fails.
+    QString Converted(const QString& from, QStringList options, const QString& name)
+    {
+        const QString out = dir.filePath(name);
+        const QString kind = options.takeLast();
+        QProcess p;
+        p.start(QStringLiteral("convert"), QStringList{from} + options + QStringList{kind + out});
+        if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            return QString();
+        return out;
+    }
 
     QString Write(const QString& name, const QByteArray& bytes)
     {
@@ -374,8 +448,8 @@ private slots:
         QTest::newRow("reduced page too small")
             << true << QSize(200, 200) << QSize(300, 400) << QColor(Qt::red);
         QTest::newRow("whole picture") << true << QSize() << QSize(300, 400) << QColor(Qt::red);
-        QTest::newRow("second page not a copy")
-            << false << QSize(40, 40) << QSize(300, 400) << QColor(Qt::red);
+        // Read a band at a time at 1/7.
+        QTest::newRow("second page not a copy") << false << QSize(40, 40) << QSize(43, 58) << QColor(Qt::red);
     }
     void tiffThumbnailFromReducedPage()
     {
@@ -539,40 +613,12 @@ private slots:
         QFETCH(int, depth);
         QFETCH(bool, reduced);
         OtherKindsOn on;
-        // Odd sizes, so the last block of a row and of a column is short.
-        QImage picture = TestPictures::PhotoLike({403, 301}, 7).convertToFormat(QImage::Format_ARGB32);
-        for (int y = 0; y < 301; y += 3)
-            for (int x = y % 5; x < 403; x += 7)
-                picture.setPixel(x, y, qRgba(qRed(picture.pixel(x, y)), 128, 128, (x * y) % 256));
-        for (int y = 100; y < 140; ++y)
-            for (int x = 200; x < 260; ++x)
-                picture.setPixel(x, y, qRgb(10, 200, 30));
-        QImage stored = picture;
-        if (made == "rgb")
-            stored = picture.convertToFormat(QImage::Format_RGB32);
-        else if (made == "rgba 16")
-            stored = picture.convertToFormat(QImage::Format_RGBA64);
-        else if (made == "rgb 16")
-            stored = picture.convertToFormat(QImage::Format_RGBX64);
-        else if (made == "palette")
-            stored = picture.convertToFormat(QImage::Format_RGB32).convertToFormat(QImage::Format_Indexed8);
-        else if (made == "palette clear")
-            stored = picture.convertToFormat(QImage::Format_Indexed8);
-        else if (made == "grey")
-            stored = picture.convertToFormat(QImage::Format_Grayscale8);
-        else if (made == "grey 16")
-            stored = picture.convertToFormat(QImage::Format_Grayscale16);
-        else if (made == "mono")
-            stored = picture.convertToFormat(QImage::Format_Mono);
+        const QImage stored = SampledFixture(made);
         QString path = Write("small.png", Encoded(stored, "png"));
         QVERIFY(!path.isEmpty());
         if (!convert.isEmpty()) {
-            const QString out = dir.filePath("converted.png");
-            const QString kind = convert.takeLast();
-            QProcess p;
-            p.start(QStringLiteral("convert"), QStringList{path} + convert + QStringList{kind + out});
-            QVERIFY(p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0);
-            path = out;
+            path = Converted(path, convert, QStringLiteral("converted.png"));
+            QVERIFY(!path.isEmpty());
         }
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -591,23 +637,206 @@ private slots:
             QVERIFY(TestPictures::SamePixels(small, whole));
             return;
         }
-        // 403 / 40 and 301 / 30: every tenth pixel, from the fifth.
-        QCOMPARE(small.size(), QSize(41, 31));
-        for (int y = 0; y < small.height(); ++y)
-            for (int x = 0; x < small.width(); ++x) {
-                const QRgb want = whole.pixel(std::min(402, x * 10 + 5), std::min(300, y * 10 + 5));
-                if (small.pixel(x, y) != want)
-                    QFAIL(qPrintable(QStringLiteral("(%1, %2): %3 against %4")
-                                         .arg(x)
-                                         .arg(y)
-                                         .arg(small.pixel(x, y), 8, 16)
-                                         .arg(want, 8, 16)));
-            }
+        const QString differs = SampledDifference(small, whole);
+        QVERIFY2(differs.isEmpty(), qPrintable(differs));
         // Cut short, the same file is refused with a reason.
         const QString cut = Write("cut.png", bytes.chopped(int(bytes.size() / 3)));
         error.clear();
         QVERIFY(DecodePictureAtLeast(cut, QSize(40, 30), &full, &error).isNull());
         QVERIFY(!error.isEmpty());
+    }
+
+    // A TIFF thumbnail without a reduced page is read a band at a time,
+    // keeping every n-th pixel of every n-th row: exactly the whole decode's
+    // pixels there, for the kinds Qt's reader makes by libtiff's RGBA reader.
+    // The kinds it reads by its own rows (bilevel, 8-bit grey and palette,
+    // 16 bits a sample) are decoded whole.
+    void tiffReadSmallKeepsTheWholeDecodesPixels_data()
+    {
+        QTest::addColumn<QString>("made");        // the picture Qt writes
+        QTest::addColumn<QStringList>("convert"); // then ImageMagick's options and output kind
+        QTest::addColumn<int>("orientation");     // the tag the file carries
+        QTest::addColumn<bool>("reduced");
+        const QStringList none;
+        QTest::newRow("rgb") << "rgb" << none << 1 << true;
+        QTest::newRow("rgba") << "rgba" << none << 1 << true;
+        QTest::newRow("profile") << "profile" << none << 1 << true;
+        QTest::newRow("rgba 16") << "rgba 16" << none << 1 << false;
+        QTest::newRow("grey") << "grey" << none << 1 << false;
+        QTest::newRow("palette") << "palette" << none << 1 << false;
+        QTest::newRow("mono") << "mono" << none << 1 << false;
+        const struct
+        {
+            const char* name;
+            QStringList options;
+            int orientation;
+            bool reduced;
+        } converted[] = {
+            {"lzw", {"-compress", "LZW", "TIFF:"}, 1, true},
+            {"deflate", {"-compress", "Zip", "TIFF:"}, 1, true},
+            {"packbits", {"-compress", "RLE", "TIFF:"}, 1, true},
+            {"jpeg", {"-compress", "JPEG", "-quality", "90", "TIFF:"}, 1, true},
+            {"tiles", {"-define", "tiff:tile-geometry=64x48", "-compress", "LZW", "TIFF:"}, 1, true},
+            {"planes", {"-interlace", "Plane", "TIFF:"}, 1, true},
+            {"planes with alpha", {"-alpha", "on", "-interlace", "Plane", "TIFF:"}, 1, true},
+            {"one strip", {"-define", "tiff:rows-per-strip=301", "TIFF:"}, 1, true},
+            {"rgb 16", {"-depth", "16", "TIFF:"}, 1, false},
+            {"grey 16", {"-type", "Grayscale", "-depth", "16", "TIFF:"}, 1, false},
+            {"grey 4", {"-type", "Grayscale", "-depth", "4", "TIFF:"}, 1, true},
+            {"grey alpha", {"-type", "GrayscaleAlpha", "TIFF:"}, 1, true},
+            {"grey 8", {"-type", "Grayscale", "TIFF:"}, 1, false},
+            {"palette", {"-type", "Palette", "TIFF:"}, 1, false},
+            {"cmyk", {"-colorspace", "CMYK", "TIFF:"}, 1, true},
+            {"turned", {"-orient", "RightTop", "TIFF:"}, 6, true},
+            {"turned tiles",
+             {"-orient", "LeftBottom", "-define", "tiff:tile-geometry=32x32", "TIFF:"},
+             8,
+             true},
+        };
+        for (const auto& k : converted)
+            QTest::newRow(k.name) << "rgb" << k.options << k.orientation << k.reduced;
+    }
+    void tiffReadSmallKeepsTheWholeDecodesPixels()
+    {
+        QFETCH(QString, made);
+        QFETCH(QStringList, convert);
+        QFETCH(int, orientation);
+        QFETCH(bool, reduced);
+        OtherKindsOn on;
+        const QImage stored = SampledFixture(made);
+        QString path = Write("small.tif", Encoded(stored, "tiff"));
+        QVERIFY(!path.isEmpty());
+        if (!convert.isEmpty()) {
+            path = Converted(path, convert, QStringLiteral("converted.tif"));
+            QVERIFY(!path.isEmpty());
+        }
+        const bool turned = orientation >= 5;
+        const QSize upright = turned ? QSize(301, 403) : QSize(403, 301);
+        QString error;
+        const QImage whole = DecodePicture(path, &error);
+        QVERIFY2(!whole.isNull(), qPrintable(error));
+        QCOMPARE(whole.size(), upright);
+        // The profile is the file's, and converted on both paths.
+        if (made == "profile")
+            QVERIFY(!TestPictures::SamePixels(whole, stored));
+        QSize full;
+        const QImage small =
+            DecodePictureAtLeast(path, turned ? QSize(30, 40) : QSize(40, 30), &full, &error);
+        QVERIFY2(!small.isNull(), qPrintable(error));
+        QCOMPARE(full, upright);
+        if (!reduced) {
+            QVERIFY(TestPictures::SamePixels(small, whole));
+            return;
+        }
+        // Compared as stored: both turned back by the inverse of the tag.
+        const QTransform back = orientation == 6   ? QTransform().rotate(-90)
+                                : orientation == 8 ? QTransform().rotate(90)
+                                                   : QTransform();
+        const QImage s = small.transformed(back), w = whole.transformed(back);
+        const QString differs = SampledDifference(s, w);
+        QVERIFY2(differs.isEmpty(), qPrintable(differs));
+    }
+
+    // A TIFF whose compressed picture data is damaged past its first band is
+    // refused with a reason when read small, as when read whole.
+    void tiffReadSmallRefusesDamagedData()
+    {
+        OtherKindsOn on;
+        const QString made = Write("d.tif", Encoded(TestPictures::PhotoLike({403, 301}, 7), "tiff"));
+        const QString path =
+            Converted(made, {"-compress", "Zip", "-define", "tiff:rows-per-strip=16", "TIFF:"},
+                      QStringLiteral("zip.tif"));
+        QVERIFY(!path.isEmpty());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        file.close();
+        // The directory comes after the picture data: the middle of the file
+        // is the strips'.
+        QCOMPARE(bytes.left(4), QByteArray("II*\0", 4));
+        QVERIFY(qFromLittleEndian<quint32>(bytes.constData() + 4) > quint32(bytes.size() / 2));
+        for (qsizetype i = bytes.size() / 3; i < bytes.size() / 2; ++i)
+            bytes[i] = char(i * 37);
+        const QString damaged = Write("damaged.tif", bytes);
+        QString error;
+        QSize full;
+        QVERIFY(DecodePictureAtLeast(damaged, QSize(40, 30), &full, &error).isNull());
+        QVERIFY(error.startsWith(QStringLiteral("TIFF の画像が壊れています")));
+        error.clear();
+        QVERIFY(DecodePicture(damaged, &error).isNull());
+        QVERIFY(!error.isEmpty());
+    }
+
+    // A TIFF read small checks its band and small picture against the budget
+    // before decoding, and stops between bands when cancelled.
+    void tiffReadSmallHoldsBudgetAndCancel()
+    {
+        OtherKindsOn on;
+        const QString made = Write("b.tif", Encoded(TestPictures::PhotoLike({800, 600}, 3), "tiff"));
+        const QString path =
+            Converted(made, {"-compress", "LZW", "-define", "tiff:rows-per-strip=32", "TIFF:"},
+                      QStringLiteral("strips.tif"));
+        QVERIFY(!path.isEmpty());
+        QString error;
+        QSize full;
+        // A band of 32 rows is 100 KB as RGBA; the whole picture 1.9 MB.
+        DecodeControl control;
+        control.memoryBudget = 600 << 10;
+        const QImage small = DecodePictureAtLeast(path, QSize(80, 60), &full, &error, control);
+        QVERIFY2(!small.isNull(), qPrintable(error));
+        QCOMPARE(small.size(), QSize(80, 60));
+        control.memoryBudget = 40 << 10;
+        QVERIFY(DecodePictureAtLeast(path, QSize(80, 60), &full, &error, control).isNull());
+        QVERIFY(error.contains("MB"));
+
+        std::atomic<bool> cancelled{false};
+        int bands = 0;
+        control.memoryBudget = DecodeControl::kDefaultMemoryBudget;
+        control.cancelled = &cancelled;
+        control.step = [&] {
+            if (++bands == 3)
+                cancelled = true;
+        };
+        error.clear();
+        QVERIFY(DecodePictureAtLeast(path, QSize(80, 60), &full, &error, control).isNull());
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(bands, 3);
+    }
+
+    // A TIFF read small is turned by its orientation tag like the whole one.
+    void tiffReadSmallUprightByOrientation_data()
+    {
+        QTest::addColumn<int>("orientation");
+        for (int o = 1; o <= 8; ++o)
+            QTest::addRow("%d", o) << o;
+    }
+    void tiffReadSmallUprightByOrientation()
+    {
+        QFETCH(int, orientation);
+        OtherKindsOn on;
+        // A red 64 x 64 block at the top left of 320 x 160, read at 1/4.
+        QImage stored(320, 160, QImage::Format_RGB32);
+        stored.fill(QColor(0, 0, 255));
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                stored.setPixel(x, y, qRgb(255, 0, 0));
+        const QString path = Write(QStringLiteral("o%1.tif").arg(orientation),
+                                   TestPictures::TiffWithPages({stored}, orientation, false));
+        const Expected want = UprightOf(orientation);
+        const QSize upright = want.size.width() < want.size.height() ? QSize(160, 320) : QSize(320, 160);
+        QString error;
+        QSize full;
+        const QImage img = DecodePictureAtLeast(path, QSize(40, 40), &full, &error);
+        QVERIFY2(!img.isNull(), qPrintable(error));
+        QCOMPARE(full, upright);
+        QCOMPARE(img.size(), upright / 4);
+        QCOMPARE(RedCorner(img), want.corner);
+
+        SetPictureOrientation(false);
+        const QImage plain = DecodePictureAtLeast(path, QSize(40, 40), &full, &error);
+        QCOMPARE(full, QSize(320, 160));
+        QCOMPARE(plain.size(), QSize(80, 40));
+        QCOMPARE(RedCorner(plain), 0);
     }
 
     // A WebP read small still costs the library a lossless picture or an
