@@ -7,8 +7,8 @@
 #include <QString>
 
 // JPEG XL (.jxl) through libjxl, upright: the orientation the codestream
-// carries is applied by the library. An animation gives its first frame,
-// layers are merged as the file says.
+// carries is applied as the library's rows come in. An animation gives its
+// first frame, layers are merged as the file says.
 //
 // With minSize valid, a lossy file's decode stops at the eighth-size picture
 // it codes first when that covers minSize, and the result is that smaller
