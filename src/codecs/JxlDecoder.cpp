@@ -4,6 +4,7 @@
 #include "codecs/Pictures.h"
 
 #include <QColorSpace>
+#include <QFile>
 #include <QThread>
 
 #include <algorithm>
@@ -22,6 +23,8 @@ using namespace DecodeParts;
 // The coded data goes to the library in pieces of this size, so that a
 // cancel takes effect while a large file is decoded.
 constexpr size_t kPieceBytes = 1 << 20;
+// Where a file's basic header is looked for.
+constexpr qint64 kHeaderBytes = 64 << 10;
 
 struct DecoderFree
 {
@@ -223,6 +226,37 @@ private:
     QImage whole_;
 };
 
+// Holds a turn from Take to the end of the decode.
+class HeldTurn
+{
+public:
+    ~HeldTurn()
+    {
+        if (held_)
+            JxlThumbnailTurns::Shared().Give();
+    }
+    bool Take(const DecodeControl& control) { return held_ = JxlThumbnailTurns::Shared().Take(control); }
+
+private:
+    bool held_ = false;
+};
+
+// Whether a thumbnail of the file takes a turn, from the basic header at the
+// start of its bytes: a picture whose planes would take 64 MB or more. False
+// when the header cannot be read there (the decode then tells why).
+bool TakesTurns(const QByteArray& head)
+{
+    std::unique_ptr<JxlDecoder, DecoderFree> owner(JxlDecoderCreate(nullptr));
+    JxlDecoder* d = owner.get();
+    if (!d || JxlDecoderSubscribeEvents(d, JXL_DEC_BASIC_INFO) != JXL_DEC_SUCCESS)
+        return false;
+    JxlDecoderSetInput(d, reinterpret_cast<const uint8_t*>(head.constData()), size_t(head.size()));
+    JxlDecoderCloseInput(d);
+    JxlBasicInfo info{};
+    return JxlDecoderProcessInput(d) == JXL_DEC_BASIC_INFO &&
+           JxlDecoderGetBasicInfo(d, &info) == JXL_DEC_SUCCESS && BytesNeeded(info) >= (qint64(64) << 20);
+}
+
 QString NoMemoryText(QSize size)
 {
     return QStringLiteral("%1 x %2 の画像を作るメモリが足りません。").arg(size.width()).arg(size.height());
@@ -377,7 +411,18 @@ QImage DecodeJxlFile(const QString& path, QSize minSize, QSize* fullSize, QStrin
     QImage image;
     QByteArray bytes;
     QSize full;
-    if (ReadWhole(path, control.memoryBudget, control, &bytes, &text))
+    // The turn is taken before the file is read, so that waiting threads
+    // hold no more than the header.
+    HeldTurn turn;
+    bool go = true;
+    if (minSize.isValid() && !minSize.isEmpty()) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly) && TakesTurns(file.read(kHeaderBytes)) && !turn.Take(control)) {
+            text = CancelledText();
+            go = false;
+        }
+    }
+    if (go && ReadWhole(path, control.memoryBudget, control, &bytes, &text))
         image = Decode(bytes, minSize, &full, &text, control);
     if (image.isNull()) {
         if (error)
@@ -387,4 +432,41 @@ QImage DecodeJxlFile(const QString& path, QSize minSize, QSize* fullSize, QStrin
     if (fullSize)
         *fullSize = full;
     return image;
+}
+
+JxlThumbnailTurns::JxlThumbnailTurns() : atOnce_(std::max(1, QThread::idealThreadCount() / 4)), free_(atOnce_)
+{
+}
+
+JxlThumbnailTurns& JxlThumbnailTurns::Shared()
+{
+    static JxlThumbnailTurns turns;
+    return turns;
+}
+
+bool JxlThumbnailTurns::Take(const DecodeControl& control)
+{
+    QMutexLocker lock(&mutex_);
+    ++waiting_;
+    // The wait wakes now and then to look at the cancel.
+    while (free_ == 0 && !control.Cancelled())
+        freed_.wait(&mutex_, 50);
+    --waiting_;
+    if (free_ == 0)
+        return false;
+    --free_;
+    return true;
+}
+
+void JxlThumbnailTurns::Give()
+{
+    QMutexLocker lock(&mutex_);
+    ++free_;
+    freed_.wakeOne();
+}
+
+int JxlThumbnailTurns::Waiting() const
+{
+    QMutexLocker lock(&mutex_);
+    return waiting_;
 }

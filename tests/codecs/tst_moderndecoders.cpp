@@ -14,11 +14,13 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
+#include <thread>
 
 using namespace TestPictures;
 
@@ -416,12 +418,8 @@ private slots:
         QFETCH(QSize, minSize);
         QFETCH(QSize, expected);
         QImage picture = PhotoLike(QSize(650, 490), quint32(orientation), 40);
-        if (alpha) {
-            picture = picture.convertToFormat(QImage::Format_ARGB32);
-            for (int y = 0; y < picture.height(); ++y)
-                for (int x = 0; x < picture.width(); ++x)
-                    picture.setPixel(x, y, (picture.pixel(x, y) & 0xFFFFFF) | uint((x + 2 * y) % 256) << 24);
-        }
+        if (alpha)
+            picture = TestModernFiles::WithAlphaRamps(picture);
         const QString path =
             Path(QStringLiteral("library%1%2%3.jxl").arg(orientation).arg(lossless).arg(alpha));
         const QString why = TestModernFiles::WriteJxl(picture, path, orientation, lossless, 3);
@@ -487,6 +485,79 @@ private slots:
         const long halfPictureKb = long(size.width()) * size.height() * 2 / 1024;
         QVERIFY2(coarseKb < wholeKb - halfPictureKb,
                  qPrintable(QStringLiteral("coarse %1 kB, whole %2 kB").arg(coarseKb).arg(wholeKb)));
+    }
+
+    // Thumbnails of large pictures take turns: with the turns held such a
+    // decode waits, and gives up when cancelled; a small picture's needs none.
+    void jxlThumbnailTurns_data()
+    {
+        QTest::addColumn<bool>("lossless");
+        QTest::addColumn<bool>("alpha");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("lossy") << false << false << QSize(2200, 2000);
+        QTest::newRow("lossy with alpha") << false << true << QSize(2000, 1700);
+        QTest::newRow("lossless") << true << false << QSize(2200, 2000);
+    }
+    void jxlThumbnailTurns()
+    {
+        QFETCH(bool, lossless);
+        QFETCH(bool, alpha);
+        QFETCH(QSize, size);
+        QImage picture = PhotoLike(size, 5, 24);
+        if (alpha)
+            picture = TestModernFiles::WithAlphaRamps(picture);
+        const QString large = Path(QStringLiteral("turns-%1%2.jxl").arg(lossless).arg(alpha)),
+                      small = Path(QStringLiteral("turns-small.jxl"));
+        QString why = TestModernFiles::WriteJxl(picture, large, 1, lossless, 3);
+        if (why.isEmpty())
+            why = TestModernFiles::WriteJxl(PhotoLike(QSize(1000, 800), 5, 24), small, 1, false, 3);
+        if (!why.isEmpty())
+            QSKIP(qPrintable(why));
+        // The thumbnail the large file gives when it has its turn.
+        const QSize wanted =
+            lossless || alpha ? size : QSize((size.width() + 7) / 8, (size.height() + 7) / 8);
+        JxlThumbnailTurns& turns = JxlThumbnailTurns::Shared();
+        int held = 0;
+        std::thread worker;
+        // Whatever fails, the turns go back and the worker ends.
+        const auto cleanUp = qScopeGuard([&] {
+            for (; held > 0; --held)
+                turns.Give();
+            if (worker.joinable())
+                worker.join();
+        });
+        const auto holdAll = [&] {
+            for (; held < turns.AtOnce(); ++held)
+                if (!turns.Take({}))
+                    return false;
+            return true;
+        };
+        QVERIFY(holdAll());
+        QString error;
+        QCOMPARE(DecodeJxlFile(small, QSize(100, 100), nullptr, &error, {}).size(), QSize(125, 100));
+
+        QImage got;
+        worker = std::thread([&] { got = DecodeJxlFile(large, QSize(100, 100), nullptr, &error, {}); });
+        QTRY_COMPARE(turns.Waiting(), 1);
+        QVERIFY(got.isNull());
+        turns.Give();
+        --held;
+        worker.join();
+        QVERIFY2(!got.isNull(), qPrintable(error));
+        QCOMPARE(got.size(), wanted);
+
+        QVERIFY(holdAll());
+        std::atomic<bool> cancel{false};
+        DecodeControl control;
+        control.cancelled = &cancel;
+        error.clear();
+        worker = std::thread([&] { got = DecodeJxlFile(large, QSize(100, 100), nullptr, &error, control); });
+        QTRY_COMPARE(turns.Waiting(), 1);
+        cancel = true;
+        worker.join();
+        QVERIFY(got.isNull());
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(turns.Waiting(), 0);
     }
 
     void rawPreview_data()

@@ -344,6 +344,17 @@ QString WriteJxl(const QImage& picture, const QString& path, int orientation, bo
     return TestPictures::WriteFile(path, out) ? QString() : QStringLiteral("cannot write %1").arg(path);
 }
 
+QImage WithAlphaRamps(const QImage& picture)
+{
+    QImage out = picture.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < out.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x)
+            row[x] = (row[x] & 0xFFFFFF) | uint(128 + (x + 2 * y) % 128) << 24;
+    }
+    return out;
+}
+
 QImage LibraryJxl(const QString& path, QSize minSize)
 {
     QFile f(path);

@@ -38,6 +38,10 @@ QString WriteHeif(const QImage& picture, const QString& path, const HeifOptions&
 QString WriteJxl(const QImage& picture, const QString& path, int orientation = 1, bool lossless = true,
                  int effort = 7);
 
+// The picture with an alpha channel that runs in diagonal ramps from half to
+// fully opaque.
+QImage WithAlphaRamps(const QImage& picture);
+
 // What libjxl itself gives for a JPEG XL file: the picture it turns upright
 // into a full-size 8-bit buffer (RGB32, ARGB32 with alpha, sRGB for a file in
 // the library's own colour space). With minSize valid and a coarse picture
