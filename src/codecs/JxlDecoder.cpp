@@ -2,6 +2,7 @@
 
 #include "codecs/DecodeParts.h"
 #include "codecs/Pictures.h"
+#include "platform/HeapMemory.h"
 
 #include <QColorSpace>
 #include <QFile>
@@ -232,13 +233,23 @@ class HeldTurn
 public:
     ~HeldTurn()
     {
-        if (held_)
-            JxlThumbnailTurns::Shared().Give();
+        if (!held_)
+            return;
+        // The planes of a picture the library decoded whole (hundreds of
+        // megabytes) were freed into this thread's arena, which would keep
+        // them: every worker's arena would come to hold as much. A coarse
+        // decode's workspace is kept for the next one, which would
+        // otherwise fault it all in again.
+        if (giveHeapBack_)
+            GiveFreeHeapBack();
+        JxlThumbnailTurns::Shared().Give();
     }
     bool Take(const DecodeControl& control) { return held_ = JxlThumbnailTurns::Shared().Take(control); }
+    void GiveHeapBackAfter() { giveHeapBack_ = true; }
 
 private:
     bool held_ = false;
+    bool giveHeapBack_ = false;
 };
 
 // Whether a thumbnail of the file takes a turn, from the basic header at the
@@ -424,6 +435,8 @@ QImage DecodeJxlFile(const QString& path, QSize minSize, QSize* fullSize, QStrin
     }
     if (go && ReadWhole(path, control.memoryBudget, control, &bytes, &text))
         image = Decode(bytes, minSize, &full, &text, control);
+    if (image.isNull() || image.size() == full)
+        turn.GiveHeapBackAfter();
     if (image.isNull()) {
         if (error)
             *error = text.isEmpty() ? QStringLiteral("画像を読み込めません。") : text;
