@@ -45,6 +45,12 @@ int main(int argc, char** argv)
                   : QStringLiteral("cannot write a DNG"));
     }
     count(TestModernFiles::WriteHeif(larger, at("heif", QStringLiteral("thumbnail.heic")), {false, 1, 32}));
+    // Large enough for a coarse picture that covers the target's least size,
+    // turned, and one with alpha (decoded whole).
+    count(TestModernFiles::WriteJxl(Gradient(QSize(840, 820)), at("jxl", QStringLiteral("coarse-6.jxl")), 6,
+                                    false));
+    count(TestModernFiles::WriteJxl(TestModernFiles::WithAlphaRamps(larger),
+                                    at("jxl", QStringLiteral("alpha.jxl")), 1, false));
     count(WriteFile(at("raw", QStringLiteral("raw-only.dng")), TestModernFiles::MakeDng(small, QImage(), 8))
               ? QString()
               : QStringLiteral("cannot write a DNG"));

@@ -2,14 +2,20 @@
 
 #include "codecs/DecodeParts.h"
 #include "codecs/Pictures.h"
+#include "platform/HeapMemory.h"
 
 #include <QColorSpace>
+#include <QFile>
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <jxl/decode.h>
 #include <jxl/resizable_parallel_runner.h>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -18,6 +24,8 @@ using namespace DecodeParts;
 // The coded data goes to the library in pieces of this size, so that a
 // cancel takes effect while a large file is decoded.
 constexpr size_t kPieceBytes = 1 << 20;
+// Where a file's basic header is looked for.
+constexpr qint64 kHeaderBytes = 64 << 10;
 
 struct DecoderFree
 {
@@ -68,41 +76,201 @@ void TakeColorSpace(JxlDecoder* d, QImage& image)
         image.setColorSpace(space);
 }
 
-// The library's RGBA bytes turned into ARGB32 or RGB32 where they lie
-// (Qt's conversion of a picture this size would make a copy).
-void ToOwnOrder(QImage& image, bool alpha)
+// How the stored picture turns upright: whether its axes swap, and whether
+// each upright axis runs against the stored one it comes from.
+struct Turn
 {
-    const QImage::Format format = alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
-    const int w = image.width(), h = image.height();
-    for (int y = 0; y < h; ++y) {
-        auto* p = reinterpret_cast<QRgb*>(image.scanLine(y));
-        const auto* in = reinterpret_cast<const uint8_t*>(p);
-        for (int x = 0; x < w; ++x, in += 4)
-            p[x] = alpha ? qRgba(in[0], in[1], in[2], in[3]) : qRgb(in[0], in[1], in[2]);
+    bool swap = false, reverseX = false, reverseY = false;
+};
+
+Turn TurnOf(JxlOrientation orientation)
+{
+    switch (orientation) {
+    case JXL_ORIENT_FLIP_HORIZONTAL:
+        return {false, true, false};
+    case JXL_ORIENT_ROTATE_180:
+        return {false, true, true};
+    case JXL_ORIENT_FLIP_VERTICAL:
+        return {false, false, true};
+    case JXL_ORIENT_TRANSPOSE:
+        return {true, false, false};
+    case JXL_ORIENT_ROTATE_90_CW:
+        return {true, true, false};
+    case JXL_ORIENT_ANTI_TRANSPOSE:
+        return {true, true, true};
+    case JXL_ORIENT_ROTATE_90_CCW:
+        return {true, false, true};
+    default:
+        return {};
     }
-    image.reinterpretAsFormat(format);
 }
 
-// One pixel of each ratio x ratio block of the library's RGBA bytes, from the
-// block's middle, in our own order: the flushed picture is the coarse one
-// drawn large, so this is that coarse picture again, without a pass over
-// every pixel.
-QImage Reduced(const QImage& rgba, int ratio, bool alpha)
+// The library's rounding of a sample to 8 bits.
+inline int To8(float v)
 {
-    const QSize size((rgba.width() + ratio - 1) / ratio, (rgba.height() + ratio - 1) / ratio);
-    QImage out = NewPicture(size, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    if (out.isNull())
-        return out;
-    const int w = rgba.width(), h = rgba.height();
-    for (int y = 0; y < size.height(); ++y) {
-        const uchar* row = rgba.constScanLine(std::min(h - 1, y * ratio + ratio / 2));
-        auto* o = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < size.width(); ++x) {
-            const uchar* in = row + 4 * std::min(w - 1, x * ratio + ratio / 2);
-            o[x] = alpha ? qRgba(in[0], in[1], in[2], in[3]) : qRgb(in[0], in[1], in[2]);
+    return !(v > 0.f) ? 0 : v >= 1.f ? 255 : int(std::lrint(v * 255.f));
+}
+
+// Where the library's rows of float samples go. While a flush draws the
+// coarse picture full size, only the middle pixel of each ratio x ratio
+// block of the upright picture is kept (that coarse picture again); other
+// rows are the picture itself, kept whole and upright. Taking float rows
+// through a callback lets the library render a group at a time instead of
+// into a full-size buffer of its own, and the orientation is applied here
+// for the same reason.
+class RowSink
+{
+public:
+    RowSink(const JxlBasicInfo& info, bool alpha)
+        : stored_(int(info.xsize), int(info.ysize)), turn_(TurnOf(info.orientation)), alpha_(alpha),
+          channels_(alpha ? 4 : 3)
+    {
+    }
+
+    QSize Upright() const { return turn_.swap ? stored_.transposed() : stored_; }
+    size_t Channels() const { return size_t(channels_); }
+
+    // The block-middle picture for ratio; false when it cannot be made.
+    bool StartReduced(int ratio)
+    {
+        const QSize upright = Upright();
+        reduced_ =
+            NewPicture(QSize((upright.width() + ratio - 1) / ratio, (upright.height() + ratio - 1) / ratio),
+                       alpha_ ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        if (reduced_.isNull())
+            return false;
+        reduced_.fill(0);
+        // Each upright block middle, found on the stored axis it comes from.
+        const auto targets = [ratio](int length, bool reverse, int count) {
+            std::vector<int> target(size_t(length), -1);
+            for (int i = 0; i < count; ++i) {
+                const int at = std::min(length - 1, i * ratio + ratio / 2);
+                target[size_t(reverse ? length - 1 - at : at)] = i;
+            }
+            return target;
+        };
+        targetX_ = targets(upright.width(), turn_.reverseX, reduced_.width());
+        targetY_ = targets(upright.height(), turn_.reverseY, reduced_.height());
+        flushing_.store(true);
+        return true;
+    }
+    QImage TakeReduced()
+    {
+        flushing_.store(false);
+        return std::move(reduced_);
+    }
+
+    // The whole picture, made on the first row of it; failed when there was
+    // no memory for it.
+    bool MakeWhole()
+    {
+        std::call_once(made_, [this] {
+            const QSize upright = Upright();
+            whole_ = NewPicture(upright, alpha_ ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+            if (whole_.isNull())
+                failed_.store(true);
+        });
+        return !failed_.load();
+    }
+    QImage TakeWhole() { return std::move(whole_); }
+
+    static void Take(void* opaque, size_t x, size_t y, size_t count, const void* pixels)
+    {
+        static_cast<RowSink*>(opaque)->Row(int(x), int(y), int(count), static_cast<const float*>(pixels));
+    }
+
+private:
+    QRgb Pixel(const float* in) const
+    {
+        return alpha_ ? qRgba(To8(in[0]), To8(in[1]), To8(in[2]), To8(in[3]))
+                      : qRgb(To8(in[0]), To8(in[1]), To8(in[2]));
+    }
+
+    void Row(int x0, int y, int count, const float* in)
+    {
+        if (flushing_.load(std::memory_order_relaxed)) {
+            const int rowTarget = (turn_.swap ? targetX_ : targetY_)[size_t(y)];
+            if (rowTarget < 0)
+                return;
+            const std::vector<int>& across = turn_.swap ? targetY_ : targetX_;
+            for (int i = 0; i < count; ++i) {
+                const int t = across[size_t(x0 + i)];
+                if (t < 0)
+                    continue;
+                const int ox = turn_.swap ? rowTarget : t, oy = turn_.swap ? t : rowTarget;
+                reinterpret_cast<QRgb*>(reduced_.scanLine(oy))[ox] =
+                    Pixel(in + size_t(i) * size_t(channels_));
+            }
+            return;
+        }
+        if (!MakeWhole())
+            return;
+        const int w = stored_.width(), h = stored_.height();
+        for (int i = 0; i < count; ++i, in += channels_) {
+            const int sx = x0 + i;
+            const int a = turn_.swap ? y : sx, b = turn_.swap ? sx : y;
+            const int ux = turn_.reverseX ? (turn_.swap ? h : w) - 1 - a : a;
+            const int uy = turn_.reverseY ? (turn_.swap ? w : h) - 1 - b : b;
+            reinterpret_cast<QRgb*>(whole_.scanLine(uy))[ux] = Pixel(in);
         }
     }
-    return out;
+
+    const QSize stored_;
+    const Turn turn_;
+    const bool alpha_;
+    const int channels_;
+    std::atomic<bool> flushing_{false};
+    QImage reduced_;
+    std::vector<int> targetX_, targetY_; // by stored coordinate: the reduced column, row or -1
+    std::once_flag made_;
+    std::atomic<bool> failed_{false};
+    QImage whole_;
+};
+
+// Holds a turn from Take to the end of the decode.
+class HeldTurn
+{
+public:
+    ~HeldTurn()
+    {
+        if (!held_)
+            return;
+        // The planes of a picture the library decoded whole (hundreds of
+        // megabytes) were freed into this thread's arena, which would keep
+        // them: every worker's arena would come to hold as much. A coarse
+        // decode's workspace is kept for the next one, which would
+        // otherwise fault it all in again.
+        if (giveHeapBack_)
+            GiveFreeHeapBack();
+        JxlThumbnailTurns::Shared().Give();
+    }
+    bool Take(const DecodeControl& control) { return held_ = JxlThumbnailTurns::Shared().Take(control); }
+    void GiveHeapBackAfter() { giveHeapBack_ = true; }
+
+private:
+    bool held_ = false;
+    bool giveHeapBack_ = false;
+};
+
+// Whether a thumbnail of the file takes a turn, from the basic header at the
+// start of its bytes: a picture whose planes would take 64 MB or more. False
+// when the header cannot be read there (the decode then tells why).
+bool TakesTurns(const QByteArray& head)
+{
+    std::unique_ptr<JxlDecoder, DecoderFree> owner(JxlDecoderCreate(nullptr));
+    JxlDecoder* d = owner.get();
+    if (!d || JxlDecoderSubscribeEvents(d, JXL_DEC_BASIC_INFO) != JXL_DEC_SUCCESS)
+        return false;
+    JxlDecoderSetInput(d, reinterpret_cast<const uint8_t*>(head.constData()), size_t(head.size()));
+    JxlDecoderCloseInput(d);
+    JxlBasicInfo info{};
+    return JxlDecoderProcessInput(d) == JXL_DEC_BASIC_INFO &&
+           JxlDecoderGetBasicInfo(d, &info) == JXL_DEC_SUCCESS && BytesNeeded(info) >= (qint64(64) << 20);
+}
+
+QString NoMemoryText(QSize size)
+{
+    return QStringLiteral("%1 x %2 の画像を作るメモリが足りません。").arg(size.width()).arg(size.height());
 }
 
 QImage Decode(const QByteArray& bytes, QSize minSize, QSize* fullSize, QString* error,
@@ -115,6 +283,8 @@ QImage Decode(const QByteArray& bytes, QSize minSize, QSize* fullSize, QString* 
         *error = QStringLiteral("JPEG XL の画像ファイルではありません。");
         return QImage();
     }
+    // Outlives the decoder, whose threads write into it.
+    std::unique_ptr<RowSink> sink;
     std::unique_ptr<JxlDecoder, DecoderFree> owner(JxlDecoderCreate(nullptr));
     JxlDecoder* d = owner.get();
     // A thumbnail needs no more than the frame's eighth-size picture, which
@@ -131,7 +301,9 @@ QImage Decode(const QByteArray& bytes, QSize minSize, QSize* fullSize, QString* 
         *error = QStringLiteral("画像を読み込むスレッドを開始できません。");
         return QImage();
     }
-    JxlDecoderSetKeepOrientation(d, JXL_FALSE);
+    // Turned by the library, the picture would go through a full-size buffer
+    // of its own.
+    JxlDecoderSetKeepOrientation(d, JXL_TRUE);
     JxlDecoderSetUnpremultiplyAlpha(d, JXL_TRUE);
 
     size_t end = std::min(size, kPieceBytes);
@@ -139,8 +311,7 @@ QImage Decode(const QByteArray& bytes, QSize minSize, QSize* fullSize, QString* 
     if (end == size)
         JxlDecoderCloseInput(d);
     JxlBasicInfo info{};
-    QImage image;
-    bool alpha = false;
+    QSize full; // upright
     for (;;) {
         const JxlDecoderStatus status = JxlDecoderProcessInput(d);
         if (control.Cancelled()) {
@@ -169,14 +340,15 @@ QImage Decode(const QByteArray& bytes, QSize minSize, QSize* fullSize, QString* 
                 *error = QStringLiteral("JPEG XL のヘッダーが壊れています。");
                 return QImage();
             }
-            const QSize full(int(std::min<uint32_t>(info.xsize, INT_MAX)),
-                             int(std::min<uint32_t>(info.ysize, INT_MAX)));
+            const QSize stored(int(std::min<uint32_t>(info.xsize, INT_MAX)),
+                               int(std::min<uint32_t>(info.ysize, INT_MAX)));
+            full = info.orientation >= JXL_ORIENT_TRANSPOSE ? stored.transposed() : stored;
             const qint64 need = qint64(size) + BytesNeeded(info);
-            if (need > control.memoryBudget || full.width() > 0x7FFF'FFFF / 4) {
+            if (need > control.memoryBudget || std::max(full.width(), full.height()) > 0x7FFF'FFFF / 4) {
                 *error = OverBudgetText(full, need, control.memoryBudget);
                 return QImage();
             }
-            alpha = info.alpha_bits > 0;
+            sink = std::make_unique<RowSink>(info, info.alpha_bits > 0);
             SetThreads(runner, info);
             if (fullSize)
                 *fullSize = full;
@@ -195,47 +367,43 @@ QImage Decode(const QByteArray& bytes, QSize minSize, QSize* fullSize, QString* 
             break;
         }
         case JXL_DEC_NEED_IMAGE_OUT_BUFFER: {
-            image = NewPicture(QSize(int(info.xsize), int(info.ysize)),
-                               alpha ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888);
-            if (image.isNull()) {
-                *error = QStringLiteral("%1 x %2 の画像を作るメモリが足りません。")
-                             .arg(info.xsize)
-                             .arg(info.ysize);
+            // A thumbnail's whole picture is made only if the coarse one
+            // does not serve.
+            if (!sink || (!wantsSmall && !sink->MakeWhole())) {
+                *error = NoMemoryText(full);
                 return QImage();
             }
-            const JxlPixelFormat format{4, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, size_t(image.bytesPerLine())};
-            size_t needed = 0;
-            if (JxlDecoderImageOutBufferSize(d, &format, &needed) != JXL_DEC_SUCCESS ||
-                needed > size_t(image.sizeInBytes()) ||
-                JxlDecoderSetImageOutBuffer(d, &format, image.bits(), size_t(image.sizeInBytes())) !=
-                    JXL_DEC_SUCCESS) {
+            const JxlPixelFormat format{uint32_t(sink->Channels()), JXL_TYPE_FLOAT, JXL_NATIVE_ENDIAN, 0};
+            if (JxlDecoderSetImageOutCallback(d, &format, RowSink::Take, sink.get()) != JXL_DEC_SUCCESS) {
                 *error = QStringLiteral("画像が用意したバッファに収まりません。");
                 return QImage();
             }
             break;
         }
         case JXL_DEC_FRAME_PROGRESSION: {
-            // The flushed picture is full size, drawn from the coarse one.
             const size_t ratio = JxlDecoderGetIntendedDownsamplingRatio(d);
-            const bool enough = ratio > 1 && info.xsize / ratio >= uint32_t(minSize.width()) &&
-                                info.ysize / ratio >= uint32_t(minSize.height());
-            if (!enough || image.isNull() || JxlDecoderFlushImage(d) != JXL_DEC_SUCCESS)
+            const QSize upright = sink ? sink->Upright() : QSize();
+            const bool enough = ratio > 1 && ratio <= 8 && upright.width() / int(ratio) >= minSize.width() &&
+                                upright.height() / int(ratio) >= minSize.height();
+            if (!enough || !sink->StartReduced(int(ratio)))
                 break;
-            QImage reduced = Reduced(image, int(ratio), alpha);
-            if (reduced.isNull())
+            const bool flushed = JxlDecoderFlushImage(d) == JXL_DEC_SUCCESS;
+            QImage reduced = sink->TakeReduced();
+            if (!flushed)
                 break;
             TakeColorSpace(d, reduced);
             return reduced;
         }
-        case JXL_DEC_FULL_IMAGE:
+        case JXL_DEC_FULL_IMAGE: {
             // The first frame is the picture; an animation's others are not read.
-            if (image.isNull()) {
-                *error = QStringLiteral("画像を読み込めません。");
+            if (!sink || !sink->MakeWhole()) {
+                *error = NoMemoryText(full);
                 return QImage();
             }
-            ToOwnOrder(image, alpha);
+            QImage image = sink->TakeWhole();
             TakeColorSpace(d, image);
             return image;
+        }
         case JXL_DEC_SUCCESS:
             *error = QStringLiteral("ファイルに画像がありません。");
             return QImage();
@@ -254,8 +422,21 @@ QImage DecodeJxlFile(const QString& path, QSize minSize, QSize* fullSize, QStrin
     QImage image;
     QByteArray bytes;
     QSize full;
-    if (ReadWhole(path, control.memoryBudget, control, &bytes, &text))
+    // The turn is taken before the file is read, so that waiting threads
+    // hold no more than the header.
+    HeldTurn turn;
+    bool go = true;
+    if (minSize.isValid() && !minSize.isEmpty()) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly) && TakesTurns(file.read(kHeaderBytes)) && !turn.Take(control)) {
+            text = CancelledText();
+            go = false;
+        }
+    }
+    if (go && ReadWhole(path, control.memoryBudget, control, &bytes, &text))
         image = Decode(bytes, minSize, &full, &text, control);
+    if (image.isNull() || image.size() == full)
+        turn.GiveHeapBackAfter();
     if (image.isNull()) {
         if (error)
             *error = text.isEmpty() ? QStringLiteral("画像を読み込めません。") : text;
@@ -264,4 +445,41 @@ QImage DecodeJxlFile(const QString& path, QSize minSize, QSize* fullSize, QStrin
     if (fullSize)
         *fullSize = full;
     return image;
+}
+
+JxlThumbnailTurns::JxlThumbnailTurns() : atOnce_(std::max(1, QThread::idealThreadCount() / 4)), free_(atOnce_)
+{
+}
+
+JxlThumbnailTurns& JxlThumbnailTurns::Shared()
+{
+    static JxlThumbnailTurns turns;
+    return turns;
+}
+
+bool JxlThumbnailTurns::Take(const DecodeControl& control)
+{
+    QMutexLocker lock(&mutex_);
+    ++waiting_;
+    // The wait wakes now and then to look at the cancel.
+    while (free_ == 0 && !control.Cancelled())
+        freed_.wait(&mutex_, 50);
+    --waiting_;
+    if (free_ == 0)
+        return false;
+    --free_;
+    return true;
+}
+
+void JxlThumbnailTurns::Give()
+{
+    QMutexLocker lock(&mutex_);
+    ++free_;
+    freed_.wakeOne();
+}
+
+int JxlThumbnailTurns::Waiting() const
+{
+    QMutexLocker lock(&mutex_);
+    return waiting_;
 }

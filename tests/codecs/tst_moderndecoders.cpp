@@ -2,20 +2,25 @@
 // encoders Debian ships (heif-enc, cjxl, libheif's and libjxl's own encoders)
 // and DNG files written by the tests: sizes, upright pixels, the smaller
 // pictures a file carries, damaged files, the memory budget and cancelling.
+#include "ProcessMemory.h"
 #include "codecs/HeifDecoder.h"
 #include "codecs/JxlDecoder.h"
+#include "codecs/Pictures.h"
 #include "codecs/RawDecoder.h"
 #include "common/TestModernFiles.h"
 #include "common/TestPictures.h"
+#include "platform/HeapMemory.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
+#include <thread>
 
 using namespace TestPictures;
 
@@ -377,6 +382,182 @@ private slots:
                                       .convertToFormat(QImage::Format_RGB32);
         QVERIFY2(LargestDifference(got, wantScaled) <= 24,
                  qPrintable(QString::number(LargestDifference(got, wantScaled))));
+    }
+
+    // Thumbnails and whole pictures are the very pixels the library gives
+    // when it turns the picture and renders into a full-size buffer: the
+    // block middles of the coarse picture, or the whole one where that does
+    // not cover the least size or the file has none (lossless).
+    void jxlLibraryPixels_data()
+    {
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<bool>("lossless");
+        QTest::addColumn<bool>("alpha");
+        QTest::addColumn<QSize>("minSize");
+        QTest::addColumn<QSize>("expected"); // upright
+        for (int o = 1; o <= 8; ++o) {
+            const bool swap = o >= 5;
+            const QSize reduced = swap ? QSize(62, 82) : QSize(82, 62),
+                        whole = swap ? QSize(490, 650) : QSize(650, 490);
+            QTest::addRow("lossy %d, coarse", o) << o << false << false << QSize(10, 10) << reduced;
+            QTest::addRow("lossy %d, coarse too small", o) << o << false << false << QSize(100, 100) << whole;
+            QTest::addRow("lossy %d, whole", o) << o << false << false << QSize() << whole;
+            QTest::addRow("lossless %d, thumbnail", o) << o << true << false << QSize(10, 10) << whole;
+        }
+        // The library codes no coarse picture first where there is alpha.
+        QTest::newRow("lossy alpha, thumbnail") << 1 << false << true << QSize(10, 10) << QSize(650, 490);
+        QTest::newRow("lossy alpha 6, thumbnail") << 6 << false << true << QSize(10, 10) << QSize(490, 650);
+        QTest::newRow("lossy alpha 3, whole") << 3 << false << true << QSize() << QSize(650, 490);
+        QTest::newRow("lossless alpha 8, whole") << 8 << true << true << QSize() << QSize(490, 650);
+    }
+    void jxlLibraryPixels()
+    {
+        QFETCH(int, orientation);
+        QFETCH(bool, lossless);
+        QFETCH(bool, alpha);
+        QFETCH(QSize, minSize);
+        QFETCH(QSize, expected);
+        QImage picture = PhotoLike(QSize(650, 490), quint32(orientation), 40);
+        if (alpha)
+            picture = TestModernFiles::WithAlphaRamps(picture);
+        const QString path =
+            Path(QStringLiteral("library%1%2%3.jxl").arg(orientation).arg(lossless).arg(alpha));
+        const QString why = TestModernFiles::WriteJxl(picture, path, orientation, lossless, 3);
+        if (!why.isEmpty())
+            QSKIP(qPrintable(why));
+        const QImage want = TestModernFiles::LibraryJxl(path, minSize);
+        QVERIFY(!want.isNull());
+        QSize full;
+        QString error;
+        const QImage got = DecodeJxlFile(path, minSize, &full, &error, {});
+        QVERIFY2(!got.isNull(), qPrintable(error));
+        QCOMPARE(full, Oriented(picture, orientation).size());
+        QCOMPARE(got.size(), expected);
+        QCOMPARE(got.format(), alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        QCOMPARE(want.size(), expected);
+        for (int y = 0; y < got.height(); ++y)
+            for (int x = 0; x < got.width(); ++x)
+                if (got.pixel(x, y) != want.pixel(x, y))
+                    QFAIL(qPrintable(QStringLiteral("(%1, %2): %3, the library's %4")
+                                         .arg(x)
+                                         .arg(y)
+                                         .arg(got.pixel(x, y), 8, 16)
+                                         .arg(want.pixel(x, y), 8, 16)));
+    }
+
+    // A lossy file's thumbnail is made without a full-size picture, upright
+    // or turned: the library renders the coarse picture a group at a time
+    // and the block middles are taken as its rows come. Set beside the whole
+    // decode of the same file, which holds the library's own workspace too.
+    void jxlThumbnailMemory_data()
+    {
+        QTest::addColumn<int>("orientation");
+        QTest::newRow("upright") << 1;
+        QTest::newRow("turned") << 6;
+    }
+    void jxlThumbnailMemory()
+    {
+        QFETCH(int, orientation);
+        const QSize size(4000, 3000);
+        const QString path = Path(QStringLiteral("memory%1.jxl").arg(orientation));
+        const QString why = TestModernFiles::WriteJxl(PhotoLike(size, 7, 24), path, orientation, false, 3);
+        if (!why.isEmpty())
+            QSKIP(qPrintable(why));
+        // What a decode adds to the peak; what the ones before it freed goes
+        // back first, or it would be reused unseen.
+        const auto grownKb = [&](QSize minSize, QSize expected) {
+            DropSparePictureBuffers();
+            GiveFreeHeapBack();
+            ResetPeak();
+            const long before = ProcessStatusKb("VmHWM:");
+            QString error;
+            const QImage got = DecodeJxlFile(path, minSize, nullptr, &error, {});
+            const long grown = ProcessStatusKb("VmHWM:") - before;
+            return got.size() == expected && before > 0 ? grown : -1;
+        };
+        const bool turned = orientation >= 5;
+        const QSize whole = turned ? size.transposed() : size, coarse = whole / 8;
+        grownKb(QSize(), whole); // starts the library's threads
+        const long wholeKb = grownKb(QSize(), whole);
+        const long coarseKb = grownKb(QSize(200, 200), coarse);
+        QVERIFY(wholeKb > 0 && coarseKb > 0);
+        // Half the picture's 8-bit RGBA bytes less.
+        const long halfPictureKb = long(size.width()) * size.height() * 2 / 1024;
+        QVERIFY2(coarseKb < wholeKb - halfPictureKb,
+                 qPrintable(QStringLiteral("coarse %1 kB, whole %2 kB").arg(coarseKb).arg(wholeKb)));
+    }
+
+    // Thumbnails of large pictures take turns: with the turns held such a
+    // decode waits, and gives up when cancelled; a small picture's needs none.
+    void jxlThumbnailTurns_data()
+    {
+        QTest::addColumn<bool>("lossless");
+        QTest::addColumn<bool>("alpha");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("lossy") << false << false << QSize(2200, 2000);
+        QTest::newRow("lossy with alpha") << false << true << QSize(2000, 1700);
+        QTest::newRow("lossless") << true << false << QSize(2200, 2000);
+    }
+    void jxlThumbnailTurns()
+    {
+        QFETCH(bool, lossless);
+        QFETCH(bool, alpha);
+        QFETCH(QSize, size);
+        QImage picture = PhotoLike(size, 5, 24);
+        if (alpha)
+            picture = TestModernFiles::WithAlphaRamps(picture);
+        const QString large = Path(QStringLiteral("turns-%1%2.jxl").arg(lossless).arg(alpha)),
+                      small = Path(QStringLiteral("turns-small.jxl"));
+        QString why = TestModernFiles::WriteJxl(picture, large, 1, lossless, 3);
+        if (why.isEmpty())
+            why = TestModernFiles::WriteJxl(PhotoLike(QSize(1000, 800), 5, 24), small, 1, false, 3);
+        if (!why.isEmpty())
+            QSKIP(qPrintable(why));
+        // The thumbnail the large file gives when it has its turn.
+        const QSize wanted =
+            lossless || alpha ? size : QSize((size.width() + 7) / 8, (size.height() + 7) / 8);
+        JxlThumbnailTurns& turns = JxlThumbnailTurns::Shared();
+        int held = 0;
+        std::thread worker;
+        // Whatever fails, the turns go back and the worker ends.
+        const auto cleanUp = qScopeGuard([&] {
+            for (; held > 0; --held)
+                turns.Give();
+            if (worker.joinable())
+                worker.join();
+        });
+        const auto holdAll = [&] {
+            for (; held < turns.AtOnce(); ++held)
+                if (!turns.Take({}))
+                    return false;
+            return true;
+        };
+        QVERIFY(holdAll());
+        QString error;
+        QCOMPARE(DecodeJxlFile(small, QSize(100, 100), nullptr, &error, {}).size(), QSize(125, 100));
+
+        QImage got;
+        worker = std::thread([&] { got = DecodeJxlFile(large, QSize(100, 100), nullptr, &error, {}); });
+        QTRY_COMPARE(turns.Waiting(), 1);
+        QVERIFY(got.isNull());
+        turns.Give();
+        --held;
+        worker.join();
+        QVERIFY2(!got.isNull(), qPrintable(error));
+        QCOMPARE(got.size(), wanted);
+
+        QVERIFY(holdAll());
+        std::atomic<bool> cancel{false};
+        DecodeControl control;
+        control.cancelled = &cancel;
+        error.clear();
+        worker = std::thread([&] { got = DecodeJxlFile(large, QSize(100, 100), nullptr, &error, control); });
+        QTRY_COMPARE(turns.Waiting(), 1);
+        cancel = true;
+        worker.join();
+        QVERIFY(got.isNull());
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(turns.Waiting(), 0);
     }
 
     void rawPreview_data()

@@ -6,8 +6,12 @@
 #include <QVector>
 #include <QtEndian>
 
+#include <jxl/decode.h>
 #include <jxl/encode.h>
 #include <libheif/heif.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -296,18 +300,28 @@ QString WriteJxl(const QImage& picture, const QString& path, int orientation, bo
     info.ysize = uint32_t(picture.height());
     info.bits_per_sample = 8;
     info.num_color_channels = 3;
+    const bool alpha = picture.hasAlphaChannel();
+    if (alpha) {
+        info.alpha_bits = 8;
+        info.num_extra_channels = 1;
+    }
     info.uses_original_profile = lossless ? JXL_TRUE : JXL_FALSE;
     info.orientation = JxlOrientation(orientation);
     JxlColorEncoding srgb;
     JxlColorEncodingSetToSRGB(&srgb, JXL_FALSE);
-    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    const int channels = alpha ? 4 : 3;
+    const QImage rgb = picture.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
     QByteArray pixels;
     for (int y = 0; y < rgb.height(); ++y)
-        pixels.append(reinterpret_cast<const char*>(rgb.constScanLine(y)), qsizetype(rgb.width()) * 3);
-    const JxlPixelFormat format{3, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
+        pixels.append(reinterpret_cast<const char*>(rgb.constScanLine(y)), qsizetype(rgb.width()) * channels);
+    const JxlPixelFormat format{uint32_t(channels), JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
     JxlEncoderFrameSettings* frame = JxlEncoderFrameSettingsCreate(enc, nullptr);
+    JxlExtraChannelInfo alphaInfo;
+    JxlEncoderInitExtraChannelInfo(JXL_CHANNEL_ALPHA, &alphaInfo);
+    alphaInfo.bits_per_sample = 8;
     bool ok =
         JxlEncoderSetBasicInfo(enc, &info) == JXL_ENC_SUCCESS &&
+        (!alpha || JxlEncoderSetExtraChannelInfo(enc, 0, &alphaInfo) == JXL_ENC_SUCCESS) &&
         JxlEncoderSetColorEncoding(enc, &srgb) == JXL_ENC_SUCCESS &&
         JxlEncoderFrameSettingsSetOption(frame, JXL_ENC_FRAME_SETTING_EFFORT, effort) == JXL_ENC_SUCCESS &&
         (lossless ? JxlEncoderSetFrameLossless(frame, JXL_TRUE) : JxlEncoderSetFrameDistance(frame, 1.0f)) ==
@@ -328,6 +342,88 @@ QString WriteJxl(const QImage& picture, const QString& path, int orientation, bo
     if (!ok || status != JXL_ENC_SUCCESS)
         return QStringLiteral("libjxl could not encode the picture");
     return TestPictures::WriteFile(path, out) ? QString() : QStringLiteral("cannot write %1").arg(path);
+}
+
+QImage WithAlphaRamps(const QImage& picture)
+{
+    QImage out = picture.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < out.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x)
+            row[x] = (row[x] & 0xFFFFFF) | uint(128 + (x + 2 * y) % 128) << 24;
+    }
+    return out;
+}
+
+QImage LibraryJxl(const QString& path, QSize minSize)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QImage();
+    const QByteArray bytes = f.readAll();
+    const bool reduced = minSize.isValid() && !minSize.isEmpty();
+    JxlDecoder* d = JxlDecoderCreate(nullptr);
+    JxlDecoderSubscribeEvents(d, JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE |
+                                     (reduced ? JXL_DEC_FRAME_PROGRESSION : 0));
+    JxlDecoderSetUnpremultiplyAlpha(d, JXL_TRUE);
+    JxlDecoderSetInput(d, reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+    JxlDecoderCloseInput(d);
+    JxlBasicInfo info{};
+    std::vector<uint8_t> rgba;
+    size_t ratio = 1;
+    bool done = false, ok = false;
+    while (!done) {
+        switch (JxlDecoderProcessInput(d)) {
+        case JXL_DEC_BASIC_INFO:
+            JxlDecoderGetBasicInfo(d, &info);
+            break;
+        case JXL_DEC_COLOR_ENCODING: {
+            JxlColorEncoding srgb;
+            JxlColorEncodingSetToSRGB(&srgb, info.num_color_channels < 3 ? JXL_TRUE : JXL_FALSE);
+            srgb.rendering_intent = JXL_RENDERING_INTENT_PERCEPTUAL;
+            JxlDecoderSetPreferredColorProfile(d, &srgb);
+            break;
+        }
+        case JXL_DEC_NEED_IMAGE_OUT_BUFFER: {
+            const JxlPixelFormat format{4, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
+            rgba.assign(size_t(info.xsize) * info.ysize * 4, 0);
+            JxlDecoderSetImageOutBuffer(d, &format, rgba.data(), rgba.size());
+            break;
+        }
+        case JXL_DEC_FRAME_PROGRESSION:
+            ratio = JxlDecoderGetIntendedDownsamplingRatio(d);
+            if (ratio > 1 && info.xsize / ratio >= size_t(minSize.width()) &&
+                info.ysize / ratio >= size_t(minSize.height()) && JxlDecoderFlushImage(d) == JXL_DEC_SUCCESS)
+                done = ok = true;
+            else
+                ratio = 1;
+            break;
+        case JXL_DEC_FULL_IMAGE:
+            done = ok = true;
+            break;
+        case JXL_DEC_ERROR:
+        case JXL_DEC_SUCCESS:
+        case JXL_DEC_NEED_MORE_INPUT:
+            done = true;
+            break;
+        default:
+            break;
+        }
+    }
+    JxlDecoderDestroy(d);
+    if (!ok)
+        return QImage();
+    // The library's sizes here are the upright ones.
+    const int w = int(info.xsize), h = int(info.ysize), step = int(ratio);
+    QImage out(QSize((w + step - 1) / step, (h + step - 1) / step),
+               info.alpha_bits > 0 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x) {
+            const int sx = std::min(w - 1, x * step + step / 2), sy = std::min(h - 1, y * step + step / 2);
+            const uint8_t* p = rgba.data() + (size_t(sy) * size_t(w) + size_t(sx)) * 4;
+            out.setPixel(x, y, qRgba(p[0], p[1], p[2], info.alpha_bits > 0 ? p[3] : 255));
+        }
+    return out;
 }
 
 } // namespace TestModernFiles

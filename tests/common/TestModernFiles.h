@@ -33,8 +33,21 @@ QString WriteHeif(const QImage& picture, const QString& path, const HeifOptions&
 
 // A JPEG XL file: the picture stored as given, the orientation in the
 // codestream's header; lossless, or lossy at distance 1 with effort (1 to 9).
+// A picture with an alpha channel keeps it.
 // Empty on success, else why the file could not be written.
 QString WriteJxl(const QImage& picture, const QString& path, int orientation = 1, bool lossless = true,
                  int effort = 7);
+
+// The picture with an alpha channel that runs in diagonal ramps from half to
+// fully opaque.
+QImage WithAlphaRamps(const QImage& picture);
+
+// What libjxl itself gives for a JPEG XL file: the picture it turns upright
+// into a full-size 8-bit buffer (RGB32, ARGB32 with alpha, sRGB for a file in
+// the library's own colour space). With minSize valid and a coarse picture
+// coded first that covers minSize, the buffer is flushed at that point and
+// the middle pixel of each of its blocks is taken (a picture of one group, 256 x 256 or less, has none). Null
+// when it cannot be read.
+QImage LibraryJxl(const QString& path, QSize minSize);
 
 } // namespace TestModernFiles
