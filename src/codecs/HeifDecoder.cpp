@@ -1,6 +1,7 @@
 #include "codecs/HeifDecoder.h"
 
 #include "codecs/DecodeParts.h"
+#include "codecs/HevcDecoding.h"
 #include "codecs/Pictures.h"
 
 #include <QColorSpace>
@@ -81,14 +82,19 @@ Handle SmallestThumbnail(const heif_image_handle* primary, QSize minSize)
 // planes and its reference copy, one more set for a transform, the
 // interleaved RGB(A) the library converts to (of 16 bits a sample first when
 // the picture has more than 8), and the result.
-qint64 BytesNeeded(const heif_image_handle* h)
+struct Needs
+{
+    qint64 total = 0;
+    qint64 codec = 0; // of total, the codec's own planes
+};
+Needs BytesNeeded(const heif_image_handle* h)
 {
     const double pixels = double(heif_image_handle_get_width(h)) * heif_image_handle_get_height(h);
     const int bits = std::max(heif_image_handle_get_luma_bits_per_pixel(h),
                               heif_image_handle_get_chroma_bits_per_pixel(h));
     const qint64 sample = bits > 8 ? 2 : 1;
     const qint64 planes = (3 + (heif_image_handle_has_alpha_channel(h) ? 1 : 0)) * sample;
-    return BytesFor(pixels, double(planes * 3 + 4 * sample + 4));
+    return {BytesFor(pixels, double(planes * 3 + 4 * sample + 4)), BytesFor(pixels, double(planes))};
 }
 
 void TakeColorSpace(const heif_image_handle* h, QImage& image)
@@ -174,7 +180,10 @@ QImage Decode(const heif_image_handle* h, QString* error, const DecodeControl& c
 void InitOnce()
 {
     static std::once_flag once;
-    std::call_once(once, [] { heif_init(nullptr); });
+    std::call_once(once, [] {
+        heif_init(nullptr);
+        HevcDecoding::Register();
+    });
 }
 
 } // namespace
@@ -194,6 +203,9 @@ QImage DecodeHeifFile(const QString& path, QSize minSize, QSize* fullSize, QStri
             text = QStringLiteral("ファイルを読み込むメモリが足りません。");
             return;
         }
+        // Grid tiles decoded on this thread, where the HEVC budget is open;
+        // the thumbnail run and the read-ahead decode several files at once.
+        heif_context_set_max_decoding_threads(context.get(), 0);
         heif_error e = heif_context_read_from_memory_without_copy(context.get(), bytes.constData(),
                                                                   size_t(bytes.size()), nullptr);
         if (e.code != heif_error_Ok) {
@@ -214,7 +226,8 @@ QImage DecodeHeifFile(const QString& path, QSize minSize, QSize* fullSize, QStri
         }
         Handle thumbnail = minSize.isValid() ? SmallestThumbnail(p, minSize) : nullptr;
         const heif_image_handle* chosen = thumbnail ? thumbnail.get() : p;
-        const qint64 need = bytes.size() + BytesNeeded(chosen);
+        const Needs needs = BytesNeeded(chosen);
+        const qint64 need = bytes.size() + needs.total;
         if (need > control.memoryBudget) {
             text = OverBudgetText(full, need, control.memoryBudget);
             return;
@@ -223,7 +236,15 @@ QImage DecodeHeifFile(const QString& path, QSize minSize, QSize* fullSize, QStri
             text = CancelledText();
             return;
         }
+        // The coded stream may ask for more than the header says: the HEVC
+        // decoder may use the codec's share and what the budget leaves.
+        const qint64 besides = need - needs.codec;
+        HevcDecoding::Budget hevc(control.memoryBudget - besides);
         image = Decode(chosen, &text, control);
+        if (hevc.Refused()) {
+            image = QImage();
+            text = OverBudgetText(hevc.RefusedSize(), besides + hevc.RefusedNeed(), control.memoryBudget);
+        }
         if (!image.isNull() && fullSize)
             *fullSize = full;
     }();
