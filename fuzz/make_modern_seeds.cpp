@@ -4,9 +4,11 @@
 #include "common/TestPictures.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 
 #include <cstdio>
+#include <tuple>
 
 using namespace TestPictures;
 
@@ -45,6 +47,26 @@ int main(int argc, char** argv)
                   : QStringLiteral("cannot write a DNG"));
     }
     count(TestModernFiles::WriteHeif(larger, at("heif", QStringLiteral("thumbnail.heic")), {false, 1, 32}));
+    // The HEVC layouts our decoder hands to libheif, and a coded stream that
+    // claims a far larger picture than its container.
+    for (const auto& [name, chroma, bits, alpha] : {std::tuple{"grey-10", 400, 10, false},
+                                                    {"444-10", 444, 10, false},
+                                                    {"422", 422, 8, false},
+                                                    {"alpha", 420, 8, true}}) {
+        TestModernFiles::HeifOptions options;
+        options.chroma = chroma;
+        options.bits = bits;
+        options.alpha = alpha;
+        count(TestModernFiles::WriteHeif(
+            small, at("heif", QStringLiteral("hevc-%1.heic").arg(QLatin1String(name))), options));
+    }
+    QFile plain(at("heif", QStringLiteral("hevc-1.heic")));
+    const QByteArray huge = plain.open(QIODevice::ReadOnly)
+                                ? TestModernFiles::WithInBandSize(plain.readAll(), QSize(8192, 8192))
+                                : "";
+    count(!huge.isEmpty() && WriteFile(at("heif", QStringLiteral("coded-8192.heic")), huge)
+              ? QString()
+              : QStringLiteral("cannot write the HEIC of a larger coded size"));
     count(WriteFile(at("raw", QStringLiteral("raw-only.dng")), TestModernFiles::MakeDng(small, QImage(), 8))
               ? QString()
               : QStringLiteral("cannot write a DNG"));
