@@ -1,6 +1,7 @@
 #include "codecs/HeifDecoder.h"
 
 #include "codecs/DecodeParts.h"
+#include "codecs/HeifItems.h"
 #include "codecs/HevcDecoding.h"
 #include "codecs/Pictures.h"
 
@@ -45,6 +46,15 @@ QSize SizeOf(const heif_image_handle* h)
     return QSize(heif_image_handle_get_width(h), heif_image_handle_get_height(h));
 }
 
+QString MismatchText(QSize coded, QSize declared)
+{
+    return QStringLiteral("符号化された画像は %1 x %2 で、ファイルが示す %3 x %4 と違います。")
+        .arg(coded.width())
+        .arg(coded.height())
+        .arg(declared.width())
+        .arg(declared.height());
+}
+
 bool SameWay(QSize a, QSize b)
 {
     const auto way = [](QSize s) { return s.width() > s.height() ? 1 : s.width() < s.height() ? -1 : 0; };
@@ -54,7 +64,7 @@ bool SameWay(QSize a, QSize b)
 // The smallest thumbnail at least minSize, null when none is. A thumbnail
 // that lies the other way than its primary was written without the
 // primary's rotation and is never used.
-Handle SmallestThumbnail(const heif_image_handle* primary, QSize minSize)
+Handle SmallestThumbnail(const heif_image_handle* primary, QSize minSize, heif_item_id* chosenId)
 {
     const int count = heif_image_handle_get_number_of_thumbnails(primary);
     if (count <= 0)
@@ -72,8 +82,10 @@ Handle SmallestThumbnail(const heif_image_handle* primary, QSize minSize)
         if (!Covers(size, minSize) || !SameWay(size, primarySize) || !Covers(primarySize, size))
             continue;
         if (!best || qint64(size.width()) * size.height() <
-                         qint64(SizeOf(best.get()).width()) * SizeOf(best.get()).height())
+                         qint64(SizeOf(best.get()).width()) * SizeOf(best.get()).height()) {
             best = std::move(thumb);
+            *chosenId = ids[size_t(i)];
+        }
     }
     return best;
 }
@@ -145,11 +157,7 @@ QImage Decode(const heif_image_handle* h, QString* error, const DecodeControl& c
     // libheif takes the size from the file's header but decodes what the
     // coded stream holds: a file whose two disagree is damaged.
     if (QSize(w, hgt) != SizeOf(h)) {
-        *error = QStringLiteral("符号化された画像は %1 x %2 で、ファイルが示す %3 x %4 と違います。")
-                     .arg(w)
-                     .arg(hgt)
-                     .arg(SizeOf(h).width())
-                     .arg(SizeOf(h).height());
+        *error = MismatchText(QSize(w, hgt), SizeOf(h));
         return QImage();
     }
     const bool premultiplied = alpha && heif_image_handle_is_premultiplied_alpha(h);
@@ -224,8 +232,22 @@ QImage DecodeHeifFile(const QString& path, QSize minSize, QSize* fullSize, QStri
             text = QStringLiteral("ファイルに画像の大きさがありません。");
             return;
         }
-        Handle thumbnail = minSize.isValid() ? SmallestThumbnail(p, minSize) : nullptr;
+        heif_item_id chosenId = 0;
+        heif_context_get_primary_image_ID(context.get(), &chosenId);
+        Handle thumbnail = minSize.isValid() ? SmallestThumbnail(p, minSize, &chosenId) : nullptr;
         const heif_image_handle* chosen = thumbnail ? thumbnail.get() : p;
+        // libheif allocates a grid's or an overlay's picture by the size in
+        // the item's own data: it must be the one the budget was worked out
+        // from (either way round: ispe may be read turned).
+        const ComposedItem composed = ReadComposedItem(bytes, chosenId);
+        const QSize declared(heif_image_handle_get_ispe_width(chosen),
+                             heif_image_handle_get_ispe_height(chosen));
+        if (composed.composed &&
+            (!composed.readable || (composed.size != declared && composed.size != declared.transposed()))) {
+            text = composed.readable ? MismatchText(composed.size, declared)
+                                     : QStringLiteral("画像を読み込めません。");
+            return;
+        }
         const Needs needs = BytesNeeded(chosen);
         const qint64 need = bytes.size() + needs.total;
         if (need > control.memoryBudget) {

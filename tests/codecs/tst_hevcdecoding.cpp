@@ -272,6 +272,46 @@ private slots:
                  qPrintable(error));
     }
 
+    // libheif allocates a grid's picture by the grid's own data: one that
+    // disagrees with the size the budget was worked out from is refused
+    // before the decode, one that agrees decodes.
+    void gridSizeAgainstItsHeader_data()
+    {
+        QTest::addColumn<QSize>("output");
+        QTest::addColumn<bool>("decodes");
+        QTest::newRow("as the header says") << QSize(48, 32) << true;
+        QTest::newRow("20000 x 20000") << QSize(20000, 20000) << false;
+        QTest::newRow("smaller") << QSize(40, 30) << false;
+    }
+    void gridSizeAgainstItsHeader()
+    {
+        QFETCH(QSize, output);
+        QFETCH(bool, decodes);
+        const QString small = Write(QStringLiteral("grid.heic"), QSize(48, 32), {});
+        QVERIFY(!small.isEmpty());
+        QFile in(small);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        const QByteArray changed = TestModernFiles::WithGridSize(in.readAll(), output);
+        QVERIFY(!changed.isEmpty());
+        const QString path = dir_.filePath(QStringLiteral("grid-changed.heic"));
+        QVERIFY(WriteFile(path, changed));
+        DecodeControl control;
+        control.memoryBudget = 64LL << 20;
+        ResetPeak();
+        const long before = ProcessStatusKb("VmHWM:");
+        QString error;
+        const QImage image = DecodeHeifFile(path, QSize(), nullptr, &error, control);
+        const long grown = ProcessStatusKb("VmHWM:") - before;
+        QVERIFY2(grown * 1024 < control.memoryBudget,
+                 qPrintable(QStringLiteral("peak grew by %1 kB").arg(grown)));
+        QCOMPARE(image.isNull(), !decodes);
+        if (decodes)
+            QCOMPARE(image.size(), QSize(48, 32));
+        else
+            QVERIFY2(error.contains(QStringLiteral("%1 x %2").arg(output.width()).arg(output.height())),
+                     qPrintable(error));
+    }
+
     // Rewritten to its own size, the same file still decodes: the crafted
     // copy is refused for its size, not for the rewriting.
     void inBandParameterSetOfTheSameSize()

@@ -492,6 +492,22 @@ QByteArray WithInBandSize(const QByteArray& heic, QSize coded)
     return out;
 }
 
+QByteArray WithGridSize(const QByteArray& heic, QSize size)
+{
+    const qsizetype meta = FindBox(heic, 0, heic.size(), "meta");
+    if (meta < 0 || size.width() > 0xffff || size.height() > 0xffff)
+        return {};
+    const qsizetype idat =
+        FindBox(heic, meta + 12, meta + qFromBigEndian<quint32>(heic.constData() + meta), "idat");
+    // Version 0 with 16-bit sizes: version, flags, rows and columns less one, width, height.
+    if (idat < 0 || qFromBigEndian<quint32>(heic.constData() + idat) != 16 || heic[idat + 9] != 0)
+        return {};
+    QByteArray out = heic;
+    qToBigEndian<quint16>(quint16(size.width()), out.data() + idat + 12);
+    qToBigEndian<quint16>(quint16(size.height()), out.data() + idat + 14);
+    return out;
+}
+
 QString WriteJxl(const QImage& picture, const QString& path, int orientation, bool lossless, int effort)
 {
     JxlEncoder* enc = JxlEncoderCreate(nullptr);

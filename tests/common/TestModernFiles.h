@@ -43,6 +43,11 @@ QString WriteHeif(const QImage& picture, const QString& path, const HeifOptions&
 // picture size: coded, while the container still says its own size. Empty
 // when heic is not such a file.
 QByteArray WithInBandSize(const QByteArray& heic, QSize coded);
+// A copy of a HEIC file that libheif stores as a grid of one tile (WriteHeif
+// does so for a picture of less than 64 pixels a side) whose grid data asks
+// for an output of size, while its ispe still says its own. Empty when heic
+// is not such a file.
+QByteArray WithGridSize(const QByteArray& heic, QSize size);
 
 // A JPEG XL file: the picture stored as given, the orientation in the
 // codestream's header; lossless, or lossy at distance 1 with effort (1 to 9).
