@@ -47,8 +47,7 @@ int main(int argc, char** argv)
                   : QStringLiteral("cannot write a DNG"));
     }
     count(TestModernFiles::WriteHeif(larger, at("heif", QStringLiteral("thumbnail.heic")), {false, 1, 32}));
-    // The HEVC layouts our decoder hands to libheif, and a coded stream that
-    // claims a far larger picture than its container.
+    // The HEVC layouts our decoder hands to libheif.
     for (const auto& [name, chroma, bits, alpha] : {std::tuple{"grey-10", 400, 10, false},
                                                     {"444-10", 444, 10, false},
                                                     {"422", 422, 8, false},
@@ -60,16 +59,20 @@ int main(int argc, char** argv)
         count(TestModernFiles::WriteHeif(
             small, at("heif", QStringLiteral("hevc-%1.heic").arg(QLatin1String(name))), options));
     }
+    // The first HEIC (a grid of one tile, its picture being smaller than
+    // libheif's HEVC encoder codes) rewritten twice: a coded stream that
+    // claims a far larger picture than the container, and a grid whose own
+    // data does.
     QFile plain(at("heif", QStringLiteral("hevc-1.heic")));
-    const QByteArray huge = plain.open(QIODevice::ReadOnly)
-                                ? TestModernFiles::WithInBandSize(plain.readAll(), QSize(8192, 8192))
-                                : "";
+    const QByteArray original = plain.open(QIODevice::ReadOnly) ? plain.readAll() : QByteArray();
+    const QByteArray huge = TestModernFiles::WithInBandSize(original, QSize(8192, 8192));
+    const QByteArray grid = TestModernFiles::WithGridSize(original, QSize(20000, 20000));
     count(!huge.isEmpty() && WriteFile(at("heif", QStringLiteral("coded-8192.heic")), huge)
               ? QString()
               : QStringLiteral("cannot write the HEIC of a larger coded size"));
-    count(WriteFile(at("raw", QStringLiteral("raw-only.dng")), TestModernFiles::MakeDng(small, QImage(), 8))
+    count(!grid.isEmpty() && WriteFile(at("heif", QStringLiteral("grid-20000.heic")), grid)
               ? QString()
-              : QStringLiteral("cannot write a DNG"));
+              : QStringLiteral("cannot write the HEIC of a larger grid"));
     std::printf("%d of %d seeds written\n", written, tried);
     return written == tried ? 0 : 1;
 }
