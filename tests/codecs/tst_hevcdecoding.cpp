@@ -14,6 +14,7 @@
 
 #include <libheif/heif.h>
 
+#include <functional>
 #include <memory>
 
 using namespace TestPictures;
@@ -153,6 +154,37 @@ class TestHevcDecoding : public QObject
         return why.isEmpty() ? path : QString();
     }
 
+    // A file Write makes, changed by change and stored as name-changed.heic;
+    // empty when either step fails.
+    QString Changed(const QString& name, QSize size, const TestModernFiles::HeifOptions& options,
+                    const std::function<QByteArray(const QByteArray&)>& change)
+    {
+        QFile in(Write(name + QStringLiteral(".heic"), size, options));
+        if (!in.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray changed = change(in.readAll());
+        const QString path = dir_.filePath(name + QStringLiteral("-changed.heic"));
+        return !changed.isEmpty() && WriteFile(path, changed) ? path : QString();
+    }
+
+    struct Measured
+    {
+        QImage image;
+        QString error;
+        long grownKb = 0; // of the peak resident size
+    };
+    static Measured DecodeMeasured(const QString& path, qint64 budget)
+    {
+        DecodeControl control;
+        control.memoryBudget = budget;
+        ResetPeak();
+        const long before = ProcessStatusKb("VmHWM:");
+        Measured m;
+        m.image = DecodeHeifFile(path, QSize(), nullptr, &m.error, control);
+        m.grownKb = ProcessStatusKb("VmHWM:") - before;
+        return m;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -178,13 +210,16 @@ private slots:
         QTest::newRow("4:2:0, 10 bits") << QSize(96, 64) << 420 << 10 << false << 0;
         QTest::newRow("4:4:4, 10 bits") << QSize(96, 64) << 444 << 10 << false << 0;
         QTest::newRow("grey, 10 bits") << QSize(96, 64) << 400 << 10 << false << 0;
-        // Sizes that are no multiple of the coding blocks: libde265 crops.
-        QTest::newRow("cropped 4:2:0") << QSize(61, 37) << 420 << 8 << false << 0;
-        QTest::newRow("cropped 4:4:4, 10 bits") << QSize(75, 33) << 444 << 10 << false << 0;
+        // Below 64 pixels a side libheif stores a grid of one tile it crops.
+        QTest::newRow("grid of one tile, 4:2:0") << QSize(61, 37) << 420 << 8 << false << 0;
+        QTest::newRow("grid of one tile, 4:4:4, 10 bits") << QSize(75, 33) << 444 << 10 << false << 0;
         QTest::newRow("alpha") << QSize(80, 48) << 420 << 8 << true << 0;
         QTest::newRow("alpha, 10 bits") << QSize(80, 48) << 420 << 10 << true << 0;
         QTest::newRow("thumbnail") << QSize(320, 240) << 420 << 8 << false << 64;
-        QTest::newRow("larger than a CTB row") << QSize(700, 300) << 420 << 8 << false << 0;
+        // No multiple of the coding blocks: the coded stream's conformance
+        // window crops it in libde265.
+        QTest::newRow("cropped by the stream") << QSize(700, 300) << 420 << 8 << false << 0;
+        QTest::newRow("cropped by the stream, 4:2:2, 10 bits") << QSize(333, 111) << 422 << 10 << false << 0;
     }
     void sameAsBuiltIn()
     {
@@ -247,29 +282,17 @@ private slots:
         QFETCH(int, orientation);
         TestModernFiles::HeifOptions options;
         options.orientation = orientation;
-        const QString small = Write(QStringLiteral("small.heic"), QSize(64, 64), options);
-        QVERIFY(!small.isEmpty());
-        QFile in(small);
-        QVERIFY(in.open(QIODevice::ReadOnly));
-        const QByteArray hostile = TestModernFiles::WithInBandSize(in.readAll(), coded);
-        QVERIFY(!hostile.isEmpty());
-        const QString path = dir_.filePath(QStringLiteral("hostile.heic"));
-        QVERIFY(WriteFile(path, hostile));
-
-        DecodeControl control;
-        control.memoryBudget = 64LL << 20;
-        ResetPeak();
-        const long before = ProcessStatusKb("VmHWM:");
-        QString error;
-        QSize full;
-        const QImage image = DecodeHeifFile(path, QSize(), &full, &error, control);
-        const long grown = ProcessStatusKb("VmHWM:") - before;
-        QVERIFY(image.isNull());
-        QVERIFY2(grown * 1024 < control.memoryBudget,
-                 qPrintable(QStringLiteral("peak grew by %1 kB").arg(grown)));
-        QVERIFY2(error.contains(QStringLiteral("%1 x %2").arg(coded.width()).arg(coded.height())) &&
-                     error.contains(QStringLiteral("許される 64 MB")),
-                 qPrintable(error));
+        const QString path =
+            Changed(QStringLiteral("hostile"), QSize(64, 64), options,
+                    [&](const QByteArray& heic) { return TestModernFiles::WithInBandSize(heic, coded); });
+        QVERIFY(!path.isEmpty());
+        const Measured m = DecodeMeasured(path, 64LL << 20);
+        QVERIFY(m.image.isNull());
+        QVERIFY2(m.grownKb * 1024 < (64LL << 20),
+                 qPrintable(QStringLiteral("peak grew by %1 kB").arg(m.grownKb)));
+        QVERIFY2(m.error.contains(QStringLiteral("%1 x %2").arg(coded.width()).arg(coded.height())) &&
+                     m.error.contains(QStringLiteral("許される 64 MB")),
+                 qPrintable(m.error));
     }
 
     // libheif allocates a grid's picture by the grid's own data: one that
@@ -287,47 +310,32 @@ private slots:
     {
         QFETCH(QSize, output);
         QFETCH(bool, decodes);
-        const QString small = Write(QStringLiteral("grid.heic"), QSize(48, 32), {});
-        QVERIFY(!small.isEmpty());
-        QFile in(small);
-        QVERIFY(in.open(QIODevice::ReadOnly));
-        const QByteArray changed = TestModernFiles::WithGridSize(in.readAll(), output);
-        QVERIFY(!changed.isEmpty());
-        const QString path = dir_.filePath(QStringLiteral("grid-changed.heic"));
-        QVERIFY(WriteFile(path, changed));
-        DecodeControl control;
-        control.memoryBudget = 64LL << 20;
-        ResetPeak();
-        const long before = ProcessStatusKb("VmHWM:");
-        QString error;
-        const QImage image = DecodeHeifFile(path, QSize(), nullptr, &error, control);
-        const long grown = ProcessStatusKb("VmHWM:") - before;
-        QVERIFY2(grown * 1024 < control.memoryBudget,
-                 qPrintable(QStringLiteral("peak grew by %1 kB").arg(grown)));
-        QCOMPARE(image.isNull(), !decodes);
+        const QString path = Changed(QStringLiteral("grid"), QSize(48, 32), {}, [&](const QByteArray& heic) {
+            return TestModernFiles::WithGridSize(heic, output);
+        });
+        QVERIFY(!path.isEmpty());
+        const Measured m = DecodeMeasured(path, 64LL << 20);
+        QVERIFY2(m.grownKb * 1024 < (64LL << 20),
+                 qPrintable(QStringLiteral("peak grew by %1 kB").arg(m.grownKb)));
+        QCOMPARE(m.image.isNull(), !decodes);
         if (decodes)
-            QCOMPARE(image.size(), QSize(48, 32));
+            QCOMPARE(m.image.size(), QSize(48, 32));
         else
-            QVERIFY2(error.contains(QStringLiteral("%1 x %2").arg(output.width()).arg(output.height())),
-                     qPrintable(error));
+            QVERIFY2(m.error.contains(QStringLiteral("%1 x %2").arg(output.width()).arg(output.height())),
+                     qPrintable(m.error));
     }
 
     // Rewritten to its own size, the same file still decodes: the crafted
     // copy is refused for its size, not for the rewriting.
     void inBandParameterSetOfTheSameSize()
     {
-        const QString small = Write(QStringLiteral("same.heic"), QSize(64, 64), {});
-        QVERIFY(!small.isEmpty());
-        QFile in(small);
-        QVERIFY(in.open(QIODevice::ReadOnly));
-        const QByteArray copy = TestModernFiles::WithInBandSize(in.readAll(), QSize(64, 64));
-        QVERIFY(!copy.isEmpty());
-        const QString path = dir_.filePath(QStringLiteral("same-inband.heic"));
-        QVERIFY(WriteFile(path, copy));
-        QString error;
-        const QImage image = DecodeHeifFile(path, QSize(), nullptr, &error);
-        QVERIFY2(!image.isNull(), qPrintable(error));
-        QCOMPARE(image.size(), QSize(64, 64));
+        const QString path = Changed(QStringLiteral("same"), QSize(64, 64), {}, [](const QByteArray& heic) {
+            return TestModernFiles::WithInBandSize(heic, QSize(64, 64));
+        });
+        QVERIFY(!path.isEmpty());
+        const Measured m = DecodeMeasured(path, DecodeControl::kDefaultMemoryBudget);
+        QVERIFY2(!m.image.isNull(), qPrintable(m.error));
+        QCOMPARE(m.image.size(), QSize(64, 64));
     }
 
     // Damage in the coded data is a failed file, never a crash.
@@ -341,29 +349,27 @@ private slots:
     void damagedStreams()
     {
         QFETCH(int, cut);
-        const QString small = Write(QStringLiteral("damaged.heic"), QSize(64, 64), {});
-        QVERIFY(!small.isEmpty());
-        QFile in(small);
-        QVERIFY(in.open(QIODevice::ReadOnly));
-        const QByteArray original = in.readAll();
-        QByteArray bytes = TestModernFiles::WithInBandSize(original, QSize(64, 64));
-        QVERIFY(!bytes.isEmpty());
-        const qsizetype inserted = bytes.size() - original.size();
-        const qsizetype mdat = bytes.indexOf("mdat") + 4;
-        if (cut >= 0) {
-            // The NAL's size field stays; its end is zeroed.
-            for (qsizetype i = mdat + 4 + cut; i < mdat + inserted; ++i)
-                bytes[i] = 0;
-        } else {
-            for (qsizetype i = mdat; i < bytes.size(); i += 7)
-                bytes[i] = char(bytes[i] ^ 0x5a);
-        }
-        const QString path = dir_.filePath(QStringLiteral("damaged-%1.heic").arg(cut));
-        QVERIFY(WriteFile(path, bytes));
-        QString error;
-        const QImage image = DecodeHeifFile(path, QSize(), nullptr, &error);
-        QVERIFY(image.isNull() || image.size() == QSize(64, 64));
-        QVERIFY(!image.isNull() || !error.isEmpty());
+        const QString path =
+            Changed(QStringLiteral("damaged"), QSize(64, 64), {}, [&](const QByteArray& heic) {
+                QByteArray bytes = TestModernFiles::WithInBandSize(heic, QSize(64, 64));
+                const qsizetype inserted = bytes.size() - heic.size();
+                const qsizetype mdat = bytes.indexOf("mdat") + 4;
+                if (bytes.isEmpty() || mdat < 4)
+                    return QByteArray();
+                if (cut >= 0) {
+                    // The NAL's size field stays; its end is zeroed.
+                    for (qsizetype i = mdat + 4 + cut; i < mdat + inserted; ++i)
+                        bytes[i] = 0;
+                } else {
+                    for (qsizetype i = mdat; i < bytes.size(); i += 7)
+                        bytes[i] = char(bytes[i] ^ 0x5a);
+                }
+                return bytes;
+            });
+        QVERIFY(!path.isEmpty());
+        const Measured m = DecodeMeasured(path, DecodeControl::kDefaultMemoryBudget);
+        QVERIFY(m.image.isNull() || m.image.size() == QSize(64, 64));
+        QVERIFY(!m.image.isNull() || !m.error.isEmpty());
     }
 };
 
