@@ -237,16 +237,19 @@ QImage DecodeHeifFile(const QString& path, QSize minSize, QSize* fullSize, QStri
         Handle thumbnail = minSize.isValid() ? SmallestThumbnail(p, minSize, &chosenId) : nullptr;
         const heif_image_handle* chosen = thumbnail ? thumbnail.get() : p;
         // libheif allocates a grid's or an overlay's picture by the size in
-        // the item's own data: it must be the one the budget was worked out
-        // from (either way round: ispe may be read turned).
-        const ComposedItem composed = ReadComposedItem(bytes, chosenId);
+        // the item's own data: none that decoding the chosen picture composes
+        // may pass the size the budget is worked out from (either way round:
+        // ispe may be read turned).
         const QSize declared(heif_image_handle_get_ispe_width(chosen),
                              heif_image_handle_get_ispe_height(chosen));
-        if (composed.composed &&
-            (!composed.readable || (composed.size != declared && composed.size != declared.transposed()))) {
-            text = composed.readable ? MismatchText(composed.size, declared)
-                                     : QStringLiteral("画像を読み込めません。");
-            return;
+        for (const ComposedItem& item : ComposedItemsOf(bytes, chosenId)) {
+            const QSize s = item.size;
+            const bool within = (s.width() <= declared.width() && s.height() <= declared.height()) ||
+                                (s.width() <= declared.height() && s.height() <= declared.width());
+            if (!item.readable || !within) {
+                text = item.readable ? MismatchText(s, declared) : QStringLiteral("画像を読み込めません。");
+                return;
+            }
         }
         const Needs needs = BytesNeeded(chosen);
         const qint64 need = bytes.size() + needs.total;

@@ -129,21 +129,46 @@ QByteArray ItemData(QByteArrayView file, QByteArrayView meta, quint32 itemId)
     return {};
 }
 
-} // namespace
+struct Reference
+{
+    QByteArray type;
+    quint32 from = 0;
+    QList<quint32> to;
+};
 
-ComposedItem ReadComposedItem(QByteArrayView file, quint32 itemId)
+QList<Reference> References(QByteArrayView meta)
+{
+    QList<Reference> out;
+    const QByteArrayView iref = Box(meta, "iref");
+    if (iref.size() < 4)
+        return out;
+    const int idBytes = uchar(iref[0]) == 0 ? 2 : 4;
+    QByteArrayView rest = iref.sliced(4);
+    while (rest.size() >= 8 && out.size() < 4096) {
+        const quint32 size = Big32(rest.data());
+        if (size < 8 || size > quint32(rest.size()))
+            break;
+        Reader r(rest.sliced(8, size - 8));
+        Reference ref;
+        ref.type = rest.sliced(4, 4).toByteArray();
+        ref.from = quint32(r.Take(idBytes));
+        const quint64 count = r.Take(2);
+        for (quint64 i = 0; i < count && !r.Bad(); ++i) {
+            const quint32 to = quint32(r.Take(idBytes));
+            if (!r.Bad())
+                ref.to.append(to);
+        }
+        out.append(ref);
+        rest = rest.sliced(size);
+    }
+    return out;
+}
+
+ComposedItem ReadComposed(QByteArrayView file, QByteArrayView meta, quint32 id, bool grid)
 {
     ComposedItem out;
-    const QByteArrayView metaBox = Box(file, "meta");
-    if (metaBox.size() < 4)
-        return out;
-    const QByteArrayView meta = metaBox.sliced(4);
-    const QByteArray type = ItemType(meta, itemId);
-    const bool grid = type == "grid";
-    if (!grid && type != "iovl")
-        return out;
-    out.composed = true;
-    const QByteArray data = ItemData(file, meta, itemId);
+    out.id = id;
+    const QByteArray data = ItemData(file, meta, id);
     Reader r(data);
     r.Take(1); // version
     const bool wide = r.Take(1) & 1;
@@ -157,5 +182,34 @@ ComposedItem ReadComposedItem(QByteArrayView file, quint32 itemId)
         return out;
     out.readable = true;
     out.size = QSize(int(w), int(h));
+    return out;
+}
+
+} // namespace
+
+QList<ComposedItem> ComposedItemsOf(QByteArrayView file, quint32 itemId)
+{
+    QList<ComposedItem> out;
+    const QByteArrayView metaBox = Box(file, "meta");
+    if (metaBox.size() < 4)
+        return out;
+    const QByteArrayView meta = metaBox.sliced(4);
+    const QList<Reference> references = References(meta);
+    QList<quint32> pending{itemId}, seen;
+    while (!pending.isEmpty() && seen.size() < 4096) {
+        const quint32 id = pending.takeLast();
+        if (seen.contains(id))
+            continue;
+        seen.append(id);
+        for (const Reference& r : references) {
+            if (r.type == "dimg" && r.from == id)
+                pending.append(r.to);
+            if (r.type == "auxl" && r.to.contains(id))
+                pending.append(r.from);
+        }
+        const QByteArray type = ItemType(meta, id);
+        if (type == "grid" || type == "iovl")
+            out.append(ReadComposed(file, meta, id, type == "grid"));
+    }
     return out;
 }

@@ -1,17 +1,20 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QList>
 #include <QSize>
 #include <QtGlobal>
 
-// What a HEIF file's own boxes say of an item that libheif composes itself
-// (a grid of tiles, an overlay) rather than hands to a codec: libheif sizes
-// the picture it allocates by that item's data, not by its ispe property.
+// What a HEIF file's own boxes say of the items that libheif composes itself
+// (grids of tiles, overlays) rather than hands to a codec: libheif sizes the
+// picture it allocates for one by the item's data, not by its ispe property.
 struct ComposedItem
 {
-    bool composed = false; // a 'grid' or an 'iovl' item
+    quint32 id = 0;
     bool readable = false; // its data was found and holds a size
     QSize size;            // the output size its data gives
 };
 
-ComposedItem ReadComposedItem(QByteArrayView file, quint32 itemId);
+// The grid and overlay items that decoding itemId composes: itself, the items
+// it is made of, their alpha items, and so on down.
+QList<ComposedItem> ComposedItemsOf(QByteArrayView file, quint32 itemId);

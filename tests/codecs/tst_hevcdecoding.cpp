@@ -295,23 +295,28 @@ private slots:
                  qPrintable(m.error));
     }
 
-    // libheif allocates a grid's picture by the grid's own data: one that
-    // disagrees with the size the budget was worked out from is refused
-    // before the decode, one that agrees decodes.
+    // libheif allocates a grid's or an overlay's picture by its own data: one
+    // larger than the size the budget was worked out from is refused before
+    // the decode, one that agrees decodes.
     void gridSizeAgainstItsHeader_data()
     {
         QTest::addColumn<QSize>("output");
+        QTest::addColumn<bool>("tileAsOverlay");
         QTest::addColumn<bool>("decodes");
-        QTest::newRow("as the header says") << QSize(48, 32) << true;
-        QTest::newRow("20000 x 20000") << QSize(20000, 20000) << false;
-        QTest::newRow("smaller") << QSize(40, 30) << false;
+        QTest::newRow("as the header says") << QSize(48, 32) << false << true;
+        QTest::newRow("20000 x 20000") << QSize(20000, 20000) << false << false;
+        QTest::newRow("smaller") << QSize(40, 30) << false << false;
+        // What the grid is made of is composed by libheif too.
+        QTest::newRow("its tile an overlay of 20000 x 20000") << QSize(20000, 20000) << true << false;
     }
     void gridSizeAgainstItsHeader()
     {
         QFETCH(QSize, output);
+        QFETCH(bool, tileAsOverlay);
         QFETCH(bool, decodes);
         const QString path = Changed(QStringLiteral("grid"), QSize(48, 32), {}, [&](const QByteArray& heic) {
-            return TestModernFiles::WithGridSize(heic, output);
+            return tileAsOverlay ? TestModernFiles::WithTileAsOverlay(heic, output)
+                                 : TestModernFiles::WithGridSize(heic, output);
         });
         QVERIFY(!path.isEmpty());
         const Measured m = DecodeMeasured(path, 64LL << 20);

@@ -508,6 +508,23 @@ QByteArray WithGridSize(const QByteArray& heic, QSize size)
     return out;
 }
 
+QByteArray WithTileAsOverlay(const QByteArray& heic, QSize size)
+{
+    const qsizetype mdat = FindBox(heic, 0, heic.size(), "mdat");
+    const qsizetype tile = heic.indexOf(QByteArray("\0\0hvc1", 6));
+    if (WithGridSize(heic, QSize(1, 1)).isEmpty() || mdat < 0 || tile < 0 || tile > mdat ||
+        heic.size() < mdat + 8 + 14 || size.width() > 0xffff || size.height() > 0xffff)
+        return {};
+    QByteArray out = heic;
+    out.replace(tile + 2, 4, "iovl");
+    // The tile's data starts mdat: version, flags, a fill colour, the canvas.
+    const qsizetype data = mdat + 8;
+    out.replace(data, 10, QByteArray(10, '\0'));
+    qToBigEndian<quint16>(quint16(size.width()), out.data() + data + 10);
+    qToBigEndian<quint16>(quint16(size.height()), out.data() + data + 12);
+    return out;
+}
+
 QString WriteJxl(const QImage& picture, const QString& path, int orientation, bool lossless, int effort)
 {
     JxlEncoder* enc = JxlEncoderCreate(nullptr);

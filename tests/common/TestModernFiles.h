@@ -48,6 +48,9 @@ QByteArray WithInBandSize(const QByteArray& heic, QSize coded);
 // for an output of size, while its ispe still says its own. Empty when heic
 // is not such a file.
 QByteArray WithGridSize(const QByteArray& heic, QSize size);
+// The same kind of file whose tile is made an overlay ('iovl') of a canvas of
+// size: the grid's own size and header stay as they were.
+QByteArray WithTileAsOverlay(const QByteArray& heic, QSize size);
 
 // A JPEG XL file: the picture stored as given, the orientation in the
 // codestream's header; lossless, or lossy at distance 1 with effort (1 to 9).
