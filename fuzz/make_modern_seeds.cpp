@@ -60,9 +60,9 @@ int main(int argc, char** argv)
             small, at("heif", QStringLiteral("hevc-%1.heic").arg(QLatin1String(name))), options));
     }
     // The first HEIC (a grid of one tile, its picture being smaller than
-    // libheif's HEVC encoder codes) rewritten twice: a coded stream that
-    // claims a far larger picture than the container, and a grid whose own
-    // data does.
+    // libheif's HEVC encoder codes) rewritten: a coded stream that claims a
+    // far larger picture than the container, a grid whose own data does, and
+    // one whose tile is an overlay that does.
     QFile plain(at("heif", QStringLiteral("hevc-1.heic")));
     const QByteArray original = plain.open(QIODevice::ReadOnly) ? plain.readAll() : QByteArray();
     const QByteArray huge = TestModernFiles::WithInBandSize(original, QSize(8192, 8192));
@@ -73,6 +73,10 @@ int main(int argc, char** argv)
     count(!grid.isEmpty() && WriteFile(at("heif", QStringLiteral("grid-20000.heic")), grid)
               ? QString()
               : QStringLiteral("cannot write the HEIC of a larger grid"));
+    const QByteArray overlay = TestModernFiles::WithTileAsOverlay(original, QSize(20000, 20000));
+    count(!overlay.isEmpty() && WriteFile(at("heif", QStringLiteral("overlay-20000.heic")), overlay)
+              ? QString()
+              : QStringLiteral("cannot write the HEIC of a larger overlay"));
     std::printf("%d of %d seeds written\n", written, tried);
     return written == tried ? 0 : 1;
 }
