@@ -32,6 +32,10 @@ private:
     bool bad_ = false;
 };
 
+// Set when the boxes walked lie: libheif reads some of them more leniently
+// than we do, so a file we cannot read fully is not decoded.
+thread_local bool damaged = false;
+
 // The body of the first box of type among the boxes of list, or empty.
 QByteArrayView Box(QByteArrayView list, const char* type, qsizetype* offset = nullptr)
 {
@@ -45,8 +49,10 @@ QByteArrayView Box(QByteArrayView list, const char* type, qsizetype* offset = nu
         } else if (size == 0) {
             size = quint64(list.size() - at);
         }
-        if (size < quint64(header) || size > quint64(list.size() - at))
+        if (size < quint64(header) || size > quint64(list.size() - at)) {
+            damaged = true;
             return {};
+        }
         if (list.sliced(at + 4, 4) == QByteArrayView(type, 4)) {
             if (offset)
                 *offset = at + header;
@@ -70,8 +76,10 @@ QByteArray ItemType(QByteArrayView meta, quint32 itemId)
     qsizetype at = 0;
     while (!rest.isEmpty()) {
         const QByteArrayView infe = Box(rest, "infe", &at);
-        if (infe.size() < 4)
+        if (infe.size() < 4) {
+            damaged = true;
             return {};
+        }
         Reader r(infe);
         const int v = int(r.Take(1));
         r.Take(3);
@@ -146,8 +154,10 @@ QList<Reference> References(QByteArrayView meta)
     QByteArrayView rest = iref.sliced(4);
     while (rest.size() >= 8 && out.size() < 4096) {
         const quint32 size = Big32(rest.data());
-        if (size < 8 || size > quint32(rest.size()))
+        if (size < 8 || size > quint32(rest.size())) {
+            damaged = true;
             break;
+        }
         Reader r(rest.sliced(8, size - 8));
         Reference ref;
         ref.type = rest.sliced(4, 4).toByteArray();
@@ -158,6 +168,8 @@ QList<Reference> References(QByteArrayView meta)
             if (!r.Bad())
                 ref.to.append(to);
         }
+        if (r.Bad())
+            damaged = true;
         out.append(ref);
         rest = rest.sliced(size);
     }
@@ -190,6 +202,7 @@ ComposedItem ReadComposed(QByteArrayView file, QByteArrayView meta, quint32 id, 
 QList<ComposedItem> ComposedItemsOf(QByteArrayView file, quint32 itemId)
 {
     QList<ComposedItem> out;
+    damaged = false;
     const QByteArrayView metaBox = Box(file, "meta");
     if (metaBox.size() < 4)
         return out;
@@ -211,5 +224,7 @@ QList<ComposedItem> ComposedItemsOf(QByteArrayView file, quint32 itemId)
         if (type == "grid" || type == "iovl")
             out.append(ReadComposed(file, meta, id, type == "grid"));
     }
+    if (damaged)
+        out.append(ComposedItem{}); // unreadable
     return out;
 }

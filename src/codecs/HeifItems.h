@@ -16,5 +16,6 @@ struct ComposedItem
 };
 
 // The grid and overlay items that decoding itemId composes: itself, the items
-// it is made of, their alpha items, and so on down.
+// it is made of, their alpha items, and so on down; with an unreadable one
+// when the boxes that say so are damaged.
 QList<ComposedItem> ComposedItemsOf(QByteArrayView file, quint32 itemId);

@@ -302,21 +302,31 @@ private slots:
     {
         QTest::addColumn<QSize>("output");
         QTest::addColumn<bool>("tileAsOverlay");
+        QTest::addColumn<bool>("damagedReference");
         QTest::addColumn<bool>("decodes");
-        QTest::newRow("as the header says") << QSize(48, 32) << false << true;
-        QTest::newRow("20000 x 20000") << QSize(20000, 20000) << false << false;
-        QTest::newRow("smaller") << QSize(40, 30) << false << false;
+        QTest::newRow("as the header says") << QSize(48, 32) << false << false << true;
+        QTest::newRow("20000 x 20000") << QSize(20000, 20000) << false << false << false;
+        QTest::newRow("smaller") << QSize(40, 30) << false << false << false;
         // What the grid is made of is composed by libheif too.
-        QTest::newRow("its tile an overlay of 20000 x 20000") << QSize(20000, 20000) << true << false;
+        QTest::newRow("its tile an overlay of 20000 x 20000")
+            << QSize(20000, 20000) << true << false << false;
+        QTest::newRow("the same, its reference damaged") << QSize(20000, 20000) << true << true << false;
     }
     void gridSizeAgainstItsHeader()
     {
         QFETCH(QSize, output);
         QFETCH(bool, tileAsOverlay);
+        QFETCH(bool, damagedReference);
         QFETCH(bool, decodes);
         const QString path = Changed(QStringLiteral("grid"), QSize(48, 32), {}, [&](const QByteArray& heic) {
-            return tileAsOverlay ? TestModernFiles::WithTileAsOverlay(heic, output)
-                                 : TestModernFiles::WithGridSize(heic, output);
+            QByteArray bytes = tileAsOverlay ? TestModernFiles::WithTileAsOverlay(heic, output)
+                                             : TestModernFiles::WithGridSize(heic, output);
+            // A reference box claiming more than its parent holds: libheif
+            // still follows it.
+            const qsizetype dimg = bytes.indexOf("dimg");
+            if (damagedReference && dimg >= 4)
+                bytes[dimg - 3] = char(0xfc);
+            return damagedReference && dimg < 4 ? QByteArray() : bytes;
         });
         QVERIFY(!path.isEmpty());
         const Measured m = DecodeMeasured(path, 64LL << 20);
@@ -325,7 +335,7 @@ private slots:
         QCOMPARE(m.image.isNull(), !decodes);
         if (decodes)
             QCOMPARE(m.image.size(), QSize(48, 32));
-        else
+        else if (!damagedReference)
             QVERIFY2(m.error.contains(QStringLiteral("%1 x %2").arg(output.width()).arg(output.height())),
                      qPrintable(m.error));
     }
