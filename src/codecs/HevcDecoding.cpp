@@ -112,8 +112,9 @@ qint64 PlaneBytes(QSize size, int chromaFormat, int sampleBytes)
 
 qint64 PictureBytes(QSize size, int chromaFormat, int sampleBytes)
 {
-    return PlaneBytes(size, chromaFormat, sampleBytes) +
-           DecodeParts::BytesFor(double(size.width()) * size.height(), kMetadataPerPixel);
+    return DecodeParts::BytesFor(double(PlaneBytes(size, chromaFormat, sampleBytes)) +
+                                     double(size.width()) * size.height() * kMetadataPerPixel,
+                                 1.0);
 }
 
 struct Decoder
@@ -178,15 +179,19 @@ bool AcceptSequence(Decoder& d, const uchar* nal, size_t size)
         return false;
     const int sampleBytes = std::max(facts->lumaBits, facts->chromaBits) > 8 ? 2 : 1;
     const qint64 pixels = qint64(facts->size.width()) * facts->size.height();
-    const qint64 pictures =
-        PictureBytes(facts->size, facts->chromaFormat, sampleBytes) * qint64(facts->maxDecodedPictures + 1);
+    // In doubles, capped: a damaged SPS may claim sizes whose bytes overflow.
+    const double picturesBytes =
+        double(PictureBytes(facts->size, facts->chromaFormat, sampleBytes)) * (facts->maxDecodedPictures + 1);
     const qint64 scratch = PlaneBytes(facts->size, facts->chromaFormat, sampleBytes);
-    const qint64 tables = pixels > d.largestPixels
-                              ? (d.TableBytes(pixels) - d.TableBytes(d.largestPixels)) * d.HeldTables()
-                              : 0;
+    const double tablesBytes =
+        pixels > d.largestPixels
+            ? double(d.TableBytes(pixels) - d.TableBytes(d.largestPixels)) * d.HeldTables()
+            : 0.0;
+    const qint64 pictures = DecodeParts::BytesFor(picturesBytes, 1.0);
+    const qint64 tables = DecodeParts::BytesFor(tablesBytes, 1.0);
     // The pictures are only looked at here; their buffers are taken as
     // libde265 asks for them.
-    if (!d.Take(scratch + tables + pictures, facts->size))
+    if (!d.Take(DecodeParts::BytesFor(double(scratch) + double(tables) + double(pictures), 1.0), facts->size))
         return false;
     d.Give(pictures);
     d.Give(d.scratch[size_t(facts->id)]);

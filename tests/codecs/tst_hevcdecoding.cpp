@@ -275,6 +275,8 @@ private slots:
         QTest::addColumn<int>("orientation");
         QTest::newRow("8192 x 8192") << QSize(8192, 8192) << 1;
         QTest::newRow("wide 32768 x 1024, turned") << QSize(32768, 1024) << 6;
+        // Whose bytes overflow 64 bits when worked out in integers.
+        QTest::newRow("2147483647 x 2147483647") << QSize(INT_MAX, INT_MAX) << 1;
     }
     void codedSizeBeyondTheBudget()
     {
