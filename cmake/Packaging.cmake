@@ -49,8 +49,8 @@ add_test(NAME package/install
 set_tests_properties(package/install PROPERTIES TIMEOUT 120)
 
 # The Debian package (scripts/package). The shared libraries' packages are
-# found by dpkg-shlibdeps (the decoders' libheif1, libjxl0.7 and libraw20 too,
-# and through libheif1 its codecs libde265, dav1d and aom, which it links
+# found by dpkg-shlibdeps (the decoders' libheif1, libde265-0, libjxl0.7 and
+# libraw20 too, and through libheif1 its codecs dav1d and aom, which it links
 # rather than loads as plugins); what the program loads by name at run time is
 # not, so the fonts and the icon themes are named here.
 set(CPACK_GENERATOR DEB)

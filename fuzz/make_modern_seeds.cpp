@@ -4,9 +4,11 @@
 #include "common/TestPictures.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 
 #include <cstdio>
+#include <tuple>
 
 using namespace TestPictures;
 
@@ -54,6 +56,36 @@ int main(int argc, char** argv)
     count(WriteFile(at("raw", QStringLiteral("raw-only.dng")), TestModernFiles::MakeDng(small, QImage(), 8))
               ? QString()
               : QStringLiteral("cannot write a DNG"));
+    // The HEVC layouts our decoder hands to libheif.
+    for (const auto& [name, chroma, bits, alpha] : {std::tuple{"grey-10", 400, 10, false},
+                                                    {"444-10", 444, 10, false},
+                                                    {"422", 422, 8, false},
+                                                    {"alpha", 420, 8, true}}) {
+        TestModernFiles::HeifOptions options;
+        options.chroma = chroma;
+        options.bits = bits;
+        options.alpha = alpha;
+        count(TestModernFiles::WriteHeif(
+            small, at("heif", QStringLiteral("hevc-%1.heic").arg(QLatin1String(name))), options));
+    }
+    // The first HEIC (a grid of one tile, its picture being smaller than
+    // libheif's HEVC encoder codes) rewritten: a coded stream that claims a
+    // far larger picture than the container, a grid whose own data does, and
+    // one whose tile is an overlay that does.
+    QFile plain(at("heif", QStringLiteral("hevc-1.heic")));
+    const QByteArray original = plain.open(QIODevice::ReadOnly) ? plain.readAll() : QByteArray();
+    const QByteArray huge = TestModernFiles::WithInBandSize(original, QSize(8192, 8192));
+    const QByteArray grid = TestModernFiles::WithGridSize(original, QSize(20000, 20000));
+    count(!huge.isEmpty() && WriteFile(at("heif", QStringLiteral("coded-8192.heic")), huge)
+              ? QString()
+              : QStringLiteral("cannot write the HEIC of a larger coded size"));
+    count(!grid.isEmpty() && WriteFile(at("heif", QStringLiteral("grid-20000.heic")), grid)
+              ? QString()
+              : QStringLiteral("cannot write the HEIC of a larger grid"));
+    const QByteArray overlay = TestModernFiles::WithTileAsOverlay(original, QSize(20000, 20000));
+    count(!overlay.isEmpty() && WriteFile(at("heif", QStringLiteral("overlay-20000.heic")), overlay)
+              ? QString()
+              : QStringLiteral("cannot write the HEIC of a larger overlay"));
     std::printf("%d of %d seeds written\n", written, tried);
     return written == tried ? 0 : 1;
 }

@@ -1,6 +1,8 @@
 #include "codecs/HeifDecoder.h"
 
 #include "codecs/DecodeParts.h"
+#include "codecs/HeifItems.h"
+#include "codecs/HevcDecoding.h"
 #include "codecs/Pictures.h"
 
 #include <QColorSpace>
@@ -44,6 +46,15 @@ QSize SizeOf(const heif_image_handle* h)
     return QSize(heif_image_handle_get_width(h), heif_image_handle_get_height(h));
 }
 
+QString MismatchText(QSize coded, QSize declared)
+{
+    return QStringLiteral("符号化された画像は %1 x %2 で、ファイルが示す %3 x %4 と違います。")
+        .arg(coded.width())
+        .arg(coded.height())
+        .arg(declared.width())
+        .arg(declared.height());
+}
+
 bool SameWay(QSize a, QSize b)
 {
     const auto way = [](QSize s) { return s.width() > s.height() ? 1 : s.width() < s.height() ? -1 : 0; };
@@ -53,7 +64,7 @@ bool SameWay(QSize a, QSize b)
 // The smallest thumbnail at least minSize, null when none is. A thumbnail
 // that lies the other way than its primary was written without the
 // primary's rotation and is never used.
-Handle SmallestThumbnail(const heif_image_handle* primary, QSize minSize)
+Handle SmallestThumbnail(const heif_image_handle* primary, QSize minSize, heif_item_id* chosenId)
 {
     const int count = heif_image_handle_get_number_of_thumbnails(primary);
     if (count <= 0)
@@ -71,8 +82,10 @@ Handle SmallestThumbnail(const heif_image_handle* primary, QSize minSize)
         if (!Covers(size, minSize) || !SameWay(size, primarySize) || !Covers(primarySize, size))
             continue;
         if (!best || qint64(size.width()) * size.height() <
-                         qint64(SizeOf(best.get()).width()) * SizeOf(best.get()).height())
+                         qint64(SizeOf(best.get()).width()) * SizeOf(best.get()).height()) {
             best = std::move(thumb);
+            *chosenId = ids[size_t(i)];
+        }
     }
     return best;
 }
@@ -81,14 +94,19 @@ Handle SmallestThumbnail(const heif_image_handle* primary, QSize minSize)
 // planes and its reference copy, one more set for a transform, the
 // interleaved RGB(A) the library converts to (of 16 bits a sample first when
 // the picture has more than 8), and the result.
-qint64 BytesNeeded(const heif_image_handle* h)
+struct Needs
+{
+    qint64 total = 0;
+    qint64 codec = 0; // of total, the codec's own planes
+};
+Needs BytesNeeded(const heif_image_handle* h)
 {
     const double pixels = double(heif_image_handle_get_width(h)) * heif_image_handle_get_height(h);
     const int bits = std::max(heif_image_handle_get_luma_bits_per_pixel(h),
                               heif_image_handle_get_chroma_bits_per_pixel(h));
     const qint64 sample = bits > 8 ? 2 : 1;
     const qint64 planes = (3 + (heif_image_handle_has_alpha_channel(h) ? 1 : 0)) * sample;
-    return BytesFor(pixels, double(planes * 3 + 4 * sample + 4));
+    return {BytesFor(pixels, double(planes * 3 + 4 * sample + 4)), BytesFor(pixels, double(planes))};
 }
 
 void TakeColorSpace(const heif_image_handle* h, QImage& image)
@@ -139,11 +157,7 @@ QImage Decode(const heif_image_handle* h, QString* error, const DecodeControl& c
     // libheif takes the size from the file's header but decodes what the
     // coded stream holds: a file whose two disagree is damaged.
     if (QSize(w, hgt) != SizeOf(h)) {
-        *error = QStringLiteral("符号化された画像は %1 x %2 で、ファイルが示す %3 x %4 と違います。")
-                     .arg(w)
-                     .arg(hgt)
-                     .arg(SizeOf(h).width())
-                     .arg(SizeOf(h).height());
+        *error = MismatchText(QSize(w, hgt), SizeOf(h));
         return QImage();
     }
     const bool premultiplied = alpha && heif_image_handle_is_premultiplied_alpha(h);
@@ -174,7 +188,10 @@ QImage Decode(const heif_image_handle* h, QString* error, const DecodeControl& c
 void InitOnce()
 {
     static std::once_flag once;
-    std::call_once(once, [] { heif_init(nullptr); });
+    std::call_once(once, [] {
+        heif_init(nullptr);
+        HevcDecoding::Register();
+    });
 }
 
 } // namespace
@@ -194,6 +211,9 @@ QImage DecodeHeifFile(const QString& path, QSize minSize, QSize* fullSize, QStri
             text = QStringLiteral("ファイルを読み込むメモリが足りません。");
             return;
         }
+        // Grid tiles decoded on this thread, where the HEVC budget is open;
+        // the thumbnail run and the read-ahead decode several files at once.
+        heif_context_set_max_decoding_threads(context.get(), 0);
         heif_error e = heif_context_read_from_memory_without_copy(context.get(), bytes.constData(),
                                                                   size_t(bytes.size()), nullptr);
         if (e.code != heif_error_Ok) {
@@ -212,9 +232,27 @@ QImage DecodeHeifFile(const QString& path, QSize minSize, QSize* fullSize, QStri
             text = QStringLiteral("ファイルに画像の大きさがありません。");
             return;
         }
-        Handle thumbnail = minSize.isValid() ? SmallestThumbnail(p, minSize) : nullptr;
+        heif_item_id chosenId = 0;
+        heif_context_get_primary_image_ID(context.get(), &chosenId);
+        Handle thumbnail = minSize.isValid() ? SmallestThumbnail(p, minSize, &chosenId) : nullptr;
         const heif_image_handle* chosen = thumbnail ? thumbnail.get() : p;
-        const qint64 need = bytes.size() + BytesNeeded(chosen);
+        // libheif allocates a grid's or an overlay's picture by the size in
+        // the item's own data: none that decoding the chosen picture composes
+        // may pass the size the budget is worked out from (either way round:
+        // ispe may be read turned).
+        const QSize declared(heif_image_handle_get_ispe_width(chosen),
+                             heif_image_handle_get_ispe_height(chosen));
+        for (const ComposedItem& item : ComposedItemsOf(bytes, chosenId)) {
+            const QSize s = item.size;
+            const bool within = (s.width() <= declared.width() && s.height() <= declared.height()) ||
+                                (s.width() <= declared.height() && s.height() <= declared.width());
+            if (!item.readable || !within) {
+                text = item.readable ? MismatchText(s, declared) : QStringLiteral("画像を読み込めません。");
+                return;
+            }
+        }
+        const Needs needs = BytesNeeded(chosen);
+        const qint64 need = bytes.size() + needs.total;
         if (need > control.memoryBudget) {
             text = OverBudgetText(full, need, control.memoryBudget);
             return;
@@ -223,7 +261,15 @@ QImage DecodeHeifFile(const QString& path, QSize minSize, QSize* fullSize, QStri
             text = CancelledText();
             return;
         }
+        // The coded stream may ask for more than the header says: the HEVC
+        // decoder may use the codec's share and what the budget leaves.
+        const qint64 besides = need - needs.codec;
+        HevcDecoding::Budget hevc(control.memoryBudget - besides);
         image = Decode(chosen, &text, control);
+        if (hevc.Refused()) {
+            image = QImage();
+            text = OverBudgetText(hevc.RefusedSize(), besides + hevc.RefusedNeed(), control.memoryBudget);
+        }
         if (!image.isNull() && fullSize)
             *fullSize = full;
     }();

@@ -1,6 +1,7 @@
 #include "TestModernFiles.h"
 
 #include "TestPictures.h"
+#include "codecs/HevcDecoding.h"
 
 #include <QFile>
 #include <QVector>
@@ -241,6 +242,62 @@ QByteArray MakeDng(const QImage& rawPicture, const QImage& preview, int orientat
     return out;
 }
 
+namespace {
+
+// The picture in the layout WriteHeif asks the encoder for.
+heif_image* HeifPicture(const QImage& picture, const HeifOptions& o)
+{
+    const int w = picture.width(), h = picture.height();
+    heif_image* image = nullptr;
+    if (o.chroma == 400) {
+        heif_image_create(w, h, heif_colorspace_monochrome, heif_chroma_monochrome, &image);
+        heif_image_add_plane(image, heif_channel_Y, w, h, o.bits);
+        int stride = 0;
+        uint8_t* plane = heif_image_get_plane(image, heif_channel_Y, &stride);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int grey = qGray(picture.pixel(x, y));
+                uint8_t* at = plane + qsizetype(y) * stride;
+                if (o.bits > 8)
+                    reinterpret_cast<uint16_t*>(at)[x] =
+                        uint16_t(grey << (o.bits - 8) | grey >> (16 - o.bits));
+                else
+                    at[x] = uint8_t(grey);
+            }
+        return image;
+    }
+    const bool alpha = o.alpha;
+    const int channels = alpha ? 4 : 3;
+    const heif_chroma layout =
+        o.bits > 8 ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
+                   : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
+    heif_image_create(w, h, heif_colorspace_RGB, layout, &image);
+    heif_image_add_plane(image, heif_channel_interleaved, w, h, o.bits);
+    int stride = 0;
+    uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        uint8_t* row = plane + qsizetype(y) * stride;
+        for (int x = 0; x < w; ++x) {
+            const int values[4] = {qRed(in[x]), qGreen(in[x]), qBlue(in[x]), qAlpha(in[x])};
+            for (int c = 0; c < channels; ++c) {
+                if (o.bits > 8) {
+                    // Little-endian, the 8 bits spread over the wider range.
+                    const int v = values[c] << (o.bits - 8) | values[c] >> (16 - o.bits);
+                    row[(x * channels + c) * 2] = uint8_t(v & 0xff);
+                    row[(x * channels + c) * 2 + 1] = uint8_t(v >> 8);
+                } else {
+                    row[x * channels + c] = uint8_t(values[c]);
+                }
+            }
+        }
+    }
+    return image;
+}
+
+} // namespace
+
 QString WriteHeif(const QImage& picture, const QString& path, const HeifOptions& o)
 {
     heif_context* ctx = heif_context_alloc();
@@ -255,22 +312,9 @@ QString WriteHeif(const QImage& picture, const QString& path, const HeifOptions&
     heif_encoder_set_lossy_quality(encoder, o.quality);
     if (o.avif)
         heif_encoder_set_parameter(encoder, "speed", "8"); // aom's slowest settings take minutes on a photo
-    heif_image* image = nullptr;
-    heif_image_create(picture.width(), picture.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB,
-                      &image);
-    heif_image_add_plane(image, heif_channel_interleaved, picture.width(), picture.height(), 8);
-    int stride = 0;
-    uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
-    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < rgb.height(); ++y) {
-        const auto* in = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-        uint8_t* out = plane + qsizetype(y) * stride;
-        for (int x = 0; x < rgb.width(); ++x, out += 3) {
-            out[0] = uint8_t(qRed(in[x]));
-            out[1] = uint8_t(qGreen(in[x]));
-            out[2] = uint8_t(qBlue(in[x]));
-        }
-    }
+    else if (o.chroma != 400)
+        heif_encoder_set_parameter(encoder, "chroma", QByteArray::number(o.chroma).constData());
+    heif_image* image = HeifPicture(picture, o);
     heif_encoding_options* options = heif_encoding_options_alloc();
     options->image_orientation = heif_orientation(o.orientation);
     heif_image_handle* handle = nullptr;
@@ -289,6 +333,200 @@ QString WriteHeif(const QImage& picture, const QString& path, const HeifOptions&
     heif_encoder_release(encoder);
     heif_context_free(ctx);
     return failure;
+}
+
+namespace {
+
+// The offset of the first box of type within [from, to) of a box list, or -1.
+qsizetype FindBox(const QByteArray& data, qsizetype from, qsizetype to, const char* type)
+{
+    while (from + 8 <= to) {
+        const quint32 size = qFromBigEndian<quint32>(data.constData() + from);
+        if (size < 8 || from + size > to)
+            return -1;
+        if (data.mid(from + 4, 4) == type)
+            return from;
+        from += size;
+    }
+    return -1;
+}
+
+class BitWriter
+{
+public:
+    void Put(quint32 value, int n)
+    {
+        while (n-- > 0) {
+            if (bits_ % 8 == 0)
+                data_.append('\0');
+            if ((value >> n) & 1)
+                data_[data_.size() - 1] = char(uchar(data_.back()) | (0x80 >> (bits_ % 8)));
+            ++bits_;
+        }
+    }
+    void PutUe(quint32 value)
+    {
+        const quint64 v = quint64(value) + 1;
+        int n = 0;
+        while ((v >> (n + 1)) != 0)
+            ++n;
+        Put(0, n);
+        Put(quint32(v), n + 1);
+    }
+    QByteArray Bytes() const { return data_; }
+
+private:
+    QByteArray data_;
+    qint64 bits_ = 0;
+};
+
+int BitAt(const QByteArray& data, qint64 bit)
+{
+    return (uchar(data[qsizetype(bit >> 3)]) >> (7 - (bit & 7))) & 1;
+}
+
+// Emulation prevention: no 00 00 followed by a byte of 3 or less.
+QByteArray Escaped(const QByteArray& payload)
+{
+    QByteArray out;
+    int zeros = 0;
+    for (char c : payload) {
+        if (zeros >= 2 && uchar(c) <= 3) {
+            out.append('\3');
+            zeros = 0;
+        }
+        out.append(c);
+        zeros = c == 0 ? zeros + 1 : 0;
+    }
+    return out;
+}
+
+} // namespace
+
+QByteArray WithInBandSize(const QByteArray& heic, QSize coded)
+{
+    const qsizetype meta = FindBox(heic, 0, heic.size(), "meta");
+    const qsizetype mdat = FindBox(heic, 0, heic.size(), "mdat");
+    if (meta < 0 || mdat < 0 || mdat < meta)
+        return {};
+    const qsizetype metaEnd = meta + qFromBigEndian<quint32>(heic.constData() + meta);
+    // The hvcC's SPS: configuration record of 22 bytes, then arrays of NAL units.
+    const qsizetype hvcC = heic.indexOf("hvcC", meta);
+    if (hvcC < 0 || hvcC > metaEnd)
+        return {};
+    qsizetype at = hvcC + 4 + 22;
+    const int arrays = uchar(heic[at++]);
+    QByteArray sps, pps;
+    for (int a = 0; a < arrays; ++a) {
+        const int type = uchar(heic[at]) & 0x3f;
+        const int count = qFromBigEndian<quint16>(heic.constData() + at + 1);
+        at += 3;
+        for (int n = 0; n < count; ++n) {
+            const int length = qFromBigEndian<quint16>(heic.constData() + at);
+            if (type == 33 && sps.isEmpty())
+                sps = heic.mid(at + 2, length);
+            if (type == 34 && pps.isEmpty())
+                pps = heic.mid(at + 2, length);
+            at += 2 + length;
+        }
+    }
+    if (sps.size() < 3)
+        return {};
+    const QByteArray payload =
+        HevcDecoding::Payload(reinterpret_cast<const uchar*>(sps.constData()), sps.size());
+    const std::optional<HevcDecoding::SequenceFacts> facts = HevcDecoding::ReadSequence(payload);
+    if (!facts)
+        return {};
+    BitWriter rewritten;
+    for (qint64 b = 0; b < facts->sizeBitsBegin; ++b)
+        rewritten.Put(quint32(BitAt(payload, b)), 1);
+    rewritten.PutUe(quint32(coded.width()));
+    rewritten.PutUe(quint32(coded.height()));
+    for (qint64 b = facts->sizeBitsEnd; b < qint64(payload.size()) * 8; ++b)
+        rewritten.Put(quint32(BitAt(payload, b)), 1);
+    // The picture set after it, as a stream of in-band parameter sets has it.
+    QByteArray inserted;
+    for (const QByteArray& nal : {sps.left(2) + Escaped(rewritten.Bytes()), pps}) {
+        QByteArray length(4, '\0');
+        qToBigEndian<quint32>(quint32(nal.size()), length.data());
+        inserted += length + nal;
+    }
+
+    // The one item stored in mdat (an orientation's derived item lies in
+    // idat), of one extent in iloc (version 0 or 1, no index).
+    const qsizetype iloc = heic.indexOf("iloc", meta);
+    if (iloc < 0 || iloc > metaEnd)
+        return {};
+    at = iloc + 4;
+    const int version = uchar(heic[at]);
+    at += 4;
+    const int offsetSize = uchar(heic[at]) >> 4, lengthSize = uchar(heic[at]) & 15;
+    const int baseSize = uchar(heic[at + 1]) >> 4;
+    at += 2;
+    const int items = qFromBigEndian<quint16>(heic.constData() + at);
+    at += 2;
+    if (version > 1 || (baseSize != 0 && baseSize != 4) || offsetSize != 4 || lengthSize != 4)
+        return {};
+    qsizetype extentAt = -1;
+    quint32 offset = 0, length = 0;
+    for (int i = 0; i < items; ++i) {
+        at += 2; // item id
+        const int method = version == 1 ? qFromBigEndian<quint16>(heic.constData() + at) & 15 : 0;
+        at += (version == 1 ? 2 : 0) + 2; // construction method, data reference
+        const quint32 base = baseSize == 4 ? qFromBigEndian<quint32>(heic.constData() + at) : 0;
+        at += baseSize;
+        const int extents = qFromBigEndian<quint16>(heic.constData() + at);
+        at += 2;
+        if (method == 0) {
+            if (extents != 1 || extentAt >= 0)
+                return {};
+            extentAt = at;
+            offset = base + qFromBigEndian<quint32>(heic.constData() + at);
+            length = qFromBigEndian<quint32>(heic.constData() + at + 4);
+        }
+        at += extents * 8;
+    }
+    if (extentAt < 0 || offset < quint32(mdat) + 8 || offset + length > quint32(heic.size()))
+        return {};
+    QByteArray out = heic;
+    qToBigEndian<quint32>(length + quint32(inserted.size()), out.data() + extentAt + 4);
+    qToBigEndian<quint32>(qFromBigEndian<quint32>(heic.constData() + mdat) + quint32(inserted.size()),
+                          out.data() + mdat);
+    out.insert(qsizetype(offset), inserted);
+    return out;
+}
+
+QByteArray WithGridSize(const QByteArray& heic, QSize size)
+{
+    const qsizetype meta = FindBox(heic, 0, heic.size(), "meta");
+    if (meta < 0 || size.width() > 0xffff || size.height() > 0xffff)
+        return {};
+    const qsizetype idat =
+        FindBox(heic, meta + 12, meta + qFromBigEndian<quint32>(heic.constData() + meta), "idat");
+    // Version 0 with 16-bit sizes: version, flags, rows and columns less one, width, height.
+    if (idat < 0 || qFromBigEndian<quint32>(heic.constData() + idat) != 16 || heic[idat + 9] != 0)
+        return {};
+    QByteArray out = heic;
+    qToBigEndian<quint16>(quint16(size.width()), out.data() + idat + 12);
+    qToBigEndian<quint16>(quint16(size.height()), out.data() + idat + 14);
+    return out;
+}
+
+QByteArray WithTileAsOverlay(const QByteArray& heic, QSize size)
+{
+    const qsizetype mdat = FindBox(heic, 0, heic.size(), "mdat");
+    const qsizetype tile = heic.indexOf(QByteArray("\0\0hvc1", 6));
+    if (WithGridSize(heic, QSize(1, 1)).isEmpty() || mdat < 0 || tile < 0 || tile > mdat ||
+        heic.size() < mdat + 8 + 14 || size.width() > 0xffff || size.height() > 0xffff)
+        return {};
+    QByteArray out = heic;
+    out.replace(tile + 2, 4, "iovl");
+    // The tile's data starts mdat: version, flags, a fill colour, the canvas.
+    const qsizetype data = mdat + 8;
+    out.replace(data, 10, QByteArray(10, '\0'));
+    qToBigEndian<quint16>(quint16(size.width()), out.data() + data + 10);
+    qToBigEndian<quint16>(quint16(size.height()), out.data() + data + 12);
+    return out;
 }
 
 QString WriteJxl(const QImage& picture, const QString& path, int orientation, bool lossless, int effort)

@@ -27,9 +27,30 @@ struct HeifOptions
     int orientation = 1; // stored as irot/imir boxes; the picture is stored as given
     int thumbnail = 0;   // the longer side of a thumbnail, 0 for none
     int quality = 95;
+    // HEVC only: the coded chroma (400 for a monochrome picture of the
+    // grey levels, 420, 422, 444) and bits a sample (8 or 10); alpha keeps
+    // the picture's alpha as an alpha item.
+    int chroma = 420;
+    int bits = 8;
+    bool alpha = false;
 };
 // Empty on success, else why the file could not be written.
 QString WriteHeif(const QImage& picture, const QString& path, const HeifOptions& options);
+
+// A copy of the HEIC file heic (one HEVC picture, no thumbnail or alpha, as
+// WriteHeif makes it, in any orientation) whose coded data starts with
+// parameter sets of its own (SPS and PPS), the same as the file's but for the
+// picture size: coded, while the container still says its own size. Empty
+// when heic is not such a file.
+QByteArray WithInBandSize(const QByteArray& heic, QSize coded);
+// A copy of a HEIC file that libheif stores as a grid of one tile (WriteHeif
+// does so for a picture of less than 64 pixels a side) whose grid data asks
+// for an output of size, while its ispe still says its own. Empty when heic
+// is not such a file.
+QByteArray WithGridSize(const QByteArray& heic, QSize size);
+// The same kind of file whose tile is made an overlay ('iovl') of a canvas of
+// size: the grid's own size and header stay as they were.
+QByteArray WithTileAsOverlay(const QByteArray& heic, QSize size);
 
 // A JPEG XL file: the picture stored as given, the orientation in the
 // codestream's header; lossless, or lossy at distance 1 with effort (1 to 9).
