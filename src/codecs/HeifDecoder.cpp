@@ -7,6 +7,7 @@
 
 #include <QColorSpace>
 
+#include <algorithm>
 #include <libheif/heif.h>
 #include <memory>
 #include <mutex>
@@ -125,7 +126,10 @@ void TakeColorSpace(const heif_image_handle* h, QImage& image)
         image.setColorSpace(space);
 }
 
-QImage Decode(const heif_image_handle* h, QString* error, const DecodeControl& control)
+// The picture of h; for a thumbnail (minSize valid) only every n-th pixel
+// of every n-th row, the middle of each n x n block, for the largest n that
+// still covers minSize: the whole picture is never copied out of libheif's.
+QImage Decode(const heif_image_handle* h, QSize minSize, QString* error, const DecodeControl& control)
 {
     const bool alpha = heif_image_handle_has_alpha_channel(h);
     std::unique_ptr<heif_decoding_options, OptionsFree> options(heif_decoding_options_alloc());
@@ -161,22 +165,27 @@ QImage Decode(const heif_image_handle* h, QString* error, const DecodeControl& c
         return QImage();
     }
     const bool premultiplied = alpha && heif_image_handle_is_premultiplied_alpha(h);
-    QImage image = NewPicture(QSize(w, hgt), !alpha          ? QImage::Format_RGB32
-                                             : premultiplied ? QImage::Format_ARGB32_Premultiplied
-                                                             : QImage::Format_ARGB32);
+    const int step = minSize.isValid() && !minSize.isEmpty()
+                         ? std::max(1, std::min(w / minSize.width(), hgt / minSize.height()))
+                         : 1;
+    const QSize outSize((w + step - 1) / step, (hgt + step - 1) / step);
+    QImage image = NewPicture(outSize, !alpha          ? QImage::Format_RGB32
+                                       : premultiplied ? QImage::Format_ARGB32_Premultiplied
+                                                       : QImage::Format_ARGB32);
     if (image.isNull()) {
-        *error = QStringLiteral("%1 x %2 の画像を作るメモリが足りません。").arg(w).arg(hgt);
+        *error = QStringLiteral("%1 x %2 の画像を作るメモリが足りません。")
+                     .arg(outSize.width())
+                     .arg(outSize.height());
         return QImage();
     }
-    for (int y = 0; y < hgt; ++y) {
-        const uint8_t* in = plane + qsizetype(y) * stride;
-        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        if (alpha) {
-            for (int x = 0; x < w; ++x, in += 4)
-                out[x] = qRgba(in[0], in[1], in[2], in[3]);
-        } else {
-            for (int x = 0; x < w; ++x, in += 3)
-                out[x] = qRgb(in[0], in[1], in[2]);
+    const int bytes = alpha ? 4 : 3;
+    for (int oy = 0; oy < outSize.height(); ++oy) {
+        const int y = std::min(hgt - 1, oy * step + step / 2);
+        const uint8_t* row = plane + qsizetype(y) * stride;
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(oy));
+        for (int ox = 0; ox < outSize.width(); ++ox) {
+            const uint8_t* in = row + qsizetype(std::min(w - 1, ox * step + step / 2)) * bytes;
+            out[ox] = alpha ? qRgba(in[0], in[1], in[2], in[3]) : qRgb(in[0], in[1], in[2]);
         }
     }
     if (premultiplied)
@@ -265,7 +274,7 @@ QImage DecodeHeifFile(const QString& path, QSize minSize, QSize* fullSize, QStri
         // decoder may use the codec's share and what the budget leaves.
         const qint64 besides = need - needs.codec;
         HevcDecoding::Budget hevc(control.memoryBudget - besides);
-        image = Decode(chosen, &text, control);
+        image = Decode(chosen, minSize, &text, control);
         if (hevc.Refused()) {
             image = QImage();
             text = OverBudgetText(hevc.RefusedSize(), besides + hevc.RefusedNeed(), control.memoryBudget);

@@ -193,8 +193,9 @@ private slots:
         const QSize thumb(64, 48), primary(400, 300);
         QTest::newRow("small cell reads the thumbnail") << "t.heic" << QSize(32, 32) << thumb;
         QTest::newRow("exactly the thumbnail") << "t.heic" << thumb << thumb;
-        QTest::newRow("wider than the thumbnail") << "t.heic" << QSize(65, 10) << primary;
-        QTest::newRow("taller than the thumbnail") << "t.heic" << QSize(10, 49) << primary;
+        // The primary then, every sixth pixel of every sixth row of it.
+        QTest::newRow("wider than the thumbnail") << "t.heic" << QSize(65, 10) << QSize(67, 50);
+        QTest::newRow("taller than the thumbnail") << "t.heic" << QSize(10, 49) << QSize(67, 50);
         QTest::newRow("no least size") << "t.heic" << QSize() << primary;
         QTest::newRow("avif thumbnail") << "t.avif" << QSize(32, 32) << thumb;
     }
@@ -220,6 +221,30 @@ private slots:
         QCOMPARE(full, QSize(400, 300));
         QVERIFY(LargestDifference(
                     got, picture.scaled(expected, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)) <= 32);
+    }
+
+    // A picture decoded whole for a thumbnail comes out as every n-th pixel of
+    // every n-th row, the middle one of each block, of the whole decode.
+    void heifDecodedWholeIsReadSmall()
+    {
+        const QString why =
+            Make(TestPictures::PhotoLike(QSize(403, 301), 5), QStringLiteral("whole.heic"), {});
+        if (!why.isEmpty())
+            QSKIP(qPrintable(why));
+        QString error;
+        QSize full;
+        const QImage whole = DecodeHeifFile(Path(QStringLiteral("whole.heic")), QSize(), &full, &error, {});
+        QVERIFY2(!whole.isNull(), qPrintable(error));
+        QCOMPARE(whole.size(), QSize(403, 301));
+        const QImage small =
+            DecodeHeifFile(Path(QStringLiteral("whole.heic")), QSize(40, 30), &full, &error, {});
+        QVERIFY2(!small.isNull(), qPrintable(error));
+        QCOMPARE(full, QSize(403, 301));
+        QCOMPARE(small.size(), QSize(41, 31));
+        for (int y = 0; y < small.height(); ++y)
+            for (int x = 0; x < small.width(); ++x)
+                QCOMPARE(small.pixel(x, y),
+                         whole.pixel(std::min(402, x * 10 + 5), std::min(300, y * 10 + 5)));
     }
 
     // A budget too small for the primary picture still gives the thumbnail
@@ -284,7 +309,8 @@ private slots:
             QSKIP(qPrintable(why));
         QSize full;
         QString error;
-        const QImage got = DecodeHeifFile(path, QSize(8, 8), &full, &error, {});
+        // Whole: a thumbnail's read is that picture sampled (see above).
+        const QImage got = DecodeHeifFile(path, QSize(), &full, &error, {});
         QVERIFY2(!got.isNull(), qPrintable(error));
         const QImage want = Oriented(picture, orientation);
         QCOMPARE(got.size(), want.size());
