@@ -219,25 +219,25 @@ bool AcceptPictureSet(Decoder& d, const uchar* nal, size_t size)
     return true;
 }
 
-int GetBuffer(de265_decoder_context* context, de265_image_spec* spec, de265_image* image, void* userdata)
+int GetBuffer(de265_decoder_context* context, de265_image_spec* asked, de265_image* image, void* userdata)
 {
     auto* d = static_cast<Decoder*>(userdata);
-    if (spec->width <= 0 || spec->height <= 0)
+    if (asked->width <= 0 || asked->height <= 0)
         return 0;
-    const int chroma = spec->format == de265_image_format_mono8      ? 0
-                       : spec->format == de265_image_format_YUV420P8 ? 1
-                       : spec->format == de265_image_format_YUV422P8 ? 2
-                                                                     : 3;
+    const int chroma = asked->format == de265_image_format_mono8      ? 0
+                       : asked->format == de265_image_format_YUV420P8 ? 1
+                       : asked->format == de265_image_format_YUV422P8 ? 2
+                                                                      : 3;
     int sampleBytes = 1;
     {
         std::lock_guard lock(d->mutex);
         sampleBytes = d->sampleBytes;
     }
-    const QSize size(spec->width, spec->height);
+    const QSize size(asked->width, asked->height);
     const qint64 bytes = PictureBytes(size, chroma, sampleBytes);
     if (!d->Take(bytes, size))
         return 0;
-    if (!de265_get_default_image_allocation_functions()->get_buffer(context, spec, image, nullptr)) {
+    if (!de265_get_default_image_allocation_functions()->get_buffer(context, asked, image, nullptr)) {
         d->Give(bytes);
         return 0;
     }
