@@ -172,8 +172,8 @@ int main(int argc, char** argv)
 
     // 2. Stepping forward with the read-ahead: the user looks at each
     //    picture for a moment, then steps on.
-    Range ahead, cold;
-    for (int i = 0; i < listing.Count() + 2; ++i) {
+    // One step on once the next picture is read ahead, in milliseconds.
+    const auto stepWhenReady = [&] {
         const QString next = listing.FullPath((viewer.ViewerIndex() + 1) % listing.Count());
         QElapsedTimer wait;
         wait.start();
@@ -183,8 +183,11 @@ int main(int argc, char** argv)
         t.start();
         form.MenuAction(QStringLiteral("NextPicture"))->trigger();
         form.repaint();
-        ahead.Add(Ms(t));
-    }
+        return Ms(t);
+    };
+    Range ahead, cold;
+    for (int i = 0; i < listing.Count() + 2; ++i)
+        ahead.Add(stepWhenReady());
     // Against the direction: nothing read ahead that way.
     for (int i = 0; i < 3; ++i) {
         QThread::msleep(300);
@@ -248,18 +251,8 @@ int main(int argc, char** argv)
         form.repaint();
         fitTo.Add(Ms(t));
     }
-    for (int i = 0; i < listing.Count(); ++i) {
-        const QString next = listing.FullPath((viewer.ViewerIndex() + 1) % listing.Count());
-        QElapsedTimer wait;
-        wait.start();
-        while (!viewer.Pictures().IsReady(next) && wait.elapsed() < 5000)
-            QThread::msleep(5);
-        QElapsedTimer t;
-        t.start();
-        form.MenuAction(QStringLiteral("NextPicture"))->trigger();
-        form.repaint();
-        fitStep.Add(Ms(t));
-    }
+    for (int i = 0; i < listing.Count(); ++i)
+        fitStep.Add(stepWhenReady());
     std::printf("  fitted at %.3f: %d x %d\n", viewer.ShownFactor(), form.PicDest()->width(),
                 form.PicDest()->height());
     Print("to the fit step from 100 %", fitTo);

@@ -7,6 +7,8 @@
 #include <QSize>
 #include <QString>
 
+#include <algorithm>
+
 // Pieces the decoders of this folder share; not for callers outside it.
 namespace DecodeParts {
 
@@ -34,6 +36,25 @@ inline qint64 BytesFor(double pixels, double bytesPerPixel)
 {
     const double bytes = pixels * bytesPerPixel;
     return bytes < 4.6e18 ? qint64(bytes) : qint64(1) << 62;
+}
+
+// A picture read small by keeping every n-th pixel of every n-th row, the
+// middle one of each n x n block: n is the largest that still covers least
+// (1 when none does, or least is not valid).
+inline int SampleStep(QSize stored, QSize least)
+{
+    if (!least.isValid() || least.isEmpty())
+        return 1;
+    return std::max(1, std::min(stored.width() / least.width(), stored.height() / least.height()));
+}
+inline QSize SampledSize(QSize stored, int step)
+{
+    return QSize((stored.width() + step - 1) / step, (stored.height() + step - 1) / step);
+}
+// The stored row or column of the i-th one kept, of length stored ones.
+inline int SampledAt(int i, int step, int length)
+{
+    return std::min(length - 1, i * step + step / 2);
 }
 
 // True when a picture of size is at least minSize in both directions.

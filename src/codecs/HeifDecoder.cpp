@@ -165,10 +165,8 @@ QImage Decode(const heif_image_handle* h, QSize minSize, QString* error, const D
         return QImage();
     }
     const bool premultiplied = alpha && heif_image_handle_is_premultiplied_alpha(h);
-    const int step = minSize.isValid() && !minSize.isEmpty()
-                         ? std::max(1, std::min(w / minSize.width(), hgt / minSize.height()))
-                         : 1;
-    const QSize outSize((w + step - 1) / step, (hgt + step - 1) / step);
+    const int step = SampleStep(QSize(w, hgt), minSize);
+    const QSize outSize = SampledSize(QSize(w, hgt), step);
     QImage image = NewPicture(outSize, !alpha          ? QImage::Format_RGB32
                                        : premultiplied ? QImage::Format_ARGB32_Premultiplied
                                                        : QImage::Format_ARGB32);
@@ -180,11 +178,11 @@ QImage Decode(const heif_image_handle* h, QSize minSize, QString* error, const D
     }
     const int bytes = alpha ? 4 : 3;
     for (int oy = 0; oy < outSize.height(); ++oy) {
-        const int y = std::min(hgt - 1, oy * step + step / 2);
+        const int y = SampledAt(oy, step, hgt);
         const uint8_t* row = plane + qsizetype(y) * stride;
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(oy));
         for (int ox = 0; ox < outSize.width(); ++ox) {
-            const uint8_t* in = row + qsizetype(std::min(w - 1, ox * step + step / 2)) * bytes;
+            const uint8_t* in = row + qsizetype(SampledAt(ox, step, w)) * bytes;
             out[ox] = alpha ? qRgba(in[0], in[1], in[2], in[3]) : qRgb(in[0], in[1], in[2]);
         }
     }

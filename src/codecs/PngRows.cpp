@@ -114,7 +114,7 @@ bool ReadSampled(Run* run)
             return false;
         }
         png_read_row(png, run->row, nullptr);
-        const quint32 wanted = std::min<quint32>(run->height - 1, quint32(next) * run->step + run->step / 2);
+        const quint32 wanted = quint32(SampledAt(next, run->step, int(run->height)));
         if (y != wanted)
             continue;
         const auto* in = reinterpret_cast<const quint32*>(run->row);
@@ -143,15 +143,12 @@ PngReduced DecodePngReduced(QIODevice* file, QByteArrayView head,
     if (width == 0 || height == 0 || width > kLargestSide || height > kLargestSide || interlaced)
         return r;
     const QSize stored{int(width), int(height)};
-    const QSize least = minSizeFor(stored);
-    if (!least.isValid() || least.isEmpty())
-        return r;
-    const int step = std::max(1, std::min(stored.width() / least.width(), stored.height() / least.height()));
+    const int step = SampleStep(stored, minSizeFor(stored));
     if (step < 2)
         return r;
     r.handled = true;
     r.stored = stored;
-    const QSize outSize((stored.width() + step - 1) / step, (stored.height() + step - 1) / step);
+    const QSize outSize = SampledSize(stored, step);
     // Our row and libpng's two (of up to 8 bytes a pixel), the small
     // picture and its copy on the background.
     const qint64 need = qint64(width) * (4 + 16) + qint64(outSize.width()) * outSize.height() * 4 * 2;
@@ -174,7 +171,7 @@ PngReduced DecodePngReduced(QIODevice* file, QByteArrayView head,
     std::vector<uchar> row(size_t(width) * 4);
     std::vector<int> columns(size_t(outSize.width()));
     for (int x = 0; x < outSize.width(); ++x)
-        columns[size_t(x)] = std::min(stored.width() - 1, x * step + step / 2);
+        columns[size_t(x)] = SampledAt(x, step, stored.width());
     Run run;
     run.file = file;
     run.control = &control;

@@ -167,10 +167,8 @@ TiffReduced DecodeTiffReduced(QIODevice* file, bool turnByTag,
     uint16_t tag = 1;
     TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_ORIENTATION, &tag);
     const int orientation = turnByTag && tag >= 1 && tag <= 8 ? tag : 1;
-    const QSize least = UprightSize(minSizeFor(UprightSize(stored, orientation)), orientation);
-    if (!least.isValid() || least.isEmpty())
-        return r;
-    const int step = std::max(1, std::min(stored.width() / least.width(), stored.height() / least.height()));
+    const int step =
+        SampleStep(stored, UprightSize(minSizeFor(UprightSize(stored, orientation)), orientation));
     if (step < 2)
         return r;
     char why[1024] = {};
@@ -194,7 +192,7 @@ TiffReduced DecodeTiffReduced(QIODevice* file, bool turnByTag,
     r.handled = true;
     r.stored = stored;
     r.orientation = orientation;
-    const QSize outSize((stored.width() + step - 1) / step, (stored.height() + step - 1) / step);
+    const QSize outSize = SampledSize(stored, step);
     // The band as RGBA, libtiff's coded strip or tile (one a plane when the
     // planes are apart, else room for two), the small picture and its copy
     // on the background.
@@ -228,7 +226,7 @@ TiffReduced DecodeTiffReduced(QIODevice* file, bool turnByTag,
     }
     std::vector<int> columns(size_t(outSize.width()));
     for (int x = 0; x < outSize.width(); ++x)
-        columns[size_t(x)] = std::min(stored.width() - 1, x * step + step / 2);
+        columns[size_t(x)] = SampledAt(x, step, stored.width());
     bool ok = true;
     int next = 0; // the next output row
     for (uint32_t top = 0; top < height && next < outSize.height(); top += band) {
@@ -240,7 +238,7 @@ TiffReduced DecodeTiffReduced(QIODevice* file, bool turnByTag,
             return r;
         }
         const uint32_t rows = std::min(band, height - top);
-        auto wanted = [&] { return std::min(stored.height() - 1, next * step + step / 2); };
+        auto wanted = [&] { return SampledAt(next, step, stored.height()); };
         // A band without a wanted row is not decoded at all.
         if (uint32_t(wanted()) >= top + rows)
             continue;

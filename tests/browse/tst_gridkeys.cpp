@@ -1,3 +1,4 @@
+#include "TestGridStyle.h"
 #include "browse/CellDrag.h"
 #include "browse/FolderListing.h"
 #include "browse/GridKeys.h"
@@ -19,26 +20,7 @@
 
 namespace {
 
-// Frames 80 x 80 pixels, captions 97 x 18, gaps 20, at 15 twips per pixel:
-// a column pitch of 100 pixels, a row pitch of 118.
-GridStyle TestStyle()
-{
-    GridStyle s;
-    s.frameWidth = 1200;
-    s.frameHeight = 1200;
-    s.captionWidth = 1455;
-    s.captionHeight = 270;
-    s.cellGapX = 300;
-    s.cellGapY = 300;
-    s.twipsPerPixelX = 15;
-    s.twipsPerPixelY = 15;
-    s.cellBackColor = QColor(0xEF, 0xEF, 0xEF);
-    s.listBackColor = QColor(0xD0, 0xE0, 0xF0);
-    s.frameBevel = Bevel::Raised;
-    s.captionBevel = Bevel::None;
-    s.bevelWidth = 2;
-    return s;
-}
+using namespace TestGrid;
 
 // "S+Down,C+Space,End": keys with Shift (S+) or Ctrl (C+).
 struct KeyStep
@@ -130,7 +112,7 @@ void TestGridKeys::init()
     // Typed letters belong to one name however slowly the test machine runs.
     QApplication::setKeyboardInputInterval(600000);
     grid_ = new ThumbnailGrid;
-    grid_->SetStyle(TestStyle());
+    grid_->SetStyle(Style());
     grid_->SetListing(&listing_);
 }
 
@@ -478,7 +460,7 @@ void TestGridKeys::tooltipShowsWholeCaption()
 {
     const QString longName = QStringLiteral("fallsbythewater_2560x1440_and_more.jpg");
     MakeFiles({longName, "x.jpg"});
-    GridStyle style = TestStyle();
+    GridStyle style = Style();
     style.captionItems.fileSize = true;
     style.captionHeight = 540;
     grid_->SetStyle(style);

@@ -1,3 +1,4 @@
+#include "TestGridStyle.h"
 #include "browse/CellCaption.h"
 #include "browse/CellDrag.h"
 #include "browse/CellPictureSource.h"
@@ -17,28 +18,7 @@
 
 namespace {
 
-const QColor kCellBack(0xEF, 0xEF, 0xEF);
-const QColor kListBack(0xD0, 0xE0, 0xF0);
-
-// Frames 80 x 80 pixels, captions 97 x 18, gaps 20, at 15 twips per pixel.
-GridStyle TestStyle()
-{
-    GridStyle s;
-    s.frameWidth = 1200;
-    s.frameHeight = 1200;
-    s.captionWidth = 1455;
-    s.captionHeight = 270;
-    s.cellGapX = 300;
-    s.cellGapY = 300;
-    s.twipsPerPixelX = 15;
-    s.twipsPerPixelY = 15;
-    s.cellBackColor = kCellBack;
-    s.listBackColor = kListBack;
-    s.frameBevel = Bevel::Raised;
-    s.captionBevel = Bevel::None;
-    s.bevelWidth = 2;
-    return s;
-}
+using namespace TestGrid;
 
 QImage Filled(int w, int h, QColor c)
 {
@@ -122,7 +102,7 @@ void TestThumbnailGrid::init()
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     dir_ = new QTemporaryDir;
     grid_ = new ThumbnailGrid;
-    grid_->SetStyle(TestStyle());
+    grid_->SetStyle(Style());
     grid_->SetListing(&listing_);
 }
 

@@ -14,6 +14,22 @@
 
 using namespace ScaledScreen;
 
+namespace {
+
+// The source folder opened with 400 pictures, so that the last cell lies far
+// off the screen and its picture is never read from the catalog; its name.
+QString OpenManyPictures(FileOpsScene& s)
+{
+    const int count = 400;
+    for (int i = 0; i < count; ++i)
+        FileOpsScene::Picture(s.source, QStringLiteral("p%1.bmp").arg(i, 3, 10, QLatin1Char('0')),
+                              30 + i % 9);
+    s.Open();
+    return QStringLiteral("p%1.bmp").arg(count - 1);
+}
+
+} // namespace
+
 class TestFileOpsScale : public QObject
 {
     Q_OBJECT
@@ -55,12 +71,7 @@ private slots:
     void copiedRowKeepsItsScale()
     {
         FileOpsScene s;
-        const int count = 400;
-        for (int i = 0; i < count; ++i)
-            FileOpsScene::Picture(s.source, QStringLiteral("p%1.bmp").arg(i, 3, 10, QLatin1Char('0')),
-                                  30 + i % 9);
-        s.Open();
-        const QString last = QStringLiteral("p%1.bmp").arg(count - 1);
+        const QString last = OpenManyPictures(s);
         const int cell = s.CellOf(last);
         QVERIFY(s.w.Grid()->Cells().HasPicture(cell));
         QVERIFY(s.w.Grid()->Cells().OwnPicture(cell).isNull());
@@ -79,12 +90,7 @@ private slots:
     void renamedCellKeepsItsScreenSize()
     {
         FileOpsScene s;
-        const int count = 400;
-        for (int i = 0; i < count; ++i)
-            FileOpsScene::Picture(s.source, QStringLiteral("p%1.bmp").arg(i, 3, 10, QLatin1Char('0')),
-                                  30 + i % 9);
-        s.Open();
-        const QString last = QStringLiteral("p%1.bmp").arg(count - 1);
+        const QString last = OpenManyPictures(s);
         const int cell = s.CellOf(last);
         QVERIFY(s.w.Grid()->ShownPicture(cell).isNull());
         const QSize before = s.w.Grid()->Cells().PictureSize(cell);
